@@ -1,0 +1,38 @@
+# Tintwell: `make run` builds a release and starts it, `make test` builds with the
+# sanitizers and runs every test, `make bench` runs the benchmarks.
+.PHONY: all install configure-test build-test test release run bench fuzz clean
+
+JOBS ?= $(shell nproc)
+PROBE := build/release/tools/tintwell-probe
+
+all: test
+
+install:
+	@bash scripts/install-deps.sh
+
+configure-test: install
+	cmake --preset test
+
+build-test: configure-test
+	cmake --build --preset test -j $(JOBS)
+
+test: build-test
+	ctest --preset test -j $(JOBS)
+
+release: install
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: release
+	$(PROBE) --help
+
+bench: release
+	@set -e; for b in build/release/bench/*_bench; do \
+	  [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+fuzz: install
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,57 @@
+# Shared build settings and helpers for Tintwell's targets.
+
+add_library(tintwell_options INTERFACE)
+target_compile_options(tintwell_options INTERFACE -Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # clang 14 with libstdc++ 12 needs these for coroutine code.
+  target_compile_definitions(tintwell_options INTERFACE ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
+endif()
+
+if(TINTWELL_SANITIZE)
+  set(_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND _san -fno-sanitize=function)
+  endif()
+  add_compile_options(${_san})
+  add_link_options(${_san})
+endif()
+
+# tintwell_library(NAME DEPS <targets...>)
+# One static library per src/ folder, from every source file in it; the stated
+# dependencies are the only ones it may use, which keeps the layers apart.
+function(tintwell_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
+  add_library(${name} STATIC ${_sources})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tintwell_options)
+  set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
+endfunction()
+
+# tintwell_tests(LIBS <targets...> [ENVIRONMENT <VAR=VALUE...>] [LOCK <resource>] [PREFIX <p>])
+# Every *_test.cpp in the calling folder becomes its own small test executable.
+function(tintwell_tests)
+  cmake_parse_arguments(ARG "" "LOCK" "LIBS;SOURCES" ${ARGN})
+  if(ARG_SOURCES)
+    set(_tests ${ARG_SOURCES})
+  else()
+    file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
+  foreach(_src IN LISTS _tests)
+    get_filename_component(_name ${_src} NAME_WE)
+    tintwell_test(${_name} ${_src} LIBS ${ARG_LIBS} LOCK "${ARG_LOCK}")
+  endforeach()
+endfunction()
+
+# tintwell_test(NAME SOURCE LIBS <targets...> [LOCK <resource>])
+function(tintwell_test name source)
+  cmake_parse_arguments(ARG "" "LOCK" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tintwell_options)
+  set(_props)
+  if(ARG_LOCK)
+    set(_props PROPERTIES RESOURCE_LOCK ${ARG_LOCK})
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST ${_props})
+endfunction()
