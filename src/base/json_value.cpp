@@ -1,0 +1,274 @@
+#include "base/json_value.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <type_traits>
+
+namespace tintwell {
+
+// Arrays grow by moving their elements; a throwing move would make every growth a deep copy.
+static_assert(std::is_nothrow_move_constructible_v<JSONValue>);
+static_assert(std::is_nothrow_move_assignable_v<JSONValue>);
+
+namespace {
+
+void appendEscaped(std::string& out, std::string_view text) {
+  static constexpr char hexDigits[] = "0123456789abcdef";
+  out += '"';
+  std::size_t runStart = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text, runStart, i - runStart);
+    runStart = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        const char escape[] = {'\\', 'u', '0', '0', hexDigits[c >> 4], hexDigits[c & 0xF]};
+        out.append(escape, sizeof escape);
+      }
+    }
+  }
+  out.append(text, runStart, text.size() - runStart);
+  out += '"';
+}
+
+constexpr double twoTo63 = 0x1p63;
+
+bool isIntegralInRange(double x) { return std::trunc(x) == x && x >= -twoTo63 && x < twoTo63; }
+
+void appendNumber(std::string& out, double x) {
+  // JSON has no spelling for these; only a hand-built value can hold one.
+  if (!std::isfinite(x)) {
+    out += "null";
+    return;
+  }
+  std::array<char, 32> buffer;
+  std::to_chars_result result;
+  if (isIntegralInRange(x)) {
+    // The cast turns -0.0 into 0.
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                           static_cast<std::int64_t>(x));
+  } else {
+    // Without a format argument this is the shortest text that reads back as the same double.
+    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
+  }
+  out.append(buffer.data(), result.ptr);
+}
+
+// Strips the library's "[json.exception.name.id] " tag from its messages.
+std::string_view withoutExceptionTag(std::string_view text) {
+  if (!text.empty() && text.front() == '[') {
+    const auto end = text.find("] ");
+    if (end != std::string_view::npos) text.remove_prefix(end + 2);
+  }
+  return text;
+}
+
+}  // namespace
+
+// Receives the parser's events and builds the tree in place: each value is moved into the
+// container that is open at the time, so no subtree is copied or moved twice.
+class JSONTreeBuilder {
+ public:
+  using Object = JSONValue::Object;
+  using Array = JSONValue::Array;
+
+  bool null() { return place(JSONValue::Storage(std::in_place_index<5>)) != nullptr; }
+  bool boolean(bool value) {
+    return place(JSONValue::Storage(std::in_place_index<4>, value)) != nullptr;
+  }
+  bool number_integer(std::int64_t value) { return number(static_cast<double>(value)); }
+  bool number_unsigned(std::uint64_t value) { return number(static_cast<double>(value)); }
+  // Integers too large for 64 bits arrive here too, already read as the nearest double.
+  bool number_float(double value, const std::string&) { return number(value); }
+  bool string(std::string& text) {
+    return place(JSONValue::Storage(std::in_place_index<2>, std::move(text))) != nullptr;
+  }
+  bool binary(std::vector<std::uint8_t>&) {
+    error_ = "binary values are not JSON";
+    return false;
+  }
+  bool start_object(std::size_t) { return open(JSONValue::Storage(std::in_place_index<0>)); }
+  bool key(std::string& text) {
+    key_ = std::move(text);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(JSONValue::Storage(std::in_place_index<1>)); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = withoutExceptionTag(error.what());
+    return false;
+  }
+
+  JSONValue takeRoot() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool number(double value) {
+    return place(JSONValue::Storage(std::in_place_index<3>, value)) != nullptr;
+  }
+
+  // Puts a finished value, or a container about to be filled, where the document is now.
+  JSONValue* place(JSONValue::Storage&& storage) {
+    if (open_.empty()) {
+      root_.storage_ = std::move(storage);
+      return &root_;
+    }
+    JSONValue& parent = *open_.back();
+    if (auto* elements = std::get_if<Array>(&parent.storage_)) {
+      elements->push_back(JSONValue(std::move(storage)));
+      return &elements->back();
+    }
+    // A repeated key keeps the last value.
+    auto& members = std::get<Object>(parent.storage_);
+    auto [where, inserted] = members.insert_or_assign(std::move(key_), JSONValue(std::move(storage)));
+    return &where->second;
+  }
+
+  // The open container is always the last one placed in its parent, and nothing else is added
+  // to the parent until it closes, so the pointers on the stack stay valid.
+  bool open(JSONValue::Storage&& storage) {
+    if (open_.size() >= JSONValue::maxNestingDepth) {
+      error_ = "nesting deeper than " + std::to_string(JSONValue::maxNestingDepth) + " levels";
+      return false;
+    }
+    open_.push_back(place(std::move(storage)));
+    return true;
+  }
+
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  JSONValue root_;
+  std::vector<JSONValue*> open_;
+  std::string key_;
+  std::string error_;
+};
+
+JSONValue::JSONValue() : storage_(std::in_place_index<5>) {}
+
+JSONValue JSONValue::object(Object members) {
+  return JSONValue(Storage(std::in_place_index<0>, std::move(members)));
+}
+JSONValue JSONValue::array(Array elements) {
+  return JSONValue(Storage(std::in_place_index<1>, std::move(elements)));
+}
+JSONValue JSONValue::string(std::string text) {
+  return JSONValue(Storage(std::in_place_index<2>, std::move(text)));
+}
+JSONValue JSONValue::number(double value) {
+  return JSONValue(Storage(std::in_place_index<3>, value));
+}
+JSONValue JSONValue::boolean(bool value) {
+  return JSONValue(Storage(std::in_place_index<4>, value));
+}
+JSONValue JSONValue::null() { return JSONValue(); }
+
+std::optional<double> JSONValue::numberValue() const {
+  if (const auto* value = std::get_if<double>(&storage_)) return *value;
+  return std::nullopt;
+}
+
+std::optional<bool> JSONValue::boolValue() const {
+  if (const auto* value = std::get_if<bool>(&storage_)) return *value;
+  return std::nullopt;
+}
+
+const JSONValue* JSONValue::member(std::string_view key) const {
+  const auto* members = objectValue();
+  if (members == nullptr) return nullptr;
+  const auto where = members->find(key);
+  return where == members->end() ? nullptr : &where->second;
+}
+
+std::optional<std::int64_t> JSONValue::intValue() const {
+  const auto* value = std::get_if<double>(&storage_);
+  if (value == nullptr || !isIntegralInRange(*value)) return std::nullopt;
+  return static_cast<std::int64_t>(*value);
+}
+
+void JSONValue::writeTo(std::string& out) const {
+  switch (kind()) {
+    case Kind::object: {
+      out += '{';
+      bool first = true;
+      // The map's order is byte order, which for UTF-8 is code-point order.
+      for (const auto& [key, value] : std::get<Object>(storage_)) {
+        if (!first) out += ',';
+        first = false;
+        appendEscaped(out, key);
+        out += ':';
+        value.writeTo(out);
+      }
+      out += '}';
+      break;
+    }
+    case Kind::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : std::get<Array>(storage_)) {
+        if (!first) out += ',';
+        first = false;
+        element.writeTo(out);
+      }
+      out += ']';
+      break;
+    }
+    case Kind::string: appendEscaped(out, std::get<std::string>(storage_)); break;
+    case Kind::number: appendNumber(out, std::get<double>(storage_)); break;
+    case Kind::boolean: out += std::get<bool>(storage_) ? "true" : "false"; break;
+    case Kind::null: out += "null"; break;
+  }
+}
+
+std::string JSONValue::jsonText() const {
+  std::string out;
+  writeTo(out);
+  return out;
+}
+
+std::string JSONValue::objectData(const std::vector<std::pair<std::string, JSONValue>>& pairs) {
+  std::string out = "{";
+  bool first = true;
+  for (const auto& [key, value] : pairs) {
+    if (!first) out += ',';
+    first = false;
+    appendEscaped(out, key);
+    out += ':';
+    value.writeTo(out);
+  }
+  out += '}';
+  return out;
+}
+
+JSONValue JSONValue::parse(std::string_view text) {
+  JSONTreeBuilder builder;
+  const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
+  if (!parsed) {
+    throw JSONParseError("Invalid JSON: " +
+                         (builder.error().empty() ? std::string("parse failed") : builder.error()));
+  }
+  return builder.takeRoot();
+}
+
+bool operator==(const JSONValue& a, const JSONValue& b) { return a.storage_ == b.storage_; }
+
+std::string escapeJSONString(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 2);
+  appendEscaped(out, text);
+  return out;
+}
+
+}  // namespace tintwell
