@@ -16,6 +16,11 @@ if(TINTWELL_SANITIZE)
   add_link_options(${_san})
 endif()
 
+if(TINTWELL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # libFuzzer steers by coverage, so the libraries under test need it too, not just the targets.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # tintwell_library(NAME DEPS <targets...>)
 # One static library per src/ folder, from every source file in it; the stated
 # dependencies are the only ones it may use, which keeps the layers apart.

@@ -1,10 +1,9 @@
 #include "base/json_value.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <type_traits>
 
 namespace tintwell {
@@ -25,11 +24,21 @@ void appendEscaped(std::string& out, std::string_view text) {
     out.append(text, runStart, i - runStart);
     runStart = i + 1;
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default: {
         const char escape[] = {'\\', 'u', '0', '0', hexDigits[c >> 4], hexDigits[c & 0xF]};
         out.append(escape, sizeof escape);
@@ -42,7 +51,9 @@ void appendEscaped(std::string& out, std::string_view text) {
 
 constexpr double twoTo63 = 0x1p63;
 
-bool isIntegralInRange(double x) { return std::trunc(x) == x && x >= -twoTo63 && x < twoTo63; }
+bool isIntegralInRange(double x) {
+  return std::trunc(x) == x && x >= -twoTo63 && x < twoTo63;
+}
 
 void appendNumber(std::string& out, double x) {
   // JSON has no spelling for these; only a hand-built value can hold one.
@@ -54,8 +65,8 @@ void appendNumber(std::string& out, double x) {
   std::to_chars_result result;
   if (isIntegralInRange(x)) {
     // The cast turns -0.0 into 0.
-    result = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                           static_cast<std::int64_t>(x));
+    result =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<std::int64_t>(x));
   } else {
     // Without a format argument this is the shortest text that reads back as the same double.
     result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), x);
@@ -130,7 +141,8 @@ class JSONTreeBuilder {
     }
     // A repeated key keeps the last value.
     auto& members = std::get<Object>(parent.storage_);
-    auto [where, inserted] = members.insert_or_assign(std::move(key_), JSONValue(std::move(storage)));
+    auto [where, inserted] =
+        members.insert_or_assign(std::move(key_), JSONValue(std::move(storage)));
     return &where->second;
   }
 
@@ -173,7 +185,9 @@ JSONValue JSONValue::number(double value) {
 JSONValue JSONValue::boolean(bool value) {
   return JSONValue(Storage(std::in_place_index<4>, value));
 }
-JSONValue JSONValue::null() { return JSONValue(); }
+JSONValue JSONValue::null() {
+  return JSONValue();
+}
 
 std::optional<double> JSONValue::numberValue() const {
   if (const auto* value = std::get_if<double>(&storage_)) return *value;
@@ -225,10 +239,18 @@ void JSONValue::writeTo(std::string& out) const {
       out += ']';
       break;
     }
-    case Kind::string: appendEscaped(out, std::get<std::string>(storage_)); break;
-    case Kind::number: appendNumber(out, std::get<double>(storage_)); break;
-    case Kind::boolean: out += std::get<bool>(storage_) ? "true" : "false"; break;
-    case Kind::null: out += "null"; break;
+    case Kind::string:
+      appendEscaped(out, std::get<std::string>(storage_));
+      break;
+    case Kind::number:
+      appendNumber(out, std::get<double>(storage_));
+      break;
+    case Kind::boolean:
+      out += std::get<bool>(storage_) ? "true" : "false";
+      break;
+    case Kind::null:
+      out += "null";
+      break;
   }
 }
 
@@ -262,7 +284,9 @@ JSONValue JSONValue::parse(std::string_view text) {
   return builder.takeRoot();
 }
 
-bool operator==(const JSONValue& a, const JSONValue& b) { return a.storage_ == b.storage_; }
+bool operator==(const JSONValue& a, const JSONValue& b) {
+  return a.storage_ == b.storage_;
+}
 
 std::string escapeJSONString(std::string_view text) {
   std::string out;

@@ -40,8 +40,8 @@ std::uint16_t crc16ARC(std::span<const std::uint8_t> bytes) {
   return crc;
 }
 
-std::vector<std::uint8_t> encodeEnvelope(std::span<const std::uint8_t> payload,
-                                         std::uint8_t type, bool checksumPayload) {
+std::vector<std::uint8_t> encodeEnvelope(std::span<const std::uint8_t> payload, std::uint8_t type,
+                                         bool checksumPayload) {
   // A longer payload would go out with a truncated length and desynchronise the printer.
   if (payload.size() > maxEnvelopePayloadSize) {
     throw std::length_error("envelope payload longer than 16777215 bytes");
@@ -84,8 +84,8 @@ DecodedEnvelopes decodeEnvelopes(std::span<const std::uint8_t> buffer) {
       ++pos;
       continue;
     }
-    const std::size_t length = (std::size_t{header[2]} << 16) | (std::size_t{header[3]} << 8) |
-                               std::size_t{header[4]};
+    const std::size_t length =
+        (std::size_t{header[2]} << 16) | (std::size_t{header[3]} << 8) | std::size_t{header[4]};
     if (length > count - pos - envelopeHeaderSize) break;  // the rest has not arrived yet
     const auto payload = buffer.subspan(pos + envelopeHeaderSize, length);
     if ((header[5] & noChecksumFlag) == 0 && crc16ARC(payload) != bigEndian16(header + 6)) {

@@ -34,8 +34,8 @@ std::uint16_t crc16ARC(std::span<const std::uint8_t> bytes);
 
 // Wraps one payload. Only the low 7 bits of `type` are used. Throws std::length_error for a
 // payload longer than the 24-bit length field can state.
-std::vector<std::uint8_t> encodeEnvelope(std::span<const std::uint8_t> payload,
-                                         std::uint8_t type, bool checksumPayload);
+std::vector<std::uint8_t> encodeEnvelope(std::span<const std::uint8_t> payload, std::uint8_t type,
+                                         bool checksumPayload);
 
 // Cuts the complete, valid envelopes out of a receive buffer; damaged or foreign bytes are
 // skipped one at a time. The returned payloads and rest are copies.

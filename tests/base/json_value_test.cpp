@@ -14,8 +14,12 @@ namespace {
 
 using Kind = JSONValue::Kind;
 
-JSONValue num(double x) { return JSONValue::number(x); }
-JSONValue str(std::string s) { return JSONValue::string(std::move(s)); }
+JSONValue num(double x) {
+  return JSONValue::number(x);
+}
+JSONValue str(std::string s) {
+  return JSONValue::string(std::move(s));
+}
 
 TEST(JSONValue, ParsesEachKindByTheConversionRules) {
   struct Case {
@@ -279,9 +283,9 @@ TEST(JSONValue, WritesCompactTextByteExact) {
       {JSONValue::object(), "{}"},
       {JSONValue::array({num(1), JSONValue::array(), JSONValue::object()}), "[1,[],{}]"},
       // Keys sorted at every depth.
-      {JSONValue::object({{"b", num(1)},
-                          {"a", JSONValue::array({JSONValue::boolean(true), JSONValue::null(),
-                                                  str("x\ny")})}}),
+      {JSONValue::object(
+           {{"b", num(1)},
+            {"a", JSONValue::array({JSONValue::boolean(true), JSONValue::null(), str("x\ny")})}}),
        "{\"a\":[true,null,\"x\\ny\"],\"b\":1}"},
       {JSONValue::object({{"z", JSONValue::object({{"y", num(2)}, {"x", num(1)}})}, {"B", num(0)}}),
        "{\"B\":0,\"z\":{\"x\":1,\"y\":2}}"},
@@ -307,9 +311,9 @@ TEST(JSONValue, ObjectDataKeepsTheGivenOrder) {
   EXPECT_EQ(JSONValue::objectData({{"b", num(1)}, {"a", array}}),
             "{\"b\":1,\"a\":[true,null,\"x\\ny\"]}");
   // Duplicates are written as given; nested objects still come out sorted.
-  EXPECT_EQ(JSONValue::objectData(
-                {{"k", num(1)}, {"k", num(2)},
-                 {"data", JSONValue::object({{"y", num(0)}, {"x", str("/")}})}}),
+  EXPECT_EQ(JSONValue::objectData({{"k", num(1)},
+                                   {"k", num(2)},
+                                   {"data", JSONValue::object({{"y", num(0)}, {"x", str("/")}})}}),
             "{\"k\":1,\"k\":2,\"data\":{\"x\":\"/\",\"y\":0}}");
   EXPECT_EQ(JSONValue::objectData({}), "{}");
 }
@@ -336,7 +340,9 @@ TEST(JSONValue, EscapesStringsByTheTable) {
       {"\x7F", "\"\x7F\""},
       {"\xC3\xA9", "\"\xC3\xA9\""},
       {"\xF0\x9F\x98\x80", "\"\xF0\x9F\x98\x80\""},
-      {"a\"b\\c\nd\x02" "e", "\"a\\\"b\\\\c\\nd\\u0002e\""},
+      {"a\"b\\c\nd\x02"
+       "e",
+       "\"a\\\"b\\\\c\\nd\\u0002e\""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(escapeJSONString(c.input), c.expected) << c.expected;

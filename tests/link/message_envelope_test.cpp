@@ -12,7 +12,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytesOf(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 Bytes operator+(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -32,7 +34,9 @@ Bytes withHeaderCRC(Bytes envelope) {
   return envelope;
 }
 
-Bytes json(std::string_view text) { return encodeEnvelope(bytesOf(text), 4, true); }
+Bytes json(std::string_view text) {
+  return encodeEnvelope(bytesOf(text), 4, true);
+}
 
 DecodedEnvelope decoded(std::uint8_t type, std::string_view payload) {
   return DecodedEnvelope{type, bytesOf(payload)};
@@ -53,10 +57,19 @@ TEST(MessageEnvelope, EncodesByteExact) {
     Bytes expected;
   };
   const std::vector<Case> cases = {
-      {bytesOf("{}"), 4, true, {0xBA, 0xBE, 0x00, 0x00, 0x02, 0x04, 0xD1, 0xE2, 0x60, 0x49, 0x7B, 0x7D}},
-      {bytesOf("{}"), 4, false, {0xBA, 0xBE, 0x00, 0x00, 0x02, 0x84, 0x00, 0x00, 0x91, 0x94, 0x7B, 0x7D}},
+      {bytesOf("{}"),
+       4,
+       true,
+       {0xBA, 0xBE, 0x00, 0x00, 0x02, 0x04, 0xD1, 0xE2, 0x60, 0x49, 0x7B, 0x7D}},
+      {bytesOf("{}"),
+       4,
+       false,
+       {0xBA, 0xBE, 0x00, 0x00, 0x02, 0x84, 0x00, 0x00, 0x91, 0x94, 0x7B, 0x7D}},
       // Only the low seven bits of the type are written.
-      {bytesOf("{}"), 0x84, true, {0xBA, 0xBE, 0x00, 0x00, 0x02, 0x04, 0xD1, 0xE2, 0x60, 0x49, 0x7B, 0x7D}},
+      {bytesOf("{}"),
+       0x84,
+       true,
+       {0xBA, 0xBE, 0x00, 0x00, 0x02, 0x04, 0xD1, 0xE2, 0x60, 0x49, 0x7B, 0x7D}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(encodeEnvelope(c.payload, c.type, c.checksummed), c.expected);
@@ -105,21 +118,28 @@ TEST(MessageEnvelope, Decodes) {
       {"no magic", noMagic, {}, slice(noMagic, 91, 100)},
       {"one", first, {decoded(4, "{\"a\":1}")}, {}},
       {"two back to back", first + second, {decoded(4, "{\"a\":1}"), decoded(4, "[2]")}, {}},
-      {"one and the start of another", first + slice(second, 0, 5), {decoded(4, "{\"a\":1}")},
+      {"one and the start of another",
+       first + slice(second, 0, 5),
+       {decoded(4, "{\"a\":1}")},
        slice(second, 0, 5)},
-      {"header complete, payload not yet", first + slice(second, 0, 11),
-       {decoded(4, "{\"a\":1}")}, slice(second, 0, 11)},
+      {"header complete, payload not yet",
+       first + slice(second, 0, 11),
+       {decoded(4, "{\"a\":1}")},
+       slice(second, 0, 11)},
       {"empty payload", encodeEnvelope({}, 4, true), {decoded(4, "")}, {}},
       {"no payload checksum", unchecked, {decoded(4, "x")}, {}},
       {"other types pass through", encodeEnvelope(bytesOf("z"), 3, true), {decoded(3, "z")}, {}},
       {"bad payload checksum skipped", badPayload + second, {decoded(4, "[2]")}, {}},
       {"bad header checksum skipped", badHeader + second, {decoded(4, "[2]")}, {}},
       {"garbage before", bytesOf("\xBA\x01garbage\xBE\xBA") + first, {decoded(4, "{\"a\":1}")}, {}},
-      {"stray magic pair does not hold back what follows", stray + first + second,
-       {decoded(4, "{\"a\":1}"), decoded(4, "[2]")}, {}},
+      {"stray magic pair does not hold back what follows",
+       stray + first + second,
+       {decoded(4, "{\"a\":1}"), decoded(4, "[2]")},
+       {}},
       {"stray magic pair inside an envelope's payload",
        json(std::string_view("\xBA\xBE\xFF\xFF\xFF", 5)) + first,
-       {decoded(4, std::string_view("\xBA\xBE\xFF\xFF\xFF", 5)), decoded(4, "{\"a\":1}")}, {}},
+       {decoded(4, std::string_view("\xBA\xBE\xFF\xFF\xFF", 5)), decoded(4, "{\"a\":1}")},
+       {}},
   };
   for (const auto& c : cases) {
     const auto result = decodeEnvelopes(c.buffer);
@@ -134,8 +154,8 @@ TEST(MessageEnvelope, DecodesAcrossAnySplit) {
   Bytes damaged = json("{\"lost\":true}");
   damaged[12] ^= 0xFF;
   const Bytes stream = Bytes{0x00, 0xBA} + json("{\"a\":1}") +
-                       Bytes{0xBA, 0xBE, 0x7F, 0xFF, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00} +
-                       damaged + encodeEnvelope({}, 9, false) + json("[\"tail\"]");
+                       Bytes{0xBA, 0xBE, 0x7F, 0xFF, 0xFF, 0x04, 0x00, 0x00, 0x00, 0x00} + damaged +
+                       encodeEnvelope({}, 9, false) + json("[\"tail\"]");
   const std::vector<DecodedEnvelope> expected = {decoded(4, "{\"a\":1}"), decoded(9, ""),
                                                  decoded(4, "[\"tail\"]")};
   ASSERT_EQ(decodeEnvelopes(stream).envelopes, expected);

@@ -1,0 +1,1 @@
+tintwell_fuzz_target(envelope envelope_fuzz.cpp LIBS tintwell_link)

@@ -1,0 +1,1 @@
+tintwell_fuzz_target(json_value json_value_fuzz.cpp LIBS tintwell_base)
