@@ -42,7 +42,8 @@ function(tintwell_library name)
 endfunction()
 
 # tintwell_tests(LIBS <targets...> [ENVIRONMENT <VAR=VALUE...>] [LOCK <resource>] [PREFIX <p>])
-# Every *_test.cpp in the calling folder becomes its own small test executable.
+# Every *_test.cpp in the calling folder becomes its own small test executable; those named
+# *_locale_test.cpp run under each test zone (tintwell_locale_test).
 function(tintwell_tests)
   cmake_parse_arguments(ARG "" "LOCK" "LIBS;SOURCES" ${ARGN})
   if(ARG_SOURCES)
@@ -52,7 +53,36 @@ function(tintwell_tests)
   endif()
   foreach(_src IN LISTS _tests)
     get_filename_component(_name ${_src} NAME_WE)
-    tintwell_test(${_name} ${_src} LIBS ${ARG_LIBS} LOCK "${ARG_LOCK}")
+    if(_name MATCHES "_locale_test$")
+      tintwell_locale_test(${_name} ${_src} LIBS ${ARG_LIBS})
+    else()
+      tintwell_test(${_name} ${_src} LIBS ${ARG_LIBS} LOCK "${ARG_LOCK}")
+    endif()
+  endforeach()
+endfunction()
+
+# Local settings for tests whose results depend on the time zone or the number locale
+# (files named *_locale_test.cpp): each runs once per zone, one with daylight saving time
+# and one without (and a half-hour offset), both under a comma-decimal locale. The test
+# binary itself checks that the zone and the locale really loaded.
+set(TINTWELL_TEST_ZONES "berlin:Europe/Berlin" "kolkata:Asia/Kolkata")
+set(TINTWELL_TEST_LOCALE "de_DE.UTF-8")
+
+# tintwell_locale_test(NAME SOURCE LIBS <targets...>)
+function(tintwell_locale_test name source)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tintwell_options)
+  # For support/local_settings.hpp, which checks the zone and the locale before any test.
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  foreach(_zone IN LISTS TINTWELL_TEST_ZONES)
+    string(REPLACE ":" ";" _parts "${_zone}")
+    list(GET _parts 0 _prefix)
+    list(GET _parts 1 _tz)
+    # Two single-valued properties: a list in ENVIRONMENT would not survive test discovery.
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST TEST_PREFIX "${_prefix}."
+                         PROPERTIES ENVIRONMENT "TZ=${_tz}"
+                                    ENVIRONMENT_MODIFICATION "LC_ALL=set:${TINTWELL_TEST_LOCALE}")
   endforeach()
 endfunction()
 
