@@ -1,0 +1,1 @@
+tintwell_fuzz_target(gzip_reader gzip_reader_fuzz.cpp LIBS tintwell_studio_import)

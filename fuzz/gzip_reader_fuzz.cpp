@@ -1,0 +1,46 @@
+// Feeds arbitrary bytes to the gzip reader: no text, a UTF-8 text within the cap, or the
+// damaged-archive error; and a text that was read reads the same with zero padding after it,
+// which gzip -d ignores too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "studio_import/archive_reader.hpp"
+#include "studio_import/log_text.hpp"
+#include "studio_import/omni_log_import_error.hpp"
+
+namespace {
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+constexpr std::uint64_t kCap = 1 << 20;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace tintwell;
+  const ArchiveBytes input(data, size);
+  std::optional<std::string> text;
+  try {
+    text = gunzip(input, kCap);
+  } catch (const OmniLogImportError& error) {
+    require(error.kind() == OmniLogImportError::Kind::corruptArchive);
+    return 0;
+  }
+  if (!text) return 0;
+  require(isGzip(input));
+  require(isValidUtf8(*text));
+  require(text->size() <= 2 * kCap);
+
+  std::vector<std::uint8_t> padded(data, data + size);
+  padded.resize(size + 16, 0);
+  try {
+    require(gunzip(padded, kCap) == text);
+  } catch (const OmniLogImportError&) {
+    require(false);
+  }
+  return 0;
+}

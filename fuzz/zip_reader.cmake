@@ -1,0 +1,1 @@
+tintwell_fuzz_target(zip_reader zip_reader_fuzz.cpp LIBS tintwell_studio_import)
