@@ -62,9 +62,10 @@ std::string studioLikeLog(std::size_t size) {
     switch (next() % 4) {
       case 0:
         text += "DT002 status {\"id\":" + std::to_string(next() % 100000) +
-                ",\"state\":\"PROCESSING\",\"progress\":" + std::to_string(next() % 100) + "." + std::to_string(next() % 10) +
-                ",\"inkRoad1\":[{\"serial\":\"" + std::to_string(next()) + "\",\"remain_ml\":" +
-                std::to_string(next() % 500) + "}]}\n";
+                ",\"state\":\"PROCESSING\",\"progress\":" + std::to_string(next() % 100) + "." +
+                std::to_string(next() % 10) + ",\"inkRoad1\":[{\"serial\":\"" +
+                std::to_string(next()) + "\",\"remain_ml\":" + std::to_string(next() % 500) +
+                "}]}\n";
         break;
       case 1:
         text += "syncToCommonTasks taskId: '" + std::to_string(next() % 1000000) +
@@ -75,7 +76,8 @@ std::string studioLikeLog(std::size_t size) {
         break;
       default:
         text += "computeInkVolume Ink_C " + std::to_string(next() % 3000000) + " Ink_M " +
-                std::to_string(next() % 3000000) + " Ink_W " + std::to_string(next() % 9000000) + "\n";
+                std::to_string(next() % 3000000) + " Ink_W " + std::to_string(next() % 9000000) +
+                "\n";
     }
   }
   return text;
@@ -108,7 +110,8 @@ Data& data() {
     std::ofstream(made.dir / "main.log", std::ios::binary) << text;
     made.gz = made.dir / "main.log.gz";
     std::ofstream(made.gz).close();
-    if (runQuietly({"gzip", "-c", (made.dir / "main.log").string()}, made.gz.string()) != 0) std::abort();
+    if (runQuietly({"gzip", "-c", (made.dir / "main.log").string()}, made.gz.string()) != 0)
+      std::abort();
     std::ifstream in(made.gz, std::ios::binary);
     made.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return made;
@@ -121,7 +124,8 @@ void BM_Gunzip(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     auto text = tintwell::gunzip(d.bytes);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!text || text->size() != d.textSize) state.SkipWithError("gunzip gave the wrong text");
     gBestGunzip = std::min(gBestGunzip, seconds);
     benchmark::DoNotOptimize(text);
@@ -135,9 +139,11 @@ void BM_GzipDc(benchmark::State& state) {
   const Data& d = data();
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    if (runQuietly({"gzip", "-dc", d.gz.string()}, "/dev/null") != 0) state.SkipWithError("gzip -dc failed");
-    gBestGzipDc = std::min(gBestGzipDc,
-                           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (runQuietly({"gzip", "-dc", d.gz.string()}, "/dev/null") != 0)
+      state.SkipWithError("gzip -dc failed");
+    gBestGzipDc =
+        std::min(gBestGzipDc,
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.textSize));
 }
@@ -152,8 +158,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   if (gBestGunzip < 1e9 && gBestGzipDc < 1e9) {
     const double mb = static_cast<double>(data().textSize) / 1e6;
-    std::printf("gunzip of %.0f MB: best %.3f s (%.0f MB/s); gzip -dc: best %.3f s (%.0f MB/s); ratio %.2f\n", mb,
-                gBestGunzip, mb / gBestGunzip, gBestGzipDc, mb / gBestGzipDc, gBestGunzip / gBestGzipDc);
+    std::printf(
+        "gunzip of %.0f MB: best %.3f s (%.0f MB/s); gzip -dc: best %.3f s (%.0f MB/s); ratio "
+        "%.2f\n",
+        mb, gBestGunzip, mb / gBestGunzip, gBestGzipDc, mb / gBestGzipDc,
+        gBestGunzip / gBestGzipDc);
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);

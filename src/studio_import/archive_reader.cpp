@@ -45,7 +45,9 @@ bool hasSignature(ArchiveBytes b, std::uint64_t at, const std::uint8_t (&signatu
   return at <= b.size() && b.size() - at >= 4 && std::memcmp(b.data() + at, signature, 4) == 0;
 }
 
-[[noreturn]] void damaged() { throw OmniLogImportError::corruptArchive(); }
+[[noreturn]] void damaged() {
+  throw OmniLogImportError::corruptArchive();
+}
 
 enum class InflateStatus { done, failed, overCap };
 
@@ -235,7 +237,8 @@ bool isGzip(ArchiveBytes bytes) noexcept {
 std::optional<std::size_t> findEndOfCentralDirectory(ArchiveBytes zip) noexcept {
   const std::uint64_t n = zip.size();
   if (n < kEndRecordSize) return std::nullopt;
-  const std::uint64_t lowest = n > kEndRecordSize + kLongestComment ? n - kEndRecordSize - kLongestComment : 0;
+  const std::uint64_t lowest =
+      n > kEndRecordSize + kLongestComment ? n - kEndRecordSize - kLongestComment : 0;
   for (std::uint64_t pos = n - kEndRecordSize;; --pos) {
     if (std::memcmp(zip.data() + pos, kEndRecordSignature, 4) == 0) return pos;
     if (pos == lowest) return std::nullopt;

@@ -72,9 +72,10 @@ LogModificationTimes logFileModificationTimes(const std::vector<std::filesystem:
   return times;
 }
 
-std::vector<std::filesystem::path> selectChangedLogs(
-    const std::vector<std::filesystem::path>& logs, const LogModificationTimes& current,
-    const LogModificationTimes& stored, bool forceAll) {
+std::vector<std::filesystem::path> selectChangedLogs(const std::vector<std::filesystem::path>& logs,
+                                                     const LogModificationTimes& current,
+                                                     const LogModificationTimes& stored,
+                                                     bool forceAll) {
   if (forceAll) return logs;
   std::vector<std::filesystem::path> changed;
   for (const auto& log : logs) {

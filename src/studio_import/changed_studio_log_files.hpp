@@ -31,9 +31,10 @@ ChangedStudioLogs changedStudioLogFiles(const std::filesystem::path& folder,
 
 // The selection on its own: a log is kept when either table lacks it or its time moved on by
 // more than a millisecond.
-std::vector<std::filesystem::path> selectChangedLogs(
-    const std::vector<std::filesystem::path>& logs, const LogModificationTimes& current,
-    const LogModificationTimes& stored, bool forceAll);
+std::vector<std::filesystem::path> selectChangedLogs(const std::vector<std::filesystem::path>& logs,
+                                                     const LogModificationTimes& current,
+                                                     const LogModificationTimes& stored,
+                                                     bool forceAll);
 
 void sortURLsByPath(std::vector<std::filesystem::path>& urls);
 

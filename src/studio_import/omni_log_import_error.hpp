@@ -9,7 +9,13 @@ namespace tintwell {
 // What can end a Studio log import; the description is the text the user sees.
 class OmniLogImportError : public std::exception {
  public:
-  enum class Kind { unreadableFile, unsupportedCompression, noMainLog, corruptArchive, studioLogsNotFound };
+  enum class Kind {
+    unreadableFile,
+    unsupportedCompression,
+    noMainLog,
+    corruptArchive,
+    studioLogsNotFound
+  };
 
   static OmniLogImportError unreadableFile(std::string fileName);
   static OmniLogImportError unsupportedCompression(std::int64_t method);

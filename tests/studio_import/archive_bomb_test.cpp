@@ -1,8 +1,7 @@
 // Archives that unpack to far more than they weigh stop at the size cap with the damaged-archive
 // error, and the reader never asks for a buffer past the cap on the way there.
-#include <malloc.h>
-
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,18 +39,31 @@ void* allocate(std::size_t size) {
 
 void release(void* p) noexcept {
   if (!p) return;
-  if (gArmed.load(std::memory_order_relaxed)) gLive -= static_cast<std::int64_t>(malloc_usable_size(p));
+  if (gArmed.load(std::memory_order_relaxed))
+    gLive -= static_cast<std::int64_t>(malloc_usable_size(p));
   std::free(p);
 }
 
 }  // namespace
 
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
+void* operator new(std::size_t size) {
+  return allocate(size);
+}
+void* operator new[](std::size_t size) {
+  return allocate(size);
+}
+void operator delete(void* p) noexcept {
+  release(p);
+}
+void operator delete[](void* p) noexcept {
+  release(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  release(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  release(p);
+}
 
 namespace tintwell {
 namespace {
@@ -99,9 +111,7 @@ std::string bombText(std::size_t size) {
 
 class ArchiveBomb : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    text_ = new std::string(bombText(200 * (kCap / 16)));
-  }
+  static void SetUpTestSuite() { text_ = new std::string(bombText(200 * (kCap / 16))); }
   static void TearDownTestSuite() { delete text_; }
   static std::string* text_;
 };
@@ -140,7 +150,8 @@ TEST_F(ArchiveBomb, ZipEntryThatStatesItsSize) {
 TEST_F(ArchiveBomb, ZipOfManyEntriesStopsAtTheTotal) {
   std::vector<testing::ZipEntrySpec> entries;
   const std::string part = text_->substr(0, kCap / 3);
-  for (int i = 0; i < 12; ++i) entries.push_back({.name = std::to_string(i) + "/main.log", .content = part});
+  for (int i = 0; i < 12; ++i)
+    entries.push_back({.name = std::to_string(i) + "/main.log", .content = part});
   const auto zip = testing::buildZip(entries);
   expectStoppedAtCap(measure([&] { mainLogTexts(zip.bytes, kCap); }));
 }

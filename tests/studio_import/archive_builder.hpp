@@ -16,7 +16,9 @@ namespace tintwell::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline Bytes toBytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+inline Bytes toBytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 inline void put16(Bytes& out, std::uint32_t value) {
   out.push_back(static_cast<std::uint8_t>(value));
@@ -38,8 +40,12 @@ inline void patch32(Bytes& out, std::size_t at, std::uint32_t value) {
   patch16(out, at + 2, value >> 16);
 }
 
-inline void append(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
-inline void append(Bytes& out, const Bytes& bytes) { out.insert(out.end(), bytes.begin(), bytes.end()); }
+inline void append(Bytes& out, std::string_view text) {
+  out.insert(out.end(), text.begin(), text.end());
+}
+inline void append(Bytes& out, const Bytes& bytes) {
+  out.insert(out.end(), bytes.begin(), bytes.end());
+}
 
 // Raw DEFLATE (no wrapper) of `data`.
 inline Bytes rawDeflate(std::string_view data, int level = Z_DEFAULT_COMPRESSION) {
@@ -94,22 +100,23 @@ struct BuiltZip {
 
 // Local headers and data in the order given; the central directory in `directoryOrder` (entry
 // indexes), or the same order when empty.
-inline BuiltZip buildZip(const std::vector<ZipEntrySpec>& entries, std::string_view archiveComment = {},
+inline BuiltZip buildZip(const std::vector<ZipEntrySpec>& entries,
+                         std::string_view archiveComment = {},
                          std::vector<std::size_t> directoryOrder = {}) {
   BuiltZip zip;
   std::vector<Bytes> data;
   for (const auto& entry : entries) {
-    Bytes encoded = entry.rawData ? *entry.rawData
+    Bytes encoded = entry.rawData       ? *entry.rawData
                     : entry.method == 8 ? rawDeflate(entry.content)
                                         : toBytes(entry.content);
     const std::uint32_t crc = crc32Of(entry.content);
     zip.localOffsets.push_back(zip.bytes.size());
     Bytes& out = zip.bytes;
     put32(out, 0x04034B50);
-    put16(out, 20);                                  // version needed
-    put16(out, entry.dataDescriptor ? 0x0008 : 0);   // flags
+    put16(out, 20);                                 // version needed
+    put16(out, entry.dataDescriptor ? 0x0008 : 0);  // flags
     put16(out, entry.method);
-    put16(out, 0);  // time
+    put16(out, 0);     // time
     put16(out, 0x21);  // date
     put32(out, entry.dataDescriptor ? 0 : crc);
     put32(out, entry.dataDescriptor ? 0 : static_cast<std::uint32_t>(encoded.size()));
@@ -145,14 +152,16 @@ inline BuiltZip buildZip(const std::vector<ZipEntrySpec>& entries, std::string_v
     put16(out, 0x21);
     put32(out, crc32Of(entry.content));
     put32(out, entry.declaredCompressedSize.value_or(static_cast<std::uint32_t>(data[i].size())));
-    put32(out, entry.declaredUncompressedSize.value_or(static_cast<std::uint32_t>(entry.content.size())));
+    put32(out, entry.declaredUncompressedSize.value_or(
+                   static_cast<std::uint32_t>(entry.content.size())));
     put16(out, static_cast<std::uint32_t>(entry.name.size()));
     put16(out, static_cast<std::uint32_t>(entry.centralExtra.size()));
     put16(out, static_cast<std::uint32_t>(entry.fileComment.size()));
     put16(out, 0);  // disk
     put16(out, 0);  // internal attributes
     put32(out, 0);  // external attributes
-    put32(out, entry.declaredLocalHeaderOffset.value_or(static_cast<std::uint32_t>(zip.localOffsets[i])));
+    put32(out, entry.declaredLocalHeaderOffset.value_or(
+                   static_cast<std::uint32_t>(zip.localOffsets[i])));
     append(out, entry.name);
     append(out, entry.centralExtra);
     append(out, entry.fileComment);
@@ -176,8 +185,8 @@ struct GzipSpec {
   std::optional<std::string> extra = std::nullopt;    // FEXTRA
   std::optional<std::string> name = std::nullopt;     // FNAME, written with its terminating zero
   std::optional<std::string> comment = std::nullopt;  // FCOMMENT
-  bool headerCrc = false;              // FHCRC
-  std::uint8_t extraFlags = 0;         // ORed into FLG as they are
+  bool headerCrc = false;                             // FHCRC
+  std::uint8_t extraFlags = 0;                        // ORed into FLG as they are
 };
 
 // One gzip member: header, raw DEFLATE, CRC-32 and ISIZE.
@@ -189,9 +198,9 @@ inline Bytes gzipMember(std::string_view content, const GzipSpec& spec = {}) {
   if (spec.name) flags |= 0x08;
   if (spec.comment) flags |= 0x10;
   out.push_back(flags);
-  put32(out, 0);      // MTIME
-  out.push_back(0);   // XFL
-  out.push_back(3);   // OS
+  put32(out, 0);     // MTIME
+  out.push_back(0);  // XFL
+  out.push_back(3);  // OS
   if (spec.extra) {
     put16(out, static_cast<std::uint32_t>(spec.extra->size()));
     append(out, *spec.extra);

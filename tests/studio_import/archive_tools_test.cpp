@@ -23,7 +23,9 @@ std::string sampleLog(int lines, int seed) {
     state = state * 1103515245u + 12345u;
     text += "[2024-05-0" + std::to_string(1 + i % 9) + " 10:" + std::to_string(10 + i % 50) +
             ":00.123] [info] inkRoad1 remain_ml: " + std::to_string(state % 1000) +
-            " temperature 21.5\xC2\xB0" "C status \xE2\x80\xA6 task " + std::to_string(state) + "\n";
+            " temperature 21.5\xC2\xB0"
+            "C status \xE2\x80\xA6 task " +
+            std::to_string(state) + "\n";
   }
   return text;
 }

@@ -1,15 +1,14 @@
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "studio_import/changed_studio_log_files.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include "studio_import/changed_studio_log_files.hpp"
 
 namespace tintwell {
 namespace {
@@ -126,7 +125,8 @@ TEST_F(ChangedStudioLogFiles, VanishedLogHasNoTimeAndIsAlwaysSelected) {
   const auto current = logFileModificationTimes(logs);
   EXPECT_EQ(current.size(), 1u);
   EXPECT_TRUE(current.count(kept.string()));
-  const LogModificationTimes stored = {{kept.string(), kBaseReference}, {vanished.string(), kBaseReference}};
+  const LogModificationTimes stored = {{kept.string(), kBaseReference},
+                                       {vanished.string(), kBaseReference}};
   EXPECT_EQ(selectChangedLogs(logs, current, stored, false), std::vector<fs::path>{vanished});
 }
 

@@ -50,11 +50,14 @@ TEST(GzipReader, HeadersAndFailures) {
   Bytes garbage = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0};
   const std::vector<Case> cases = {
       {"plain member", gzipMember(text), "text:" + text},
-      {"name and comment", gzipMember(text, {.name = "main.log", .comment = "from the Mac"}), "text:" + text},
+      {"name and comment", gzipMember(text, {.name = "main.log", .comment = "from the Mac"}),
+       "text:" + text},
       {"name, comment and header CRC",
        gzipMember(text, {.name = "main.log", .comment = "c", .headerCrc = true}), "text:" + text},
-      {"extra field", gzipMember(text, {.extra = std::string(300, 'e'), .name = "n"}), "text:" + text},
-      {"text and reserved flag bits ignored", gzipMember(text, {.extraFlags = 0xE1}), "text:" + text},
+      {"extra field", gzipMember(text, {.extra = std::string(300, 'e'), .name = "n"}),
+       "text:" + text},
+      {"text and reserved flag bits ignored", gzipMember(text, {.extraFlags = 0xE1}),
+       "text:" + text},
       {"name without its zero", noTerminator, "none"},
       {"18 bytes", Bytes(empty.begin(), empty.begin() + 18), "none"},
       {"wrong magic", wrongMagic, "none"},
@@ -67,11 +70,13 @@ TEST(GzipReader, HeadersAndFailures) {
 }
 
 TEST(GzipReader, EveryMemberIsRead) {
-  const Bytes two = concat({gzipMember("first member\n"), gzipMember("second member\n", {.name = "b"})});
+  const Bytes two =
+      concat({gzipMember("first member\n"), gzipMember("second member\n", {.name = "b"})});
   EXPECT_EQ(outcome(two), "text:first member\nsecond member\n");
   // What gzip -d also ignores: zero padding and bytes that start no member.
   EXPECT_EQ(outcome(concat({two, Bytes(512, 0)})), "text:first member\nsecond member\n");
-  EXPECT_EQ(outcome(concat({gzipMember("only\n"), testing::toBytes("trailing junk")})), "text:only\n");
+  EXPECT_EQ(outcome(concat({gzipMember("only\n"), testing::toBytes("trailing junk")})),
+            "text:only\n");
   // A damaged member after a good one fails the file rather than cutting it short.
   Bytes broken = gzipMember("second\n");
   broken[10] = 0xFF;

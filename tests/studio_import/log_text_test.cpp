@@ -1,9 +1,9 @@
+#include "studio_import/log_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "studio_import/log_text.hpp"
 
 namespace tintwell {
 namespace {
@@ -13,18 +13,18 @@ TEST(LogText, Utf8Validity) {
       {"", true},
       {"plain ascii, longer than one word of eight", true},
       {std::string("nul\0inside", 10), true},
-      {"\xC3\xA9", true},                  // é
-      {"\xE2\x80\xA6", true},              // …
-      {"\xF0\x9F\x96\xA8", true},          // 🖨
-      {"\xF4\x8F\xBF\xBF", true},          // U+10FFFF
-      {"\xE9", false},                     // Latin-1 é
+      {"\xC3\xA9", true},          // é
+      {"\xE2\x80\xA6", true},      // …
+      {"\xF0\x9F\x96\xA8", true},  // 🖨
+      {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+      {"\xE9", false},             // Latin-1 é
       {"caf\xE9 au lait, long enough", false},
-      {"\xC0\xAF", false},                 // overlong '/'
-      {"\xE0\x80\xAF", false},             // overlong
-      {"\xED\xA0\x80", false},             // surrogate
-      {"\xF4\x90\x80\x80", false},         // past U+10FFFF
-      {"\xE2\x80", false},                 // cut short
-      {"\x80", false},                     // lone continuation
+      {"\xC0\xAF", false},          // overlong '/'
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xE2\x80", false},          // cut short
+      {"\x80", false},              // lone continuation
   };
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(isValidUtf8(bytes), valid) << bytes;
 }

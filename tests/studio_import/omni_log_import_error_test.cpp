@@ -1,13 +1,13 @@
-#include <pwd.h>
-#include <unistd.h>
+#include "studio_import/omni_log_import_error.hpp"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
 
-#include "studio_import/omni_log_import_error.hpp"
 #include "studio_import/studio_logs_directory.hpp"
 
 namespace tintwell {
@@ -19,15 +19,18 @@ std::string databaseHome() {
 }
 
 TEST(OmniLogImportError, Texts) {
-  EXPECT_EQ(OmniLogImportError::unreadableFile("main.log").errorDescription(), "Could not read main.log.");
+  EXPECT_EQ(OmniLogImportError::unreadableFile("main.log").errorDescription(),
+            "Could not read main.log.");
   EXPECT_EQ(OmniLogImportError::unsupportedCompression(12).errorDescription(),
             "Unsupported ZIP compression method (12).");
   EXPECT_EQ(OmniLogImportError::unsupportedCompression(99).errorDescription(),
             "Unsupported ZIP compression method (99).");
   EXPECT_EQ(OmniLogImportError::noMainLog().errorDescription(),
             "No main.log files were found in that archive.");
-  EXPECT_EQ(OmniLogImportError::corruptArchive().errorDescription(), "The log archive looks damaged.");
-  EXPECT_EQ(std::string(OmniLogImportError::corruptArchive().what()), "The log archive looks damaged.");
+  EXPECT_EQ(OmniLogImportError::corruptArchive().errorDescription(),
+            "The log archive looks damaged.");
+  EXPECT_EQ(std::string(OmniLogImportError::corruptArchive().what()),
+            "The log archive looks damaged.");
   // The last character is one ellipsis, not three dots.
   EXPECT_EQ(OmniLogImportError::studioLogsNotFound().errorDescription(),
             "xTool Studio logs were not found at " + studioLogsDirectory().string() +
@@ -35,8 +38,10 @@ TEST(OmniLogImportError, Texts) {
 }
 
 TEST(OmniLogImportError, EqualityComparesCaseAndPayload) {
-  EXPECT_EQ(OmniLogImportError::unsupportedCompression(12), OmniLogImportError::unsupportedCompression(12));
-  EXPECT_NE(OmniLogImportError::unsupportedCompression(12), OmniLogImportError::unsupportedCompression(14));
+  EXPECT_EQ(OmniLogImportError::unsupportedCompression(12),
+            OmniLogImportError::unsupportedCompression(12));
+  EXPECT_NE(OmniLogImportError::unsupportedCompression(12),
+            OmniLogImportError::unsupportedCompression(14));
   EXPECT_EQ(OmniLogImportError::unreadableFile("a"), OmniLogImportError::unreadableFile("a"));
   EXPECT_NE(OmniLogImportError::unreadableFile("a"), OmniLogImportError::unreadableFile("b"));
   EXPECT_NE(OmniLogImportError::noMainLog(), OmniLogImportError::corruptArchive());
@@ -47,7 +52,8 @@ TEST(StudioLogsDirectory, UsesTheUserDatabaseHomeNotHomeVariable) {
   const std::string home = databaseHome();
   ASSERT_FALSE(home.empty());
   const char* before = std::getenv("HOME");
-  const std::optional<std::string> saved = before ? std::optional<std::string>(before) : std::nullopt;
+  const std::optional<std::string> saved =
+      before ? std::optional<std::string>(before) : std::nullopt;
   // This test runs alone in its process, so changing the variable here is safe.
   ::setenv("HOME", "/nonexistent/elsewhere", 1);
   const std::string folder = studioLogsDirectory().string();

@@ -55,14 +55,16 @@ TEST(ZipReader, FailureTable) {
   add("shorter than an end record", Bytes(good.bytes.begin(), good.bytes.begin() + 21), kDamaged);
   add("not an archive at all", testing::toBytes(std::string(200, 'x')), kDamaged);
   {
-    const auto longest = buildZip({{.name = "main.log", .content = "kept"}}, std::string(65535, 'c'));
+    const auto longest =
+        buildZip({{.name = "main.log", .content = "kept"}}, std::string(65535, 'c'));
     add("comment of the largest size", longest.bytes, "ok:kept");
     Bytes beyond = longest.bytes;
     beyond.push_back('c');
     add("end record one byte outside the window", beyond, kDamaged);
   }
-  add("directory reaching past the end",
-      patched([&](Bytes& b) { patch32(b, record + 12, static_cast<std::uint32_t>(n - good.directoryOffset + 1)); }),
+  add("directory reaching past the end", patched([&](Bytes& b) {
+        patch32(b, record + 12, static_cast<std::uint32_t>(n - good.directoryOffset + 1));
+      }),
       kDamaged);
   add("directory size with the ZIP64 marker",
       patched([&](Bytes& b) { patch32(b, record + 12, 0xFFFFFFFF); }), kDamaged);
@@ -78,31 +80,39 @@ TEST(ZipReader, FailureTable) {
   add("central header reaching past the directory's end",
       patched([&](Bytes& b) { patch16(b, good.centralOffsets[0] + 28, 0x0400); }), kDamaged);
   add("local header outside the file",
-      buildZip({{.name = "main.log", .content = "x", .declaredLocalHeaderOffset = 0x00FFFFFF}}).bytes,
+      buildZip({{.name = "main.log", .content = "x", .declaredLocalHeaderOffset = 0x00FFFFFF}})
+          .bytes,
       kDamaged);
-  add("local header cut by the end of the file",
-      patched([&](Bytes& b) { patch32(b, good.centralOffsets[0] + 42, static_cast<std::uint32_t>(n - 10)); }),
+  add("local header cut by the end of the file", patched([&](Bytes& b) {
+        patch32(b, good.centralOffsets[0] + 42, static_cast<std::uint32_t>(n - 10));
+      }),
       kDamaged);
   add("local header with a wrong signature", patched([&](Bytes& b) { b[2] = 0x07; }), kDamaged);
   add("entry data reaching past the end",
       buildZip({{.name = "main.log", .content = "x", .declaredCompressedSize = 0x10000}}).bytes,
       kDamaged);
   add("deflated data that does not decode",
-      buildZip({{.name = "main.log", .content = "x", .rawData = Bytes{0xFF, 0xFF, 0xFF, 0xFF}}}).bytes,
+      buildZip({{.name = "main.log", .content = "x", .rawData = Bytes{0xFF, 0xFF, 0xFF, 0xFF}}})
+          .bytes,
       kDamaged);
   {
     Bytes cut = testing::rawDeflate(std::string(5000, 'a') + "tail");
     cut.resize(cut.size() / 2);
     add("deflated data cut short",
-        buildZip({{.name = "main.log", .content = "x", .declaredUncompressedSize = 5004,
+        buildZip({{.name = "main.log",
+                   .content = "x",
+                   .declaredUncompressedSize = 5004,
                    .rawData = cut}})
             .bytes,
         kDamaged);
   }
-  add("wanted entry of method 12", buildZip({{.name = "main.log", .content = "x", .method = 12}}).bytes,
+  add("wanted entry of method 12",
+      buildZip({{.name = "main.log", .content = "x", .method = 12}}).bytes,
       "Unsupported ZIP compression method (12).");
   add("wanted entry of method 12 whose data lies outside the file",
-      buildZip({{.name = "main.log", .content = "x", .method = 12, .declaredCompressedSize = 0x10000}}).bytes,
+      buildZip(
+          {{.name = "main.log", .content = "x", .method = 12, .declaredCompressedSize = 0x10000}})
+          .bytes,
       kDamaged);
   add("unwanted entry of method 12 and damaged unwanted entry",
       buildZip({{.name = "readme.txt", .content = "r", .method = 12},
@@ -110,15 +120,17 @@ TEST(ZipReader, FailureTable) {
                 {.name = "main.log", .content = "wanted"}})
           .bytes,
       "ok:wanted");
-  add("archive without a wanted entry", buildZip({{.name = "logs/render.log", .content = "r"}}).bytes,
-      kNoMainLog);
+  add("archive without a wanted entry",
+      buildZip({{.name = "logs/render.log", .content = "r"}}).bytes, kNoMainLog);
   add("archive without entries", buildZip({}).bytes, kNoMainLog);
   // Declared sizes are checked, not trusted.
   add("entry that decodes past its declared size",
-      buildZip({{.name = "main.log", .content = "0123456789", .declaredUncompressedSize = 9}}).bytes,
+      buildZip({{.name = "main.log", .content = "0123456789", .declaredUncompressedSize = 9}})
+          .bytes,
       kDamaged);
   add("deflated entry declared empty that is not",
-      buildZip({{.name = "main.log", .content = "0123456789", .declaredUncompressedSize = 0}}).bytes,
+      buildZip({{.name = "main.log", .content = "0123456789", .declaredUncompressedSize = 0}})
+          .bytes,
       kDamaged);
   add("two entries sharing one local header",
       buildZip({{.name = "a/main.log", .content = "same"},
@@ -126,7 +138,9 @@ TEST(ZipReader, FailureTable) {
           .bytes,
       kDamaged);
   add("entry whose data runs into the central directory",
-      buildZip({{.name = "main.log", .content = "stored", .method = 0, .declaredCompressedSize = 40}}).bytes,
+      buildZip(
+          {{.name = "main.log", .content = "stored", .method = 0, .declaredCompressedSize = 40}})
+          .bytes,
       kDamaged);
   add("damaged second entry after a good first",
       buildZip({{.name = "a/main.log", .content = "good"},
@@ -135,7 +149,8 @@ TEST(ZipReader, FailureTable) {
       kDamaged);
   // Empty entries are empty texts.
   add("deflated empty entry", buildZip({{.name = "main.log", .content = ""}}).bytes, "ok:");
-  add("stored empty entry", buildZip({{.name = "main.log", .content = "", .method = 0}}).bytes, "ok:");
+  add("stored empty entry", buildZip({{.name = "main.log", .content = "", .method = 0}}).bytes,
+      "ok:");
   add("entry with a data descriptor",
       buildZip({{.name = "main.log", .content = "streamed\n", .dataDescriptor = true}}).bytes,
       "ok:streamed\n");
@@ -173,8 +188,9 @@ TEST(ZipReader, TextsFollowTheCentralDirectoryOrder) {
 
 TEST(ZipReader, StoredBytesAreKeptAndLatin1IsConverted) {
   const std::string utf8 = "caf\xC3\xA9 \xE2\x80\xA6 \0 end";
-  const auto zip = buildZip({{.name = "a/main.log", .content = std::string(utf8.data(), 16), .method = 0},
-                             {.name = "b/main.log", .content = "caf\xE9"}});
+  const auto zip =
+      buildZip({{.name = "a/main.log", .content = std::string(utf8.data(), 16), .method = 0},
+                {.name = "b/main.log", .content = "caf\xE9"}});
   const auto texts = mainLogTexts(zip.bytes);
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0], std::string(utf8.data(), 16));
@@ -183,7 +199,8 @@ TEST(ZipReader, StoredBytesAreKeptAndLatin1IsConverted) {
 
 TEST(ZipReader, SizeCapCoversEachEntryAndTheWhole) {
   const std::string half(600, 'h');
-  const auto two = buildZip({{.name = "a/main.log", .content = half}, {.name = "b/main.log", .content = half}});
+  const auto two =
+      buildZip({{.name = "a/main.log", .content = half}, {.name = "b/main.log", .content = half}});
   EXPECT_EQ(outcome(two.bytes, 1200), "ok:" + half + "|" + half);
   EXPECT_EQ(outcome(two.bytes, 1199), kDamaged);
   const auto stored = buildZip({{.name = "main.log", .content = half, .method = 0}});
