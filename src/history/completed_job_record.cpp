@@ -1,0 +1,498 @@
+#include "history/completed_job_record.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <deque>
+#include <map>
+
+#include "base/number_text.hpp"
+#include "base/unicode_text.hpp"
+#include "history/ink_slots.hpp"
+
+namespace tintwell {
+namespace {
+
+constexpr std::array<std::string_view, 13> codingKeyTexts = {
+    "taskID",         "name",        "status",        "processingMode", "createdAt",
+    "finishTime",     "processingTime", "estimateTime", "pdFileNum",     "inkUsedUl",
+    "cleanInkUsedUl", "moistUsedUl", "inkIsEstimate"};
+
+std::string_view key(CompletedJobRecord::CodingKeys k) { return CompletedJobRecord::rawValue(k); }
+
+using Keys = CompletedJobRecord::CodingKeys;
+
+bool isNozzleCheckMode(const std::optional<std::string>& mode) {
+  return mode && uppercased(*mode) == "NOZZLE_CHECK";
+}
+
+std::optional<std::int64_t> intMember(const JSONValue& object, std::string_view name) {
+  const JSONValue* value = object.member(name);
+  return value ? value->intValue() : std::nullopt;
+}
+
+Instant sortDate(const CompletedJobRecord& record) {
+  if (record.finishTime) return *record.finishTime;
+  if (record.createdAt) return *record.createdAt;
+  return distantPast;
+}
+
+constexpr Microseconds nozzleGap = std::chrono::seconds(5);
+
+// The walk of the nozzle-check coalescing over a list in its order. `candidates` calls the
+// given test on each stored record in turn (it may skip records that cannot overlap); the
+// test says whether the record joins the incoming one, which the caller then removes. Shared
+// by the plain and the indexed upsert so that both join the same records.
+template <typename Candidates>
+void coalesce(CompletedJobRecord& incoming, Candidates&& candidates) {
+  const auto interval = incoming.jobInterval();
+  if (!interval) return;
+  Instant start = interval->start;
+  Instant end = interval->end;
+  bool removed = false;
+  candidates(start, end, [&](const CompletedJobRecord& stored) {
+    if (!isNozzleCheckMode(stored.processingMode) || stored.taskID == incoming.taskID) return false;
+    const auto span = stored.jobInterval();
+    if (!span) return false;
+    if (!(span->start <= end + nozzleGap && span->end >= start - nozzleGap)) return false;
+    start = std::min(start, span->start);
+    end = std::max(end, span->end);
+    removed = true;
+    return true;
+  });
+  if (!removed) return;
+  incoming.createdAt = start;
+  incoming.finishTime = end;
+  incoming.processingTime = std::max<std::int64_t>(0, roundedSeconds(end - start));
+  incoming.taskID = nozzleCheckRecordID(start);
+}
+
+}  // namespace
+
+std::string_view CompletedJobRecord::rawValue(CodingKeys k) {
+  return codingKeyTexts[static_cast<std::size_t>(k)];
+}
+
+std::optional<CompletedJobRecord::CodingKeys> CompletedJobRecord::codingKey(std::string_view text) {
+  for (std::size_t i = 0; i < codingKeyTexts.size(); ++i) {
+    if (codingKeyTexts[i] == text) return static_cast<CodingKeys>(i);
+  }
+  return std::nullopt;
+}
+
+std::optional<CompletedJobRecord> CompletedJobRecord::fromTask(const JSONValue& task) {
+  if (task.objectValue() == nullptr) return std::nullopt;
+  const JSONValue* id = task.member("id");
+  if (id == nullptr || id->stringValue() == nullptr || id->stringValue()->empty()) {
+    return std::nullopt;
+  }
+  const JSONValue* statusValue = task.member("status");
+  const std::string status =
+      statusValue && statusValue->stringValue() ? *statusValue->stringValue() : std::string();
+  if (!isTerminalJobStatus(status)) return std::nullopt;
+
+  CompletedJobRecord record;
+  record.taskID = *id->stringValue();
+  record.status = canonicalJobStatus(status);
+  if (const JSONValue* name = task.member("name"); name && name->stringValue()) {
+    record.name = trimmed(*name->stringValue());
+  }
+  if (const JSONValue* mode = task.member("processingMode"); mode && mode->stringValue()) {
+    record.processingMode = *mode->stringValue();
+  }
+  record.createdAt = dateFromEpochMilliseconds(task.member("createdAt"));
+  record.finishTime = dateFromEpochMilliseconds(task.member("finishTime"));
+  if (!record.finishTime) record.finishTime = dateFromEpochMilliseconds(task.member("updatedAt"));
+  record.processingTime = intMember(task, "processingTime");
+  if (!record.processingTime) {
+    if (const auto timeUse = intMember(task, "timeUse")) record.processingTime = *timeUse / 1000;
+  }
+  record.estimateTime = intMember(task, "estimateTime");
+  record.pdFileNum = intMember(task, "pdFileNum");
+  if (!record.pdFileNum) record.pdFileNum = intMember(task, "totalPrintPass");
+  record.inkUsedUl = normalizedInkSlots(
+      parseInkArray(task.member("inkUsedUl")).value_or(std::vector<double>(12, 0.0)));
+  record.cleanInkUsedUl = normalizedInkSlots(
+      parseInkArray(task.member("cleanInkUsedUl")).value_or(std::vector<double>(12, 0.0)));
+  if (auto moist = parseInkArray(task.member("moistUsedUl"))) {
+    record.moistUsedUl = normalizedInkSlots(std::move(*moist));
+  }
+  return record;
+}
+
+CompletedJobRecord CompletedJobRecord::fromJSON(const JSONValue& json, DateCoding coding) {
+  const JSONObjectReader reader(json, "completed job");
+  CompletedJobRecord record;
+  record.taskID = reader.requiredString(key(Keys::taskID));
+  record.name = reader.requiredString(key(Keys::name));
+  record.status = reader.requiredString(key(Keys::status));
+  record.processingMode = reader.optionalString(key(Keys::processingMode));
+  record.createdAt = reader.optionalDate(key(Keys::createdAt), coding);
+  record.finishTime = reader.optionalDate(key(Keys::finishTime), coding);
+  record.processingTime = reader.optionalInt(key(Keys::processingTime));
+  record.estimateTime = reader.optionalInt(key(Keys::estimateTime));
+  record.pdFileNum = reader.optionalInt(key(Keys::pdFileNum));
+  record.inkUsedUl = normalizedInkSlots(
+      reader.optionalDoubleArray(key(Keys::inkUsedUl)).value_or(std::vector<double>()));
+  record.cleanInkUsedUl = normalizedInkSlots(
+      reader.optionalDoubleArray(key(Keys::cleanInkUsedUl)).value_or(std::vector<double>()));
+  if (auto moist = reader.optionalDoubleArray(key(Keys::moistUsedUl))) {
+    record.moistUsedUl = normalizedInkSlots(std::move(*moist));
+  }
+  record.inkIsEstimate = reader.optionalBool(key(Keys::inkIsEstimate)).value_or(false);
+  return record;
+}
+
+JSONValue CompletedJobRecord::toJSON(DateCoding coding) const {
+  JSONObjectWriter writer;
+  writer.setString(std::string(key(Keys::taskID)), taskID);
+  writer.setString(std::string(key(Keys::name)), name);
+  writer.setString(std::string(key(Keys::status)), status);
+  writer.setOptionalString(std::string(key(Keys::processingMode)), processingMode);
+  writer.setOptionalDate(std::string(key(Keys::createdAt)), createdAt, coding);
+  writer.setOptionalDate(std::string(key(Keys::finishTime)), finishTime, coding);
+  writer.setOptionalInt(std::string(key(Keys::processingTime)), processingTime);
+  writer.setOptionalInt(std::string(key(Keys::estimateTime)), estimateTime);
+  writer.setOptionalInt(std::string(key(Keys::pdFileNum)), pdFileNum);
+  writer.setDoubleArray(std::string(key(Keys::inkUsedUl)), normalizedInkSlots(inkUsedUl));
+  writer.setDoubleArray(std::string(key(Keys::cleanInkUsedUl)), normalizedInkSlots(cleanInkUsedUl));
+  if (moistUsedUl) {
+    writer.setDoubleArray(std::string(key(Keys::moistUsedUl)), normalizedInkSlots(*moistUsedUl));
+  }
+  writer.setBool(std::string(key(Keys::inkIsEstimate)), inkIsEstimate);
+  return std::move(writer).value();
+}
+
+bool CompletedJobRecord::hasInkData() const {
+  const auto positive = [](double value) { return value > 0; };
+  return std::any_of(inkUsedUl.begin(), inkUsedUl.end(), positive) ||
+         std::any_of(cleanInkUsedUl.begin(), cleanInkUsedUl.end(), positive);
+}
+
+InkTotals CompletedJobRecord::inkTotals() const {
+  double print = 0;
+  double clean = 0;
+  for (const double value : inkUsedUl) print += value;
+  for (const double value : cleanInkUsedUl) clean += value;
+  return {print + clean, print};
+}
+
+std::optional<JobInterval> CompletedJobRecord::jobInterval() const {
+  const std::optional<Instant> start = createdAt ? createdAt : finishTime;
+  if (!start) return std::nullopt;
+  return JobInterval{*start, std::max(*start, finishTime.value_or(*start))};
+}
+
+void CompletedJobRecord::merge(const CompletedJobRecord& incoming) {
+  if (taskID != incoming.taskID) return;
+  if (!incoming.name.empty() && (name.empty() || incoming.name != taskID)) name = incoming.name;
+  if (!incoming.status.empty()) status = incoming.status;
+  if (!processingMode || processingMode->empty()) processingMode = incoming.processingMode;
+  if (!createdAt) createdAt = incoming.createdAt;
+  if (incoming.finishTime && (!finishTime || *incoming.finishTime > *finishTime)) {
+    finishTime = incoming.finishTime;
+  }
+  if (incoming.processingTime && (!processingTime || *incoming.processingTime >= *processingTime)) {
+    processingTime = incoming.processingTime;
+  }
+  if (incoming.estimateTime && (!estimateTime || *incoming.estimateTime >= *estimateTime)) {
+    estimateTime = incoming.estimateTime;
+  }
+  if (!pdFileNum) pdFileNum = incoming.pdFileNum;
+  mergeInkData(incoming, *this);
+  if (!moistUsedUl) {
+    moistUsedUl = incoming.moistUsedUl;
+  } else if (incoming.moistUsedUl &&
+             std::any_of(incoming.moistUsedUl->begin(), incoming.moistUsedUl->end(),
+                         [](double value) { return value > 0; })) {
+    moistUsedUl = incoming.moistUsedUl;
+  }
+}
+
+const std::set<std::string, std::less<>>& ignoredTaskIDs() {
+  static const std::set<std::string, std::less<>> ids = {"tasknoqueue"};
+  return ids;
+}
+
+bool isIgnoredTaskID(std::string_view taskID) {
+  return ignoredTaskIDs().contains(lowercased(trimmedView(taskID)));
+}
+
+std::optional<Instant> dateFromEpochMilliseconds(const JSONValue* value) {
+  if (value == nullptr) return std::nullopt;
+  const auto number = value->numberValue();
+  if (!number || !(*number > 0)) return std::nullopt;
+  return instantFromUnixMilliseconds(*number);
+}
+
+std::optional<std::string_view> processingModeLabel(const std::optional<std::string>& mode) {
+  if (!mode || mode->empty()) return std::nullopt;
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 5> labels = {{
+      {"ROTATE_ATTACHMENT", "Rotary"},
+      {"UV_PRINT", "UV Flatbed"},
+      {"ROLL_MATERIAL", "Roll Film"},
+      {"GRATING_MODE", "Lenticular Card"},
+      {"NOZZLE_CHECK", "Calibration"},
+  }};
+  const std::string upper = uppercased(*mode);
+  for (const auto& [code, label] : labels) {
+    if (code == upper) return label;
+  }
+  return "Other";
+}
+
+bool isTerminalJobStatus(std::string_view status) {
+  const std::string upper = uppercased(status);
+  return upper == "FINISHED" || upper == "FAILED" || upper == "CANCELED" || upper == "CANCELLED";
+}
+
+std::string canonicalJobStatus(std::string_view status) {
+  std::string upper = uppercased(status);
+  if (upper == "CANCELED") return "CANCELLED";
+  return upper;
+}
+
+std::vector<double> normalizedInkSlots(std::vector<double> values) {
+  for (double& value : values) {
+    if (!std::isfinite(value)) value = 0;
+  }
+  return padTo12(std::move(values));
+}
+
+void mergeInkData(const CompletedJobRecord& source, CompletedJobRecord& target) {
+  if (!source.hasInkData()) return;
+  const bool targetHasInk = target.hasInkData();
+  if (source.inkIsEstimate) {
+    if (!targetHasInk ||
+        (target.inkIsEstimate && source.inkTotals().total > target.inkTotals().total)) {
+      target.inkUsedUl = source.inkUsedUl;
+      target.inkIsEstimate = true;
+    }
+    return;
+  }
+  if (!targetHasInk || target.inkIsEstimate ||
+      source.inkTotals().total > target.inkTotals().total) {
+    target.inkUsedUl = source.inkUsedUl;
+    target.cleanInkUsedUl = source.cleanInkUsedUl;
+    target.inkIsEstimate = false;
+  }
+}
+
+void coalesceNozzleChecks(CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list) {
+  std::vector<bool> removed(list.size(), false);
+  coalesce(
+      incoming,
+      [&](Instant, Instant, auto&& absorb) {
+        for (std::size_t i = 0; i < list.size(); ++i) removed[i] = absorb(list[i]);
+      });
+  if (std::find(removed.begin(), removed.end(), true) == removed.end()) return;
+  std::vector<CompletedJobRecord> kept;
+  kept.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!removed[i]) kept.push_back(std::move(list[i]));
+  }
+  list = std::move(kept);
+}
+
+bool upsertCompletedJob(const CompletedJobRecord& record, std::vector<CompletedJobRecord>& list) {
+  if (isIgnoredTaskID(record.taskID)) return false;
+  CompletedJobRecord copy = record;
+  if (isNozzleCheckMode(copy.processingMode)) coalesceNozzleChecks(copy, list);
+  const auto stored = std::find_if(list.begin(), list.end(), [&](const CompletedJobRecord& r) {
+    return r.taskID == copy.taskID;
+  });
+  if (stored != list.end()) {
+    stored->merge(copy);
+    sortCompletedJobs(list);
+    return false;
+  }
+  list.push_back(std::move(copy));
+  sortCompletedJobs(list);
+  return true;
+}
+
+std::vector<CompletedJobRecord> removingIgnoredJobs(std::vector<CompletedJobRecord> list) {
+  std::erase_if(list, [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); });
+  return list;
+}
+
+bool jobSortsBefore(const CompletedJobRecord& a, const CompletedJobRecord& b) {
+  const Instant da = sortDate(a);
+  const Instant db = sortDate(b);
+  if (da != db) return da > db;
+  return compareCanonically(a.taskID, b.taskID) == std::strong_ordering::greater;
+}
+
+void sortCompletedJobs(std::vector<CompletedJobRecord>& list) {
+  std::stable_sort(list.begin(), list.end(), jobSortsBefore);
+}
+
+std::string nozzleCheckRecordID(Instant start) {
+  return "nozzle-check-" + formatInteger(wholeUnixSeconds(start));
+}
+
+// The batch upsert keeps the list as an ordered index instead of re-sorting it after every
+// record. The order is (sort date descending, canonical task id descending, then the order
+// the stable sort would keep); `seq` carries that last part. When a merge moves a record into
+// a run of records with equal keys, a stable sort would put it before the whole run if it
+// stood before it, else after: a fresh lowest or highest seq does exactly that.
+namespace {
+
+struct Node {
+  CompletedJobRecord record;
+  std::string canonicalID;
+  Instant date;
+  std::int64_t seq = 0;
+  bool nozzle = false;             // a coalescing candidate: nozzle-check mode and dated
+  Microseconds endAfterDate{0};    // interval end - sort date (>= 0)
+  Microseconds dateAfterStart{0};  // sort date - interval start
+};
+
+struct ListOrder {
+  using is_transparent = void;
+  bool operator()(const Node* a, const Node* b) const {
+    if (a->date != b->date) return a->date > b->date;
+    if (const auto order = a->canonicalID.compare(b->canonicalID); order != 0) return order > 0;
+    return a->seq < b->seq;
+  }
+  // Against a bare date: the nodes dated later come first.
+  bool operator()(const Node* a, Instant date) const { return a->date > date; }
+  bool operator()(Instant date, const Node* b) const { return date > b->date; }
+};
+
+class JobIndex {
+ public:
+  explicit JobIndex(std::vector<CompletedJobRecord>& list) {
+    for (auto& record : list) {
+      Node& node = nodes_.emplace_back();
+      node.record = std::move(record);
+      node.seq = maxSeq_++;
+      attach(node);
+    }
+    minSeq_ = 0;
+  }
+
+  std::vector<CompletedJobRecord> records() && {
+    std::vector<CompletedJobRecord> out;
+    out.reserve(order_.size());
+    for (Node* node : order_) out.push_back(std::move(node->record));
+    return out;
+  }
+
+  bool upsert(CompletedJobRecord copy) {
+    if (isNozzleCheckMode(copy.processingMode)) coalesceInto(copy);
+    const auto same = byID_.find(copy.taskID);
+    if (same != byID_.end() && !same->second.empty()) {
+      Node& node = **same->second.begin();
+      const Instant oldDate = node.date;
+      detach(node);
+      node.record.merge(copy);
+      refresh(node);
+      if (node.date != oldDate) {
+        // Before its new run of equals when it stood before it (it was dated later).
+        node.seq = oldDate > node.date ? --minSeq_ : maxSeq_++;
+      }
+      attach(node, false);
+      return false;
+    }
+    Node& node = nodes_.emplace_back();
+    node.record = std::move(copy);
+    node.seq = maxSeq_++;
+    attach(node);
+    return true;
+  }
+
+ private:
+  void refresh(Node& node) {
+    node.canonicalID = canonicalForm(node.record.taskID);
+    node.date = sortDate(node.record);
+    const auto span = node.record.jobInterval();
+    node.nozzle = span && isNozzleCheckMode(node.record.processingMode);
+    if (node.nozzle) {
+      node.endAfterDate = span->end - node.date;
+      node.dateAfterStart = node.date - span->start;
+    }
+  }
+
+  void attach(Node& node, bool fresh = true) {
+    if (fresh) refresh(node);
+    order_.insert(&node);
+    byID_[node.record.taskID].insert(&node);
+    if (node.nozzle) {
+      nozzles_.insert(&node);
+      endAfterDate_.insert(node.endAfterDate);
+      dateAfterStart_.insert(node.dateAfterStart);
+    }
+  }
+
+  void detach(Node& node) {
+    order_.erase(&node);
+    const auto same = byID_.find(node.record.taskID);
+    same->second.erase(&node);
+    if (same->second.empty()) byID_.erase(same);
+    if (node.nozzle) {
+      nozzles_.erase(&node);
+      endAfterDate_.erase(endAfterDate_.find(node.endAfterDate));
+      dateAfterStart_.erase(dateAfterStart_.find(node.dateAfterStart));
+    }
+  }
+
+  // The walk of coalesceNozzleChecks over the nozzle checks in list order, skipping those that
+  // cannot overlap: dated more than 5 s plus the longest (date - start) after the interval's
+  // end, or, once passed, ending more than 5 s before its start.
+  void coalesceInto(CompletedJobRecord& incoming) {
+    if (nozzles_.empty()) return;
+    const Microseconds dateAfterStart = std::max(*dateAfterStart_.rbegin(), Microseconds(0));
+    const Microseconds endAfterDate = *endAfterDate_.rbegin();
+    std::vector<Node*> absorbed;
+    coalesce(
+        incoming,
+        [&](Instant& start, Instant& end, auto&& absorb) {
+          for (auto it = nozzles_.lower_bound(end + nozzleGap + dateAfterStart);
+               it != nozzles_.end(); ++it) {
+            Node* node = *it;
+            if (node->date + endAfterDate < start - nozzleGap) break;
+            if (absorb(node->record)) absorbed.push_back(node);
+          }
+        });
+    for (Node* node : absorbed) detach(*node);
+  }
+
+  std::deque<Node> nodes_;
+  std::set<Node*, ListOrder> order_;
+  std::map<std::string, std::set<Node*, ListOrder>, std::less<>> byID_;
+  std::set<Node*, ListOrder> nozzles_;
+  std::multiset<Microseconds> endAfterDate_;
+  std::multiset<Microseconds> dateAfterStart_;
+  std::int64_t minSeq_ = 0;
+  std::int64_t maxSeq_ = 0;
+};
+
+}  // namespace
+
+CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord>& records,
+                                            std::vector<CompletedJobRecord>& list) {
+  CompletedJobUpsertStats stats;
+  std::size_t next = 0;
+  auto skipIgnored = [&] {
+    while (next < records.size() && isIgnoredTaskID(records[next].taskID)) ++next;
+  };
+  skipIgnored();
+  if (next == records.size()) return stats;
+  // A list not in order yet takes its first record the plain way (its nozzle walk sees the
+  // caller's order); the list is sorted after that.
+  if (!std::is_sorted(list.begin(), list.end(), jobSortsBefore)) {
+    ++(upsertCompletedJob(records[next++], list) ? stats.added : stats.updated);
+    skipIgnored();
+    if (next == records.size()) return stats;
+  }
+  JobIndex index(list);
+  for (; next < records.size(); ++next) {
+    if (isIgnoredTaskID(records[next].taskID)) continue;
+    ++(index.upsert(records[next]) ? stats.added : stats.updated);
+  }
+  list = std::move(index).records();
+  return stats;
+}
+
+}  // namespace tintwell

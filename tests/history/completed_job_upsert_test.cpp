@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "history/completed_job_record.hpp"
+
+namespace tintwell {
+namespace {
+
+using namespace std::chrono_literals;
+
+Instant at(double unixSeconds) { return *instantFromUnixSeconds(unixSeconds); }
+
+CompletedJobRecord nozzle(std::string id, double start, double end) {
+  CompletedJobRecord record;
+  record.taskID = std::move(id);
+  record.name = "Nozzle check";
+  record.status = "FINISHED";
+  record.processingMode = "NOZZLE_CHECK";
+  record.createdAt = at(start);
+  record.finishTime = at(end);
+  return record;
+}
+
+CompletedJobRecord job(std::string id, double finish) {
+  CompletedJobRecord record;
+  record.taskID = std::move(id);
+  record.status = "FINISHED";
+  record.finishTime = at(finish);
+  return record;
+}
+
+std::vector<std::string> ids(const std::vector<CompletedJobRecord>& list) {
+  std::vector<std::string> out;
+  for (const auto& record : list) out.push_back(record.taskID);
+  return out;
+}
+
+TEST(CompletedJobUpsert, CoalescesThePassesOfOneNozzleCheck) {
+  const double t = 1'700'000'000;
+  struct Case {
+    const char* what;
+    double secondStart;
+    bool joins;
+  };
+  const std::vector<Case> cases = {
+      {"gap of 4 s", t + 24, true},
+      {"gap of exactly 5 s", t + 25, true},
+      {"gap of 5.001 s", t + 25.001, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<CompletedJobRecord> list = {nozzle("nozzle-check-a", t, t + 20)};
+    CompletedJobRecord incoming = nozzle("nozzle-check-b", c.secondStart, t + 40);
+    coalesceNozzleChecks(incoming, list);
+    if (c.joins) {
+      EXPECT_TRUE(list.empty()) << c.what;
+      EXPECT_EQ(incoming.createdAt, at(t)) << c.what;
+      EXPECT_EQ(incoming.finishTime, at(t + 40)) << c.what;
+      EXPECT_EQ(incoming.processingTime, 40) << c.what;
+      EXPECT_EQ(incoming.taskID, "nozzle-check-1700000000") << c.what;
+    } else {
+      EXPECT_EQ(list.size(), 1u) << c.what;
+      EXPECT_EQ(incoming, nozzle("nozzle-check-b", c.secondStart, t + 40)) << c.what;
+    }
+  }
+}
+
+TEST(CompletedJobUpsert, CoalescingWalksTheListOnceInItsOrder) {
+  // Newest first: c (30-40), b (10-20), a (0-5). An incoming 21-29 joins c and b (b within
+  // 5 s of the grown interval); a is 5 s away from b only after b has joined, and comes
+  // after it in the walk, so it joins too.
+  std::vector<CompletedJobRecord> list = {nozzle("c", 33, 40), nozzle("x", 100, 110), job("j", 22),
+                                          nozzle("b", 10, 20), nozzle("a", 0, 5)};
+  sortCompletedJobs(list);
+  CompletedJobRecord incoming = nozzle("n", 24, 29);
+  coalesceNozzleChecks(incoming, list);
+  EXPECT_EQ(ids(list), (std::vector<std::string>{"x", "j"}));
+  EXPECT_EQ(incoming.taskID, "nozzle-check-0");
+  EXPECT_EQ(incoming.processingTime, 40);
+
+  // A record passed before the interval grew towards it is not examined again.
+  std::vector<CompletedJobRecord> passed = {nozzle("late", 40, 41), nozzle("mid", 30, 34)};
+  CompletedJobRecord early = nozzle("n", 20, 26);
+  coalesceNozzleChecks(early, passed);
+  EXPECT_EQ(ids(passed), (std::vector<std::string>{"late"}));
+  EXPECT_EQ(early.finishTime, at(34));
+}
+
+TEST(CompletedJobUpsert, SameTaskIDMergesInsteadOfCoalescing) {
+  std::vector<CompletedJobRecord> list = {nozzle("nozzle-check-100", 100, 120)};
+  CompletedJobRecord second = nozzle("nozzle-check-100", 100, 140);
+  second.processingTime = 40;
+  EXPECT_FALSE(upsertCompletedJob(second, list));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0].finishTime, at(140));
+  EXPECT_EQ(list[0].processingTime, 40);
+}
+
+TEST(CompletedJobUpsert, AddsMergesAndIgnores) {
+  std::vector<CompletedJobRecord> list;
+  EXPECT_TRUE(upsertCompletedJob(job("A", 10), list));
+  EXPECT_TRUE(upsertCompletedJob(job("B", 20), list));
+  EXPECT_FALSE(upsertCompletedJob(job("A", 30), list));
+  EXPECT_EQ(ids(list), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(list[0].finishTime, at(30));
+
+  for (const char* ignored : {"tasknoqueue", "TASKNOQUEUE", "  taskNoQueue\n"}) {
+    EXPECT_FALSE(upsertCompletedJob(job(ignored, 40), list));
+  }
+  EXPECT_EQ(list.size(), 2u);
+
+  const auto stats = upsertCompletedJobs(
+      {job("C", 5), job("A", 1), job("taskNoQueue", 50), job("C", 6), job("D", 7)}, list);
+  EXPECT_EQ(stats, (CompletedJobUpsertStats{2, 2}));
+  EXPECT_EQ(ids(list), (std::vector<std::string>{"A", "B", "D", "C"}));
+
+  std::vector<CompletedJobRecord> withIgnored = {job("taskNoQueue", 1), job("A", 2)};
+  EXPECT_EQ(ids(removingIgnoredJobs(withIgnored)), (std::vector<std::string>{"A"}));
+  // Nothing to upsert leaves even an unsorted list as it is.
+  std::vector<CompletedJobRecord> unsorted = {job("A", 1), job("B", 2)};
+  EXPECT_EQ(upsertCompletedJobs({job("taskNoQueue", 3)}, unsorted), (CompletedJobUpsertStats{}));
+  EXPECT_EQ(ids(unsorted), (std::vector<std::string>{"A", "B"}));
+}
+
+// The indexed batch upsert must give exactly what one upsert after another gives.
+TEST(CompletedJobUpsert, BatchMatchesOneByOne) {
+  std::mt19937 random(3);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  // Small pools of ids and times make duplicates and ties common.
+  int idPool = 40;
+  int timePool = 60;
+  const auto makeRecord = [&] {
+    CompletedJobRecord record;
+    const int kind = pick(10);
+    record.taskID = kind < 2 ? "tasknoqueue" : "T" + std::to_string(pick(idPool));
+    if (pick(8) == 0) record.taskID = pick(2) ? "caf\u00E9" : "cafe\u0301";
+    if (pick(3) == 0) record.taskID = "nozzle-check-" + std::to_string(1000 + pick(timePool));
+    record.name = pick(3) == 0 ? record.taskID : (pick(2) ? "" : "Job " + std::to_string(pick(5)));
+    record.status = pick(4) == 0 ? "" : "FINISHED";
+    if (pick(3) == 0) record.processingMode = pick(2) ? "nozzle_check" : "UV_PRINT";
+    const double base = 1000 + pick(timePool);
+    if (pick(4) != 0) record.createdAt = at(base);
+    if (pick(4) != 0) record.finishTime = at(base + pick(timePool / 5 + 2) - 2);
+    if (pick(2) == 0) record.processingTime = pick(100);
+    if (pick(3) == 0) record.inkUsedUl[static_cast<std::size_t>(pick(12))] = pick(500);
+    record.inkIsEstimate = pick(2) == 0;
+    if (pick(5) == 0) record.moistUsedUl = std::vector<double>(12, pick(2) * 3.0);
+    return record;
+  };
+  for (int round = 0; round < 1200; ++round) {
+    idPool = round % 3 == 0 ? 40 : 4;
+    timePool = round % 2 == 0 ? 60 : 5;
+    std::vector<CompletedJobRecord> stored;
+    const int storedCount = pick(30);
+    for (int i = 0; i < storedCount; ++i) stored.push_back(makeRecord());
+    if (pick(2) == 0) sortCompletedJobs(stored);  // duplicates and disorder stay possible
+    std::vector<CompletedJobRecord> incoming;
+    const int incomingCount = pick(40);
+    for (int i = 0; i < incomingCount; ++i) incoming.push_back(makeRecord());
+
+    std::vector<CompletedJobRecord> expected = stored;
+    CompletedJobUpsertStats expectedStats;
+    for (const auto& record : incoming) {
+      if (isIgnoredTaskID(record.taskID)) continue;
+      ++(upsertCompletedJob(record, expected) ? expectedStats.added : expectedStats.updated);
+    }
+    std::vector<CompletedJobRecord> actual = stored;
+    const auto stats = upsertCompletedJobs(incoming, actual);
+    ASSERT_EQ(stats, expectedStats) << "round " << round;
+    ASSERT_EQ(actual, expected) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace tintwell
