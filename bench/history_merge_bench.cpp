@@ -2,6 +2,7 @@
 // grow with n log n, not n squared.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <random>
 
 #include "history/alarm_record.hpp"
@@ -60,8 +61,9 @@ void BM_UpsertCartridgeChanges(benchmark::State& state) {
     CartridgeChangeRecord r;
     r.date = start + std::chrono::minutes(i);
     r.colorKey = "UC";
-    r.newSerial = "S";
-    r.newSerial += std::to_string(serial);
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, serial).ptr;
+    r.newSerial.assign(1, 'S').append(digits, end);
     r.id = cartridgeChangeId(r.colorKey, r.newSerial, r.date);
     return r;
   };
