@@ -1,0 +1,1 @@
+tintwell_fuzz_target(record_json record_json_fuzz.cpp LIBS tintwell_link)

@@ -1,0 +1,1 @@
+tintwell_fuzz_target(text_readers text_readers_fuzz.cpp LIBS tintwell_link)
