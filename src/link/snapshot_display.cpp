@@ -47,13 +47,26 @@ std::string inkDisplayName(std::string_view code) {
 std::string formatDuration(std::optional<std::int64_t> seconds) {
   if (!seconds || *seconds < 0) return "\u2014";
   const std::int64_t s = *seconds;
-  if (s >= 3600) return formatInteger(s / 3600) + "h " + formatInteger(s % 3600 / 60) + "m";
-  if (s >= 60) {
-    std::string text = formatInteger(s / 60) + "m";
-    if (s % 60 != 0) text += " " + formatInteger(s % 60) + "s";
-    return text;
+  // Appended piece by piece: GCC 12 warns falsely on chains of string + literal.
+  std::string text;
+  if (s >= 3600) {
+    text = formatInteger(s / 3600);
+    text += "h ";
+    text += formatInteger(s % 3600 / 60);
+    text += "m";
+  } else if (s >= 60) {
+    text = formatInteger(s / 60);
+    text += "m";
+    if (s % 60 != 0) {
+      text += " ";
+      text += formatInteger(s % 60);
+      text += "s";
+    }
+  } else {
+    text = formatInteger(s);
+    text += "s";
   }
-  return formatInteger(s) + "s";
+  return text;
 }
 
 std::string_view rawValue(TemperatureUnit unit) {
