@@ -1,0 +1,1 @@
+tintwell_fuzz_target(printer_state_machine printer_state_machine_fuzz.cpp LIBS tintwell_link)
