@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "link/websocket_url.hpp"
+
 namespace tintwell {
 
 // A failure of the link to the printer itself. `what()` is the text the user sees.
@@ -12,13 +14,11 @@ class O1SocketError : public std::runtime_error {
  public:
   enum class Kind { handshake, closed, timeout, invalidAddress, certificateChanged };
 
-  static constexpr std::uint16_t defaultPort = 28900;
-
   // The printer refused the WebSocket upgrade; `reason` says how.
   static O1SocketError handshake(std::string reason);
   static O1SocketError closed();
   // The printer did not answer in time on `port`, the port the link was opened on.
-  static O1SocketError timeout(std::uint16_t port = defaultPort);
+  static O1SocketError timeout(std::uint16_t port = defaultPrinterPort);
   static O1SocketError invalidAddress();
   // The printer presented another public key than the one it was paired with.
   static O1SocketError certificateChanged();

@@ -7,6 +7,9 @@
 
 namespace tintwell {
 
+// The printer's port when its address names none.
+inline constexpr std::uint16_t defaultPrinterPort = 28900;
+
 // A parsed "wss://host:port/path?query" URL, the form in which the link addresses a printer.
 struct WebSocketURL {
   std::string host;  // IPv6 literals without their brackets
