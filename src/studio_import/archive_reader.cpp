@@ -129,6 +129,80 @@ InflateOutcome inflateInto(ArchiveBytes input, std::string& out, std::uint64_t l
   }
 }
 
+// Output handed on in pieces of a fixed size as it is decoded, the whole never past a limit.
+class PieceSink {
+ public:
+  PieceSink(std::uint64_t limit, std::size_t pieceSize, const GzipPieceSink& take)
+      : limit_(limit), pieceSize_(std::max<std::size_t>(pieceSize, 1)), take_(take) {}
+
+  // Room for the next call of the decoder: never more than the limit leaves.
+  std::pair<char*, std::uint64_t> room() {
+    if (piece_.empty()) piece_.resize(pieceSize_);
+    return {piece_.data() + fill_,
+            std::min<std::uint64_t>(pieceSize_ - fill_, limit_ - produced_)};
+  }
+  void wrote(std::uint64_t bytes) {
+    fill_ += bytes;
+    produced_ += bytes;
+    if (fill_ == pieceSize_) flush();
+  }
+  bool atLimit() const { return produced_ >= limit_; }
+  void flush() {
+    if (fill_ == 0) return;
+    piece_.resize(fill_);
+    take_(std::move(piece_));
+    piece_ = std::string();
+    fill_ = 0;
+  }
+
+ private:
+  std::uint64_t limit_;
+  std::size_t pieceSize_;
+  const GzipPieceSink& take_;
+  std::string piece_;
+  std::size_t fill_ = 0;
+  std::uint64_t produced_ = 0;
+};
+
+// inflateInto, with the output going to a PieceSink.
+InflateOutcome inflateToPieces(ArchiveBytes input, PieceSink& sink) {
+  InflateStream stream;
+  z_stream& z = stream.z;
+  const std::uint64_t size = input.size();
+  std::uint64_t consumed = 0;
+  constexpr std::uint64_t kChunk = std::numeric_limits<uInt>::max();
+  for (;;) {
+    unsigned char probe = 0;
+    const bool probing = sink.atLimit();
+    std::uint64_t outChunk = 0;
+    if (probing) {
+      // At the limit: the stream may still end here without another byte.
+      z.next_out = &probe;
+      z.avail_out = 1;
+    } else {
+      const auto [at, room] = sink.room();
+      outChunk = std::min(room, kChunk);
+      z.next_out = reinterpret_cast<Bytef*>(at);
+      z.avail_out = static_cast<uInt>(outChunk);
+    }
+    const std::uint64_t inChunk = std::min(size - consumed, kChunk);
+    z.next_in = input.data() + consumed;
+    z.avail_in = static_cast<uInt>(inChunk);
+    const int rc = inflate(&z, Z_NO_FLUSH);
+    consumed += inChunk - z.avail_in;
+    if (probing) {
+      if (z.avail_out == 0) return {InflateStatus::overCap, consumed};
+    } else {
+      sink.wrote(outChunk - z.avail_out);
+    }
+    if (rc == Z_STREAM_END) return {InflateStatus::done, consumed};
+    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+    const bool inputLeft = consumed < size;
+    if (rc == Z_OK || (rc == Z_BUF_ERROR && inputLeft && !probing)) continue;
+    return {InflateStatus::failed, consumed};
+  }
+}
+
 struct EntryData {
   std::uint64_t headerOffset;
   std::uint64_t start;
@@ -329,6 +403,35 @@ std::optional<std::string> gunzip(ArchiveBytes bytes, std::uint64_t sizeCap) {
     if (n - at < 2 || !isGzip(bytes.subspan(at))) break;
   }
   return decodeLogText(std::move(out));
+}
+
+bool gunzipInPieces(ArchiveBytes bytes, const GzipPieceSink& take, std::uint64_t sizeCap,
+                    std::size_t pieceSize) {
+  const std::uint64_t n = bytes.size();
+  if (n < 19 || !isGzip(bytes)) return false;
+  PieceSink sink(sizeCap, pieceSize, take);
+  bool first = true;
+  std::uint64_t at = 0;
+  // The member walk of gunzip.
+  for (;;) {
+    const std::uint64_t start = gzipDataStart(bytes, at);
+    if (start > n || n - start < 8) {
+      if (first) return false;
+      damaged();
+    }
+    const ArchiveBytes body = bytes.subspan(start, n - 8 - start);
+    const auto outcome = inflateToPieces(body, sink);
+    if (outcome.status == InflateStatus::overCap) damaged();
+    if (outcome.status == InflateStatus::failed) {
+      if (first) return false;
+      damaged();
+    }
+    first = false;
+    at = start + outcome.consumed + 8;
+    if (n - at < 2 || !isGzip(bytes.subspan(at))) break;
+  }
+  sink.flush();
+  return true;
 }
 
 }  // namespace tintwell

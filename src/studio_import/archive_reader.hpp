@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,16 @@ std::vector<std::string> mainLogTexts(ArchiveBytes zip, std::uint64_t sizeCap = 
 // gzip or does not decode. Throws OmniLogImportError::corruptArchive when the output would pass
 // `sizeCap`, or when a member after a good first one is damaged.
 std::optional<std::string> gunzip(ArchiveBytes bytes, std::uint64_t sizeCap = kArchiveSizeCap);
+
+// Takes the decoded bytes of a gzip file piece by piece, in order.
+using GzipPieceSink = std::function<void(std::string&& piece)>;
+
+// The reading of gunzip, with the decoded bytes (not yet checked as text) handed to `take` in
+// pieces of `pieceSize` bytes (the last may be shorter) as they are decoded, so that they can
+// be used while the rest decodes. False when gunzip would give no text: what was handed over
+// then is not the file's content. Throws as gunzip does, possibly after some pieces.
+bool gunzipInPieces(ArchiveBytes bytes, const GzipPieceSink& take,
+                    std::uint64_t sizeCap = kArchiveSizeCap, std::size_t pieceSize = 1 << 22);
 
 // Position of the end of central directory record nearest the end, within the window that a
 // record with the longest comment allows.

@@ -1,6 +1,7 @@
 #include "studio_import/log_fields.hpp"
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -111,7 +112,10 @@ std::optional<std::int64_t> LogFields::integer(std::string_view key, std::string
 std::optional<double> LogFields::number(std::string_view key, std::string_view text) {
   const auto captured = capture(key, Suffix::number, text);
   if (!captured) return std::nullopt;
-  return parseCDouble(*captured);
+  // Hundreds of digits read as infinity: no figure to store or to add up.
+  const auto value = parseCDouble(*captured);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  return value;
 }
 
 std::optional<Instant> LogFields::date(std::string_view key, std::string_view text) {

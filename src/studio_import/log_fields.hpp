@@ -17,7 +17,7 @@ class LogFields {
  public:
   // key ": (-?\d+)": a signed 64-bit integer; beyond the range gives nothing.
   static std::optional<std::int64_t> integer(std::string_view key, std::string_view text);
-  // key ": (-?\d+(?:\.\d+)?)": a double.
+  // key ": (-?\d+(?:\.\d+)?)": a double; one too long to be finite gives nothing.
   static std::optional<double> number(std::string_view key, std::string_view text);
   // The same number as a date: seconds since 1970, milliseconds from 10^12 on; nothing for 0,
   // a negative value or one out of range.

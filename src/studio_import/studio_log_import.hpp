@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "base/uuid.hpp"
+#include "studio_import/archive_reader.hpp"
+#include "studio_import/main_log_parser.hpp"
+#include "studio_import/omni_log_import_result.hpp"
+
+namespace tintwell {
+
+// A file of the import that could not be read: the system's own error, with the file's path.
+class LogFileReadError : public std::system_error {
+ public:
+  LogFileReadError(const std::filesystem::path& file, std::error_code code)
+      : std::system_error(code, file.string()), file_(file) {}
+  const std::filesystem::path& file() const noexcept { return file_; }
+
+ private:
+  std::filesystem::path file_;
+};
+
+struct StudioLogImportOptions {
+  UUIDSource newID = UUID::random;  // for the activity events
+  std::uint64_t sizeCap = kArchiveSizeCap;
+  std::size_t gzipPieceSize = 1 << 22;  // how much gzip output is parsed at a time
+};
+
+// Imports Studio main.log files: plain, gzip or ZIP archives holding main.log entries, in the
+// order given. The first error ends the import and nothing is returned: LogFileReadError, or
+// OmniLogImportError from an archive. Keeps no state between calls; imports may run at once
+// on several threads.
+OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
+                                     const StudioLogImportOptions& options = {});
+
+// The import of texts already in memory, one after the other, as the files' texts are.
+class StudioLogAccumulator {
+ public:
+  void add(StudioLogTextResult parsed);
+  OmniLogImportResult finish() &&;
+
+  std::int64_t archivesRead = 0;
+  std::int64_t logFilesRead = 0;
+
+ private:
+  std::vector<CompletedJobRecord> jobs_;
+  StudioInkVolumeEstimateIndex estimates_;
+  std::vector<CartridgeSerialDiff::Observation> observations_;
+  std::vector<WasteTankChangeDetector::PresenceSample> presence_;
+  std::vector<AlarmRecord> alarms_;
+  std::optional<MaintenanceObservation> maintenance_;
+  std::vector<MaintenanceCounterSample> samples_;
+  std::vector<JobEvent> events_;
+};
+
+// Gives jobs without measured ink the Studio's estimate for their print file (by pdFileNum,
+// else by estimateTime), unless an earlier estimate they carry is as large; then puts the jobs
+// in the job order.
+void applyInkVolumeEstimates(std::vector<CompletedJobRecord>& jobs,
+                             const StudioInkVolumeEstimateIndex& index);
+
+// What the archive picker accepts, as MIME types: gzip, ZIP, plain text, any data, log files.
+const std::vector<std::string_view>& importableContentTypes();
+
+}  // namespace tintwell
