@@ -1,0 +1,1 @@
+tintwell_fuzz_target(push_router push_router_fuzz.cpp LIBS tintwell_link)
