@@ -1,5 +1,6 @@
 #include "studio_import/log_fields.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
@@ -81,8 +82,38 @@ const PatternTable& patternTable() {
   return table;
 }
 
+bool isIdentifier(std::string_view key) {
+  return !key.empty() && std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// What every match begins with: the key, a colon and a space, and for the quoted forms the quote.
+std::string_view literalStart(Suffix suffix) {
+  switch (suffix) {
+    case Suffix::singleText:
+    case Suffix::singleArray: return ": '";
+    case Suffix::doubleText:
+    case Suffix::doubleArray: return ": \"";
+    default: return ": ";
+  }
+}
+
 std::optional<std::string_view> capture(std::string_view key, Suffix suffix,
                                         std::string_view text) {
+  // Every match starts with the key and the suffix's literal start, so the leftmost match
+  // starts at or after the first place they occur; without them there is none. This spares
+  // most searches, since an object is asked for many keys it does not hold.
+  // (Only for keys that are plain identifiers, which read the same as text and as a pattern.)
+  std::size_t at = 0;
+  if (isIdentifier(key)) {
+    const std::string_view start = literalStart(suffix);
+    at = text.find(key);
+    while (at != std::string_view::npos && text.substr(at + key.size(), start.size()) != start) {
+      at = text.find(key, at + 1);
+    }
+    if (at == std::string_view::npos) return std::nullopt;
+  }
   std::shared_ptr<const Regex> cached;
   const Regex* regex = patternTable().find(key, suffix);
   if (!regex) {
@@ -90,7 +121,7 @@ std::optional<std::string_view> capture(std::string_view key, Suffix suffix,
     if (!cached) return std::nullopt;
     regex = cached.get();
   }
-  const auto match = regex->firstMatch(text);
+  const auto match = regex->firstMatch(text, at);
   if (!match) return std::nullopt;
   return match->group(1);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -10,6 +9,8 @@
 
 #include "base/number_text.hpp"
 #include "link/nozzle_check_tracker.hpp"
+#include "history/time_window.hpp"
+#include "studio_import/counter_sample_merger.hpp"
 #include "studio_import/log_fields.hpp"
 #include "studio_import/log_line_filter.hpp"
 #include "studio_import/log_object_scanner.hpp"
@@ -23,8 +24,6 @@ namespace {
 bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
-
-Microseconds distance(Instant a, Instant b) { return a < b ? b - a : a - b; }
 
 constexpr std::string_view counterKeys[] = {
     "head1StandardCleanCount", "head1FlashCleanCount", "head1DeepCleanCount",
@@ -59,9 +58,10 @@ struct StudioLogScanner::State {
   unsigned parts;
   LogTimestampReader timestamps;
 
-  // The text so far, by piece, for the look back from an undated maintenance line.
-  std::vector<std::string_view> pieces;
-  std::vector<std::size_t> pieceStarts;
+  // The piece being scanned, for the look back from an undated maintenance line; at the end of
+  // each piece the look back is settled, so no earlier piece is needed again.
+  std::string_view piece;
+  std::size_t pieceStart = 0;
   std::size_t scanned = 0;
   // The nearest dated line before position `knownUpTo` (a line start) is known: `datedBefore`.
   std::size_t knownUpTo = 0;
@@ -72,40 +72,56 @@ struct StudioLogScanner::State {
   std::vector<CartridgeSerialDiff::Observation> observations;
   std::vector<WasteTankChangeDetector::PresenceSample> presence;
   std::optional<MaintenanceObservation> maintenance;
-  std::vector<MaintenanceCounterSample> samples;
+  CounterSampleMerger samples;
   std::optional<std::pair<Instant, double>> pendingInk;
 
+  // The alarms to upsert, in order: upserting them all at the end is upserting them one by one.
   std::vector<AlarmRecord> alarms;
   std::set<std::string, std::less<>> previousCodes;
 
   NozzleCheckTracker tracker;
-  std::vector<CompletedJobRecord> nozzleJobs;
+  std::vector<CompletedJobRecord> nozzleJobs;  // to upsert, in order, at the end
   std::vector<JobEvent> events;
+
+  // The line's time stamp, read once and only when a test needs it.
+  struct LazyStamp {
+    State& state;
+    std::string_view text;
+    std::size_t start;
+    std::size_t next;
+    std::optional<std::optional<Instant>> cached;
+    std::optional<Instant> operator()() {
+      if (!cached) {
+        cached = state.timestamps.read(text);
+        if (*cached && start >= state.knownUpTo) {
+          state.knownUpTo = next;
+          state.datedBefore = **cached;
+        }
+      }
+      return *cached;
+    }
+  };
 
   // One line of the text, starting at global position `start`; the next starts at `next`.
   void line(std::string_view text, std::size_t start, std::size_t next);
   std::optional<Instant> nearestEarlierStamp(std::size_t lineStart);
   void lineTests(std::string_view text, std::size_t start,
-                 const std::function<std::optional<Instant>()>& stamp);
-  void alarmPass(std::string_view text, const std::function<std::optional<Instant>()>& stamp);
-  void nozzleRules(std::string_view text, const std::function<std::optional<Instant>()>& stamp);
+                 LazyStamp& stamp);
+  void alarmPass(std::string_view text, LazyStamp& stamp);
+  void nozzleRules(std::string_view text, LazyStamp& stamp);
 };
 
 std::optional<Instant> StudioLogScanner::State::nearestEarlierStamp(std::size_t lineStart) {
   std::optional<Instant> found;
   bool seen = false;
-  std::size_t pos = lineStart;
-  std::size_t piece = pieces.size();
-  while (pos > knownUpTo) {
+  // Lines before `knownUpTo` are settled, and it does not lie before the piece (unless a piece
+  // without a final line feed came before: then the look back ends at the piece).
+  for (std::size_t pos = lineStart; pos > knownUpTo && pos > pieceStart;) {
     // The line before `pos` ends with the line feed at pos - 1.
-    while (piece > 0 && pieceStarts[piece - 1] > pos - 1) --piece;
-    if (piece == 0) break;
-    const std::string_view text = pieces[piece - 1];
-    const std::size_t base = pieceStarts[piece - 1];
-    const std::size_t end = pos - 1 - base;
-    const std::size_t feed = end == 0 ? std::string_view::npos : text.rfind('\n', end - 1);
+    const std::size_t end = pos - 1 - pieceStart;
+    const std::size_t feed = end == 0 ? std::string_view::npos : piece.rfind('\n', end - 1);
     const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
-    std::string_view previous = text.substr(begin, end - begin);
+    std::string_view previous = piece.substr(begin, end - begin);
     if (!previous.empty() && previous.back() == '\r') previous.remove_suffix(1);
     if (isValidUtf8(previous)) {
       if (const auto stamp = timestamps.read(previous)) {
@@ -114,7 +130,7 @@ std::optional<Instant> StudioLogScanner::State::nearestEarlierStamp(std::size_t 
         break;
       }
     }
-    pos = base + begin;
+    pos = pieceStart + begin;
   }
   if (!seen) found = datedBefore;
   knownUpTo = lineStart;
@@ -123,7 +139,7 @@ std::optional<Instant> StudioLogScanner::State::nearestEarlierStamp(std::size_t 
 }
 
 void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start,
-                                        const std::function<std::optional<Instant>()>& stamp) {
+                                        LazyStamp& stamp) {
   if (contains(text, "computeInkVolume")) {
     if (const auto estimate = parseInkVolumeEstimate(text)) estimates.insert(*estimate);
   }
@@ -135,7 +151,7 @@ void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start
   if (contains(text, "inkRoad1") || contains(text, "inkRoad2")) {
     if (const auto at = stamp()) {
       if (const auto ml = parseRemainMl(text)) {
-        if (pendingInk && distance(pendingInk->first, *at) < std::chrono::seconds(30)) {
+        if (pendingInk && closerThan(pendingInk->first, *at, std::chrono::seconds(30))) {
           pendingInk = std::pair(*at, pendingInk->second + *ml);
         } else {
           pendingInk = std::pair(*at, *ml);
@@ -157,10 +173,10 @@ void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start
       if (reading.hasAnyValue()) {
         maintenance = preferredMaintenanceObservation(maintenance, reading);
         MaintenanceCounterSample sample = MaintenanceCounterSample::fromObservation(reading, std::nullopt);
-        if (pendingInk && distance(pendingInk->first, *date) < std::chrono::seconds(120)) {
+        if (pendingInk && closerThan(pendingInk->first, *date, std::chrono::seconds(120))) {
           sample.inkRemainMl = pendingInk->second;
         }
-        mergeCounterSamples({sample}, samples);
+        samples.merge(sample);
       }
     }
   }
@@ -175,22 +191,22 @@ void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start
 }
 
 void StudioLogScanner::State::alarmPass(std::string_view text,
-                                        const std::function<std::optional<Instant>()>& stamp) {
+                                        LazyStamp& stamp) {
   if (contains(text, "Alarm info:")) {
     const auto records = parseAlarmInfoLine(text, stamp());
     for (const AlarmRecord& record : records) {
-      if (!previousCodes.contains(record.code)) upsertAlarm(record, alarms);
+      if (!previousCodes.contains(record.code)) alarms.push_back(record);
     }
     previousCodes.clear();
     for (const AlarmRecord& record : records) previousCodes.insert(record.code);
   }
   if (contains(text, "AlarmInfo") && contains(text, "step:dispatch") && contains(text, "title:")) {
-    if (const auto record = parseDispatchAlarmLine(text, stamp())) upsertAlarms({*record}, alarms);
+    if (auto record = parseDispatchAlarmLine(text, stamp())) alarms.push_back(std::move(*record));
   }
 }
 
 void StudioLogScanner::State::nozzleRules(std::string_view text,
-                                          const std::function<std::optional<Instant>()>& stamp) {
+                                          LazyStamp& stamp) {
   if (!contains(text, "taskNoQueue") && !contains(text, "[calibration-print-") &&
       !contains(text, "=> NozzleInspection")) {
     return;
@@ -199,7 +215,7 @@ void StudioLogScanner::State::nozzleRules(std::string_view text,
   if (!at) return;
   const auto take = [&](NozzleCheckOutcome outcome) {
     if (outcome.event) events.push_back(std::move(*outcome.event));
-    if (outcome.record) upsertCompletedJob(*outcome.record, nozzleJobs);
+    if (outcome.record) nozzleJobs.push_back(std::move(*outcome.record));
   };
   if (contains(text, "'step:processEvent',") && contains(text, "taskId: 'taskNoQueue'")) {
     if (const auto action = fieldAfter("action: '", text, "'")) {
@@ -222,18 +238,7 @@ void StudioLogScanner::State::nozzleRules(std::string_view text,
 
 void StudioLogScanner::State::line(std::string_view text, std::size_t start, std::size_t next) {
   if (!hasStudioLogMarker(text) || !isValidUtf8(text)) return;
-  // The time stamp is read once, and only when a test needs it.
-  std::optional<std::optional<Instant>> cached;
-  const std::function<std::optional<Instant>()> stamp = [&]() -> std::optional<Instant> {
-    if (!cached) {
-      cached = timestamps.read(text);
-      if (*cached && start >= knownUpTo) {
-        knownUpTo = next;
-        datedBefore = **cached;
-      }
-    }
-    return *cached;
-  };
+  LazyStamp stamp{*this, text, start, next, std::nullopt};
   if (parts & Parts::lines) lineTests(text, start, stamp);
   if (parts & Parts::alarms) alarmPass(text, stamp);
   if (parts & Parts::nozzleChecks) nozzleRules(text, stamp);
@@ -252,8 +257,8 @@ StudioLogScanner& StudioLogScanner::operator=(StudioLogScanner&&) noexcept = def
 void StudioLogScanner::scan(std::string_view wholeLines) {
   State& s = *state_;
   const std::size_t base = s.scanned;
-  s.pieces.push_back(wholeLines);
-  s.pieceStarts.push_back(base);
+  s.piece = wholeLines;
+  s.pieceStart = base;
   s.scanned += wholeLines.size();
   const char* const data = wholeLines.data();
   const std::size_t n = wholeLines.size();
@@ -271,6 +276,9 @@ void StudioLogScanner::scan(std::string_view wholeLines) {
     s.line(text, base + begin, base + end + 1);
     pos = end + 1;
   }
+  // Only the lines parsers need look back to; one time stamp read, as a rule.
+  if ((s.parts & Parts::lines) && n > 0 && wholeLines.back() == '\n') s.nearestEarlierStamp(s.scanned);
+  s.piece = {};
 }
 
 StudioLogTextResult StudioLogScanner::finish() && {
@@ -283,10 +291,10 @@ StudioLogTextResult StudioLogScanner::finish() && {
   main.estimates = std::move(s.estimates);
   main.cartridgeObservations = std::move(s.observations);
   main.wastePresence = std::move(s.presence);
-  main.alarms = std::move(s.alarms);
+  upsertAlarms(s.alarms, main.alarms);
   main.maintenance = std::move(s.maintenance);
-  main.counterSamples = std::move(s.samples);
-  result.nozzleChecks.jobs = std::move(s.nozzleJobs);
+  main.counterSamples = std::move(s.samples).finish();
+  upsertCompletedJobs(s.nozzleJobs, result.nozzleChecks.jobs);
   result.nozzleChecks.events = std::move(s.events);
   return result;
 }

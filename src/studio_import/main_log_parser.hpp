@@ -54,9 +54,9 @@ struct StudioLogTextResult {
 // nothing. A maintenance line without a time stamp takes that of the nearest earlier line
 // that has one; with none, it is skipped.
 //
-// The text may come in pieces, each made of whole lines, in order (the last line of the text
-// may lack its line feed); every piece must stay in memory until `finish`. One scanner per
-// text; it keeps no state beyond itself.
+// The text may come in pieces, each made of whole lines, in order (only the last piece may end
+// without a line feed); a piece is no longer used once `scan` returns. One scanner per text;
+// it keeps no state beyond itself.
 class StudioLogScanner {
  public:
   enum Parts : unsigned { lines = 1, alarms = 2, nozzleChecks = 4, all = 7 };

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,41 +33,106 @@ class FileDescriptor {
   ~FileDescriptor() {
     if (fd_ >= 0) ::close(fd_);
   }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&&) = delete;
   int get() const { return fd_; }
 
  private:
   int fd_;
 };
 
-// A whole file in memory, read to its end even when it grows meanwhile.
-std::string readWholeFile(const std::filesystem::path& file) {
-  const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+FileDescriptor openForReading(const std::filesystem::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) readFailed(file, errno);
   struct stat info{};
   if (::fstat(fd.get(), &info) != 0) readFailed(file, errno);
   if (S_ISDIR(info.st_mode)) readFailed(file, EISDIR);
-  std::string bytes;
-  std::size_t size = 0;
-  bytes.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 1 << 16);
-  for (;;) {
-    if (size == bytes.size()) bytes.resize(bytes.size() * 2);
-    const ssize_t got = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
+  return fd;
+}
+
+// Appends what the file holds from where reading stands, up to `limit` bytes in all.
+// False at the end of the file.
+bool readMore(const FileDescriptor& fd, const std::filesystem::path& file, std::string& bytes,
+              std::size_t limit) {
+  while (bytes.size() < limit) {
+    const std::size_t have = bytes.size();
+    bytes.resize(limit);
+    const ssize_t got = ::read(fd.get(), bytes.data() + have, limit - have);
+    bytes.resize(have + (got > 0 ? static_cast<std::size_t>(got) : 0));
     if (got < 0) {
       if (errno == EINTR) continue;
       readFailed(file, errno);
     }
-    if (got == 0) break;
-    size += static_cast<std::size_t>(got);
+    if (got == 0) return false;
   }
-  bytes.resize(size);
+  return true;
+}
+
+// The rest of the file, read to its end even when it grows meanwhile.
+void readToEnd(const FileDescriptor& fd, const std::filesystem::path& file, std::string& bytes) {
+  while (readMore(fd, file, bytes, std::max<std::size_t>(bytes.size() * 2, 1 << 16))) {
+  }
+}
+
+std::string readWholeFile(const std::filesystem::path& file) {
+  const FileDescriptor fd = openForReading(file);
+  std::string bytes;
+  readToEnd(fd, file, bytes);
   return bytes;
 }
 
 ArchiveBytes bytesOf(const std::string& data) {
   return {reinterpret_cast<const std::uint8_t*>(data.data()), data.size()};
 }
+
+// Hands a text that arrives in arbitrary pieces to the scanner as whole lines, checking on
+// the way that it is UTF-8 (lines split at line feeds, so the pieces are UTF-8 exactly when
+// the whole text is). Once a piece is not, the rest is only passed over.
+class WholeLines {
+ public:
+  explicit WholeLines(StudioLogScanner& scanner) : scanner_(scanner) {}
+
+  void feed(std::string_view piece) {
+    if (!utf8_) return;
+    const std::size_t firstFeed = piece.find('\n');
+    if (firstFeed == std::string_view::npos) {
+      carry_ += piece;
+      return;
+    }
+    std::size_t from = 0;
+    if (!carry_.empty()) {
+      carry_ += piece.substr(0, firstFeed + 1);
+      scan(carry_);
+      carry_.clear();
+      from = firstFeed + 1;
+    }
+    const std::size_t lastFeed = piece.rfind('\n');
+    if (lastFeed >= from) scan(piece.substr(from, lastFeed + 1 - from));
+    carry_.assign(piece.substr(lastFeed + 1));
+  }
+
+  // The last line, when the text does not end with a line feed. False when the text was
+  // not UTF-8.
+  bool finish() {
+    if (!carry_.empty()) scan(carry_);
+    carry_.clear();
+    return utf8_;
+  }
+
+ private:
+  void scan(std::string_view lines) {
+    if (!utf8_) return;
+    if (!isValidUtf8(lines)) {
+      utf8_ = false;
+      return;
+    }
+    scanner_.scan(lines);
+  }
+
+  StudioLogScanner& scanner_;
+  std::string carry_;  // a line begun at the end of the last piece
+  bool utf8_ = true;
+};
 
 // Pieces of decoded gzip output, passed from the decoding thread to the parsing one.
 class PieceQueue {
@@ -103,11 +169,12 @@ class PieceQueue {
 };
 
 // The gzip file's text parsed while it decodes: one thread inflates, this one parses what is
-// ready. The parse assumes UTF-8; when the text turns out not to be, it is parsed again whole
-// as Latin-1, so the result is that of parsing gunzip's text. Nothing when the file does not
-// decode (it is then read as plain text).
+// ready. The parse assumes UTF-8; when the text turns out not to be, it is decoded again whole
+// and parsed as Latin-1, so the result is that of parsing gunzip's text. Nothing when the file
+// does not decode (it is then read as plain text).
 std::optional<StudioLogTextResult> parseGzipSideBySide(const std::string& file,
-                                                       const StudioLogImportOptions& options) {
+                                                       const StudioLogImportOptions& options,
+                                                       const UUIDSource& newID) {
   PieceQueue queue;
   bool decoded = false;
   std::exception_ptr failure;
@@ -121,44 +188,14 @@ std::optional<StudioLogTextResult> parseGzipSideBySide(const std::string& file,
     }
     queue.close();
   });
-
-  // Every piece stays where it is until the scan ends: the scanner keeps views of them.
-  std::deque<std::string> pieces;
-  std::deque<std::string> joined;  // lines that ran over the end of a piece
-  std::string carry;
-  bool utf8 = true;
-  StudioLogScanner scanner(options.newID);
-  const auto scan = [&](std::string_view lines) {
-    if (!utf8) return;
-    if (!isValidUtf8(lines)) {
-      utf8 = false;
-      return;
-    }
-    scanner.scan(lines);
-  };
+  StudioLogScanner scanner(newID);
+  WholeLines lines(scanner);
+  std::string piece;
   try {
-    std::string next;
-    while (queue.pop(next)) {
-      const std::string_view piece = pieces.emplace_back(std::move(next));
-      const std::size_t firstFeed = piece.find('\n');
-      if (firstFeed == std::string_view::npos) {
-        carry += piece;
-        continue;
-      }
-      std::size_t from = 0;
-      if (!carry.empty()) {
-        carry += piece.substr(0, firstFeed + 1);
-        scan(joined.emplace_back(std::move(carry)));
-        carry.clear();
-        from = firstFeed + 1;
-      }
-      const std::size_t lastFeed = piece.rfind('\n');
-      if (lastFeed >= from) scan(piece.substr(from, lastFeed + 1 - from));
-      carry.assign(piece.substr(lastFeed + 1));
-    }
+    while (queue.pop(piece)) lines.feed(piece);
   } catch (...) {
     // Out of memory here: let the inflater finish before the queue goes away.
-    while (queue.pop(carry)) {
+    while (queue.pop(piece)) {
     }
     inflater.join();
     throw;
@@ -166,18 +203,29 @@ std::optional<StudioLogTextResult> parseGzipSideBySide(const std::string& file,
   inflater.join();
   if (failure) std::rethrow_exception(failure);
   if (!decoded) return std::nullopt;
-  if (!carry.empty()) scan(carry);
-  if (utf8) return std::move(scanner).finish();
+  if (lines.finish()) return std::move(scanner).finish();
+  const auto text = gunzip(bytesOf(file), options.sizeCap);
+  if (!text) return std::nullopt;
+  return parseStudioLogText(*text, newID);
+}
 
-  std::string whole;
-  whole.reserve(std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
-                                [](std::size_t sum, const std::string& p) { return sum + p.size(); }));
-  for (std::string& piece : pieces) {
-    whole += piece;
-    std::string().swap(piece);
-  }
-  const std::string text = decodeLogText(std::move(whole));
-  return parseStudioLogText(text, options.newID);
+// Event ids for one import: random, from a generator seeded once, since a fresh system random
+// number for each of thousands of events costs more than the parse itself.
+UUIDSource importIDs(const StudioLogImportOptions& options) {
+  if (options.newID) return options.newID;
+  const UUID seed = UUID::random();
+  std::seed_seq sequence(seed.bytes.begin(), seed.bytes.end());
+  auto engine = std::make_shared<std::mt19937_64>(sequence);
+  return [engine] {
+    UUID id;
+    for (std::size_t i = 0; i < 16; i += 8) {
+      const std::uint64_t bits = (*engine)();
+      for (std::size_t b = 0; b < 8; ++b) id.bytes[i + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+    }
+    id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);  // version 4
+    id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    return id;
+  };
 }
 
 double inkSum(const std::vector<double>& slots) {
@@ -223,29 +271,56 @@ OmniLogImportResult StudioLogAccumulator::finish() && {
 
 OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
                                      const StudioLogImportOptions& options) {
+  const UUIDSource newID = importIDs(options);
+  const std::size_t pieceSize = std::max<std::size_t>(options.plainPieceSize, 4);
   StudioLogAccumulator accumulator;
   for (const std::filesystem::path& file : files) {
-    std::string bytes = readWholeFile(file);
-    const ArchiveBytes data = bytesOf(bytes);
-    if (isZipArchive(data)) {
-      const std::vector<std::string> texts = mainLogTexts(data, options.sizeCap);
-      accumulator.archivesRead += 1;
-      accumulator.logFilesRead += static_cast<std::int64_t>(texts.size());
-      for (const std::string& text : texts) accumulator.add(parseStudioLogText(text, options.newID));
-      continue;
-    }
-    if (isGzip(data)) {
-      if (auto parsed = parseGzipSideBySide(bytes, options)) {
+    const FileDescriptor fd = openForReading(file);
+    std::string bytes;
+    bool more = readMore(fd, file, bytes, pieceSize);
+    if (isZipArchive(bytesOf(bytes)) || isGzip(bytesOf(bytes))) {
+      readToEnd(fd, file, bytes);
+      const ArchiveBytes data = bytesOf(bytes);
+      if (isZipArchive(data)) {
+        const std::vector<std::string> texts = mainLogTexts(data, options.sizeCap);
+        accumulator.archivesRead += 1;
+        accumulator.logFilesRead += static_cast<std::int64_t>(texts.size());
+        for (const std::string& text : texts) accumulator.add(parseStudioLogText(text, newID));
+        continue;
+      }
+      if (auto parsed = parseGzipSideBySide(bytes, options, newID)) {
         accumulator.archivesRead += 1;
         accumulator.logFilesRead += 1;
         accumulator.add(std::move(*parsed));
         continue;
       }
+      // Every byte sequence reads as Latin-1, so no file is left unreadable here.
+      accumulator.logFilesRead += 1;
+      accumulator.add(parseStudioLogText(decodeLogText(std::move(bytes)), newID));
+      continue;
     }
-    // Every byte sequence reads as Latin-1, so no file is left unreadable here.
-    const std::string text = decodeLogText(std::move(bytes));
+    // A plain log is parsed piece by piece as it is read, with no copy of the whole file.
+    StudioLogScanner scanner(newID);
+    WholeLines lines(scanner);
+    lines.feed(bytes);
+    if (more) {
+      bytes.resize(pieceSize);
+      for (;;) {
+        const ssize_t got = ::read(fd.get(), bytes.data(), bytes.size());
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          readFailed(file, errno);
+        }
+        if (got == 0) break;
+        lines.feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
+      }
+    }
     accumulator.logFilesRead += 1;
-    accumulator.add(parseStudioLogText(text, options.newID));
+    if (lines.finish()) {
+      accumulator.add(std::move(scanner).finish());
+    } else {
+      accumulator.add(parseStudioLogText(decodeLogText(readWholeFile(file)), newID));
+    }
   }
   return std::move(accumulator).finish();
 }

@@ -25,9 +25,11 @@ class LogFileReadError : public std::system_error {
 };
 
 struct StudioLogImportOptions {
-  UUIDSource newID = UUID::random;  // for the activity events
+  UUIDSource newID;  // ids of the activity events; random when empty
   std::uint64_t sizeCap = kArchiveSizeCap;
-  std::size_t gzipPieceSize = 1 << 22;  // how much gzip output is parsed at a time
+  // How much of a plain file, and of gzip output, is parsed at a time.
+  std::size_t plainPieceSize = 1 << 22;
+  std::size_t gzipPieceSize = 1 << 22;
 };
 
 // Imports Studio main.log files: plain, gzip or ZIP archives holding main.log entries, in the

@@ -100,11 +100,33 @@ TEST(StudioLogImport, TheSameTextInOtherFormsGivesTheSameResult) {
                          const StudioLogImportOptions& options = countedOptions()) {
     OmniLogImportResult wanted = expected;
     wanted.archivesRead = archives;
-    EXPECT_EQ(importStudioLogs({file}, options), wanted) << what;
+    const OmniLogImportResult got = importStudioLogs({file}, options);
+    EXPECT_EQ(got.jobs, wanted.jobs) << what;
+    EXPECT_EQ(got.cartridgeChanges, wanted.cartridgeChanges) << what;
+    EXPECT_EQ(got.alarms, wanted.alarms) << what;
+    EXPECT_EQ(got.maintenanceCounterSamples, wanted.maintenanceCounterSamples) << what;
+    EXPECT_EQ(got.activityEvents, wanted.activityEvents) << what;
+    EXPECT_EQ(got, wanted) << what;
   };
   check("CRLF", dir.write("crlf.log", withCRLF(text)), 0);
   check("Latin-1", dir.write("latin1.log", toLatin1(text)), 0);
   check("NUL tail", dir.write("nul.log", text + std::string(4096, '\0')), 0);
+  // Plain files are read in pieces: small ones cut lines and characters apart, and find that
+  // the text is Latin-1 only after parts of it were parsed.
+  const fs::path plain = dir.write("plain.log", text);
+  const fs::path cut = dir.write("cut.log", text.substr(0, text.size() - 1));
+  for (const std::size_t piece : {1, 7, 100, 4096}) {
+    const auto pieced = [&] {
+      StudioLogImportOptions options = countedOptions();
+      options.plainPieceSize = piece;
+      return options;
+    };
+    const std::string size = " in pieces of " + std::to_string(piece);
+    check("plain" + size, plain, 0, pieced());
+    check("CRLF" + size, dir.path() / "crlf.log", 0, pieced());
+    check("Latin-1" + size, dir.path() / "latin1.log", 0, pieced());
+    check("no final line feed" + size, cut, 0, pieced());
+  }
 
   const testing::Bytes gz = testing::gzipMember(text, {.name = "main.log"});
   check("gzip", dir.write("main.log.gz", gz), 1);
