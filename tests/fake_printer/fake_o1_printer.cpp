@@ -139,8 +139,8 @@ class Delayed {
         continue;
       }
       const auto next = actions_.begin();
-      if (Clock::now() < next->first) {
-        changed_.wait_until(lock, next->first);
+      if (const Clock::time_point due = next->first; Clock::now() < due) {
+        changed_.wait_until(lock, due);
         continue;
       }
       auto action = std::move(next->second);

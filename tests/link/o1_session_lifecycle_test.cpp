@@ -1,0 +1,207 @@
+// The session's lifecycle against the fake printer: restarts and their generations, forgetting
+// the printer, a dropped link, an invalid address.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "fake_printer/fake_o1_printer.hpp"
+#include "fake_printer/printer_paths.hpp"
+#include "session_test_support.hpp"
+
+namespace tintwell {
+namespace {
+
+using namespace session_testing;
+namespace paths = fake::paths;
+
+const std::string enterAddress = "Enter the printer address to set up Tintwell.";
+
+EventTest fromGeneration(ConnectionGeneration generation, EventTest test) {
+  return [generation, test](const SessionEvent& e) { return e.generation == generation && test(e); };
+}
+
+TEST(SessionLifecycle, TwoRestartsInQuickSuccessionStartOneLoop) {
+  SessionHarness h;
+  h.printer.acceptPairingToken("PT");
+  h.startSession("PT");
+  h.expectPolled();
+  ASSERT_EQ(h.printer.connectionCount(), 1);
+
+  auto first = h.session->reconnect(h.address());
+  auto second = h.session->reconnect(" " + h.address() + " ");
+  const ConnectionGeneration g1 = first.get();
+  const ConnectionGeneration g2 = second.get();
+  EXPECT_EQ(g1, 1u);
+  EXPECT_EQ(g2, 2u);
+
+  const std::size_t before = h.seen.size();
+  const auto fresh = h.expect(fromGeneration(g2, snapshotWith(LinkPhase::connecting)), "fresh");
+  EXPECT_EQ(fresh.snapshot()->statusMessage, connectingTo(h.address()));
+  EXPECT_TRUE(fresh.snapshot()->cartridges.empty());  // a fresh state machine
+  h.expect(fromGeneration(g2, polledSnapshot()), "polled again");
+  // Let the new link run a while: still one more connection, no second loop.
+  ASSERT_TRUE(h.printer.waitUntil([&] {
+    const auto requests = h.printer.requests();
+    return std::count_if(requests.begin(), requests.end(), [](const auto& r) {
+             return r.connection == 2 && r.url == paths::ping;
+           }) >= 3;
+  }));
+  EXPECT_EQ(h.printer.connectionCount(), 2);
+  // The earlier restart said nothing; the old loop was stopped before it could.
+  for (std::size_t i = before; i < h.seen.size(); ++i) EXPECT_EQ(h.seen[i].generation, g2);
+  EXPECT_EQ(h.session->inspect().host, h.address());
+}
+
+TEST(SessionLifecycle, UpdateHostWithTheSameAddressDoesNothing) {
+  SessionHarness h;
+  h.printer.acceptPairingToken("PT");
+  h.startSession("PT");
+  h.expectPolled();
+  EXPECT_EQ(h.session->updateHost("  " + h.address() + "\n").get(), 0u);
+  EXPECT_EQ(h.session->inspect().connectionGeneration, 0u);
+  EXPECT_EQ(h.printer.connectionCount(), 1);
+}
+
+TEST(SessionLifecycle, RestartDuringPairingLeavesNoStaleEvent) {
+  SessionHarness h;
+  h.startSession();
+  const auto pairing = h.expect(snapshotWith(LinkPhase::pairing), "pairing");
+  ASSERT_TRUE(h.printer.waitForRequests(paths::authStatus, 1));
+
+  const ConnectionGeneration g = h.session->reconnect(h.address()).get();
+  const std::size_t restartAt = h.seen.size();
+  const auto fresh = h.expect(snapshotWith(LinkPhase::connecting), "fresh snapshot");
+  EXPECT_EQ(fresh.generation, g);
+  EXPECT_EQ(fresh.snapshot()->statusMessage, connectingTo(h.address()));
+  // Everything after the restart belongs to the new link, which starts pairing over.
+  h.expect(snapshotWith(LinkPhase::pairing), "pairing again");
+  for (std::size_t i = restartAt; i < h.seen.size(); ++i) {
+    EXPECT_EQ(h.seen[i].generation, g) << "event " << i;
+    EXPECT_NE(h.seen[i].kind(), SessionEvent::Kind::pairingToken);
+  }
+  EXPECT_EQ(h.seen[restartAt].snapshot()->link, LinkPhase::connecting);
+  EXPECT_EQ(h.session->inspect().pairingToken, "");
+  h.printer.pressButton();
+  h.expectPolled();
+}
+
+TEST(SessionLifecycle, ForgetLeavesNoAddressTokensOrPin) {
+  SessionHarness h;
+  h.startSession();
+  h.expect(snapshotWith(LinkPhase::pairing), "pairing");
+  h.printer.pressButton();
+  h.expectPolled();
+  ASSERT_FALSE(h.session->inspect().pairingToken.empty());
+  const int connections = h.printer.connectionCount();
+
+  const ConnectionGeneration g = h.session->forget().get();
+  const std::size_t at = h.seen.size();
+  for (int i = 0; i < 4; ++i) {
+    const auto e = h.expect(snapshotWith(LinkPhase::needsAddress), "needs address");
+    EXPECT_EQ(e.generation, g);
+    EXPECT_EQ(e.snapshot()->statusMessage, enterAddress);
+    EXPECT_FALSE(e.snapshot()->reachable);
+  }
+  for (std::size_t i = at; i < h.seen.size(); ++i) {
+    EXPECT_EQ(h.seen[i].snapshot()->link, LinkPhase::needsAddress) << "event " << i;
+  }
+  const auto state = h.session->inspect();
+  EXPECT_EQ(state.host, "");
+  EXPECT_EQ(state.pairingToken, "");
+  EXPECT_EQ(state.sessionToken, "");
+  EXPECT_EQ(state.certificatePin, "");
+  EXPECT_TRUE(state.includeTokenField);
+  EXPECT_EQ(h.printer.connectionCount(), connections);
+
+  // A new address restarts the loop; pairing starts over since nothing is held.
+  EXPECT_EQ(h.session->updateHost(h.address()).get(), g + 1);
+  h.expect(snapshotWith(LinkPhase::pairing), "pairing again");
+}
+
+TEST(SessionLifecycle, ConfigureBringsTokenAndPin) {
+  SessionHarness h;
+  h.printer.acceptPairingToken("PT-restored");
+  h.makeSession("");
+  h.session->start();
+  h.expect(snapshotWith(LinkPhase::needsAddress, enterAddress), "no address");
+  const auto g = h.session->configure(h.address(), " PT-restored ", FakePrinter::primaryKeyHash()).get();
+  h.expect(fromGeneration(g, polledSnapshot()), "polled");
+  EXPECT_FALSE(h.find(ofKind(SessionEvent::Kind::certificatePin)));
+  EXPECT_EQ(h.session->inspect().pairingToken, "PT-restored");
+}
+
+TEST(SessionLifecycle, DroppedLinkReconnects) {
+  SessionHarness h;
+  LogCapture log;
+  h.printer.acceptPairingToken("PT");
+  h.startSession("PT");
+  h.expectPolled();
+  h.printer.transport().dropConnection();
+  const std::size_t at = h.seen.size();
+  h.expect(snapshotWith(LinkPhase::connecting, reconnectingTo(h.address())), "reconnecting");
+  h.expect(snapshotWith(LinkPhase::connecting, connectingTo(h.address())), "connecting");
+  h.expect(polledSnapshot(), "polled again");
+  EXPECT_EQ(h.printer.connectionCount(), 2);
+  EXPECT_FALSE(h.find(snapshotWith(LinkPhase::notResponding), at));
+  // A closed link is no failure worth a log line.
+  for (const auto& line : log.lines()) EXPECT_NE(line.level, LogLevel::error) << line.text;
+  // The same session id on every link of the session.
+  const auto first = h.printer.transport().connection(1).upgradeRequest;
+  const auto second = h.printer.transport().connection(2).upgradeRequest;
+  EXPECT_EQ(first.substr(0, first.find('\r')), second.substr(0, second.find('\r')));
+}
+
+TEST(SessionLifecycle, PrinterClosingEveryLinkAlternatesTexts) {
+  SessionHarness h;
+  h.printer.setReply(std::string(paths::login),
+                     Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest&) {
+                       p.transport().dropConnection();
+                     }));
+  h.startSession("PT");
+  for (int round = 0; round < 2; ++round) {
+    h.expect(snapshotWith(LinkPhase::connecting, connectingTo(h.address())), "connecting");
+    h.expect(snapshotWith(LinkPhase::connecting, reconnectingTo(h.address())), "reconnecting");
+  }
+  EXPECT_FALSE(h.find(snapshotWith(LinkPhase::notResponding)));
+}
+
+TEST(SessionLifecycle, InvalidAddressIsShownLoggedAndRetried) {
+  SessionHarness h;
+  LogCapture log;
+  h.makeSession("127.0.0.1:abc");
+  h.session->start();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    h.expect(snapshotWith(LinkPhase::connecting, connectingTo("127.0.0.1:abc")), "connecting");
+    h.expect(snapshotWith(LinkPhase::notResponding, "The printer address is not valid."), "invalid");
+  }
+  EXPECT_TRUE(log.contains(LogLevel::error, "O1 connection failed: The printer address is not valid."));
+  EXPECT_EQ(h.printer.connectionCount(), 0);
+}
+
+TEST(SessionLifecycle, RefreshAskedBeforeALinkRunsAfterRoundZero) {
+  SessionHarness h;
+  h.printer.acceptPairingToken("PT");
+  LinkTiming timing = testTiming();
+  timing.pollStep = 100ms;
+  h.makeSession(h.address(), "PT", {}, timing);
+  h.session->pollNow();
+  EXPECT_TRUE(h.session->inspect().pollImmediately);
+  h.session->start();
+  h.expectPolled();
+  ASSERT_TRUE(h.printer.waitForRequests(paths::peripheralStatus, 3));
+  std::vector<std::string> polls;
+  for (const auto& url : h.printer.urls()) {
+    if (url != paths::login && url != paths::ping) polls.push_back(url);
+  }
+  ASSERT_GE(polls.size(), 19u);
+  const std::vector<std::string> nine(paths::polled.begin(), paths::polled.end());
+  EXPECT_EQ(std::vector<std::string>(polls.begin(), polls.begin() + 9), nine);
+  EXPECT_EQ(std::vector<std::string>(polls.begin() + 9, polls.begin() + 18), nine);
+  EXPECT_EQ(polls[18], paths::peripheralStatus);
+  EXPECT_FALSE(h.session->inspect().pollImmediately);
+}
+
+}  // namespace
+}  // namespace tintwell
