@@ -3,7 +3,6 @@
 .PHONY: all install configure-test build-test test release run bench fuzz clean
 
 JOBS ?= $(shell nproc)
-PROBE := build/release/tools/tintwell-probe
 
 all: test
 
@@ -23,8 +22,9 @@ release: install
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
+# make run ADDRESS=192.168.1.20 watches that printer; without an address, the fake printer.
 run: release
-	$(PROBE) --help
+	@bash scripts/watch-printer.sh "$(ADDRESS)"
 
 bench: release
 	@set -e; for b in build/release/bench/*_bench; do \

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "probe_watch.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 #include "studio_import/studio_log_import.hpp"
 
@@ -52,6 +53,7 @@ struct Command {
 };
 
 constexpr Command commands[] = {
+    {"watch", tintwell::probe::watchCommand},
     {"import", importCommand},
 };
 
