@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,20 @@ TEST(LogText, Utf8Validity) {
       {"\x80", false},              // lone continuation
   };
   for (const auto& [bytes, valid] : cases) EXPECT_EQ(isValidUtf8(bytes), valid) << bytes;
+}
+
+// Every length around the widths read at once, in buffers that end where the text does (a
+// std::string's terminator would hide a read past the end), with the one non-ASCII character
+// at every place.
+TEST(LogText, Utf8ValidityReadsNothingPastTheEnd) {
+  for (std::size_t length = 0; length <= 80; ++length) {
+    const auto buffer = std::make_unique<char[]>(length);
+    for (std::size_t bad = 0; bad <= length; ++bad) {
+      for (std::size_t i = 0; i < length; ++i) buffer[i] = i == bad ? '\xE9' : 'a';
+      EXPECT_EQ(isValidUtf8(std::string_view(buffer.get(), length)), bad == length) << length;
+      if (bad < length) EXPECT_TRUE(isValidUtf8(std::string_view(buffer.get(), bad)));
+    }
+  }
 }
 
 TEST(LogText, DecodesUtf8OrLatin1) {
