@@ -26,6 +26,7 @@
 #include "link/nozzle_check_tracker.hpp"
 #include "link/printer_socket.hpp"
 #include "link/printer_state_machine.hpp"
+#include "link/push_router.hpp"
 #include "link/session_event.hpp"
 #include "link/websocket_url.hpp"
 
@@ -174,8 +175,11 @@ class O1Session {
   void handleMessage(const JSONValue& message);
   void failAllWaiters(const std::exception_ptr& error);
 
-  // Pushed reports and notifications (o1_session_pushes.cpp).
+  // Pushed reports and notifications, job process events (o1_session_pushes.cpp).
+  struct PushSink;
   void handlePush(const JSONValue& message);
+  void schedulePausedEvent(std::string taskID);
+  asio::awaitable<void> emitPausedEvent(std::shared_ptr<PendingPause> pause, std::string taskID);
 
   // Login and pairing (o1_session_login.cpp).
   asio::awaitable<void> authenticate();
@@ -222,8 +226,8 @@ class O1Session {
   std::int64_t pollTick_ = 0;
   bool pollImmediately_ = false;
   std::shared_ptr<PendingPause> pauseTask_;
-  bool userPaused_ = false;
-  NozzleCheckTracker nozzleChecks_;
+  JobProcessState jobProcess_;  // pause flag and nozzle checks
+  UUIDSource newEventID_ = UUID::random;
   ConnectionGeneration connectionGeneration_ = 0;
   ConnectionGeneration runningGeneration_ = 0;  // of the loop alive now, if any
   std::uint16_t linkPort_ = 0;                  // the port of the current connection attempt

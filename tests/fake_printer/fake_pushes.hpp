@@ -53,6 +53,29 @@ inline nlohmann::json process(nlohmann::json taskId, std::string_view action) {
 inline nlohmann::json cleanStart() { return {{"name", "/v1/project/clean/start"}}; }
 inline nlohmann::json taskListUpdate() { return {{"name", "/v1/project/task/task-list-update"}}; }
 
+// A print job from start to finish, as the printer reports one: the task with its name, the
+// start, one task update per pass done, the finish and the task's final state.
+inline std::vector<nlohmann::json> printJob(const std::string& id, const std::string& name,
+                                            int passes, int secondsPerPass) {
+  const auto task = [&](int done, std::string_view status) {
+    return nlohmann::json{{"id", id},
+                          {"name", name},
+                          {"status", std::string(status)},
+                          {"currentPrintPass", done},
+                          {"totalPrintPass", passes},
+                          {"processingTime", done * secondsPerPass},
+                          {"estimateTime", passes * secondsPerPass}};
+  };
+  std::vector<nlohmann::json> messages;
+  messages.push_back(notify({taskUpdate(task(0, "PRINTING")), process(id, "start")}));
+  for (int done = 1; done <= passes; ++done) {
+    messages.push_back(notify({taskUpdate(task(done, "PRINTING"))}));
+  }
+  messages.push_back(notify({process(id, "finish")}, "NOTIFY-RECORD"));
+  messages.push_back(notify({taskUpdate(task(passes, "FINISHED"))}));
+  return messages;
+}
+
 // Several messages, each in its own envelope, back to back in one byte string: sent with
 // FakePrinter::sendBinary they reach the client in one WebSocket message, so it handles them
 // in one turn.
