@@ -15,7 +15,8 @@ if [ -n "$address" ]; then
 fi
 
 log=$(mktemp)
-"$build/tests/fake_printer/fake-printer" > "$log" 2>&1 &
+# A few seconds in, the fake pushes a print job from start to finish.
+{ sleep 5; echo job; } | "$build/tests/fake_printer/fake-printer" > "$log" 2>&1 &
 fake=$!
 trap 'kill "$fake" 2>/dev/null || true; wait "$fake" 2>/dev/null || true; rm -f "$log"' EXIT
 port=

@@ -1,23 +1,95 @@
 // Runs the fake printer until interrupted: its port on the first line, then one line per
 // request received. It answers as a printer would and presses its own button a while after
 // a login asks for pairing (--press-after-ms, 2000 unless given).
+//
+// Lines on standard input are pushed to the newest link, one at a time:
+//   a JSON value        sent as it is, in one envelope (a REPORT or NOTIFY message)
+//   job [ID [NAME]]     a print job from start to finish, a message every 300 ms
+// End of input leaves the fake running.
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "fake_printer/fake_o1_printer.hpp"
+#include "fake_printer/fake_pushes.hpp"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 void printLine(const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
+}
+
+void complain(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+}
+
+// Sleeps up to `duration`; false once the fake is stopping.
+bool sleepUnlessStopping(const std::atomic<bool>& stopping, std::chrono::milliseconds duration) {
+  for (auto left = duration; left > 0ms && !stopping; left -= 20ms) {
+    std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(20)));
+  }
+  return !stopping;
+}
+
+void runCommand(tintwell::fake::FakeO1Printer& printer, std::string_view line,
+                const std::atomic<bool>& stopping) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
+  while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
+  if (line.empty()) return;
+  if (line == "job" || line.starts_with("job ")) {
+    std::string_view rest = line.substr(3);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    const std::size_t space = rest.find(' ');
+    std::string id(rest.substr(0, space));
+    std::string name(space == std::string_view::npos ? std::string_view() : rest.substr(space + 1));
+    if (id.empty()) id = "T-demo";
+    if (name.empty()) name = "Demo job";
+    for (const nlohmann::json& message : tintwell::fake::push::printJob(id, name, 4, 30)) {
+      if (!sleepUnlessStopping(stopping, 300ms)) return;
+      printer.send(message);
+    }
+    return;
+  }
+  const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);
+  if (message.is_discarded()) {
+    complain("fake-printer: not JSON and not a command: " + std::string(line));
+    return;
+  }
+  printer.send(message);
+}
+
+// Reads standard input line by line until it ends or the fake stops.
+void readCommands(tintwell::fake::FakeO1Printer& printer, const std::atomic<bool>& stopping) {
+  std::string pending;
+  char buffer[4096];
+  while (!stopping) {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const int ready = ::poll(&input, 1, 100);
+    if (ready < 0) return;
+    if (ready == 0) continue;
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) return;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+      runCommand(printer, std::string_view(pending).substr(0, end), stopping);
+      pending.erase(0, end + 1);
+    }
+  }
 }
 
 }  // namespace
@@ -49,6 +121,8 @@ int main(int argc, char** argv) {
   tintwell::fake::FakeO1Printer printer;
   printer.setAutoPress(std::chrono::milliseconds(pressAfter));
   printLine(std::to_string(printer.port()));
+  std::atomic<bool> stopping = false;
+  std::thread commands([&] { readCommands(printer, stopping); });
 
   // The request log, printed as it grows, until a stop signal comes.
   std::size_t logged = 0;
@@ -64,5 +138,7 @@ int main(int argc, char** argv) {
     }
     if (signal > 0) break;
   }
+  stopping = true;
+  commands.join();
   return 0;
 }
