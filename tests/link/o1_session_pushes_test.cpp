@@ -298,11 +298,11 @@ TEST_F(PushSession, EndsAndCleaningDropAPendingPause) {
 
 // Disconnecting the printer drops a pending pause; a plain reconnect keeps it.
 TEST_F(PushSession, AForgettingRestartCancelsAPendingPause) {
-  startQuiet(quietTiming(700ms));
+  startQuiet(quietTiming(1s));
   send(push::notify({push::process("T1", "pause")}));
   eventsUpTo();
   h.session->forget().get();
-  std::this_thread::sleep_for(1200ms);
+  std::this_thread::sleep_for(1500ms);
   h.next([](const SessionEvent&) { return false; }, 100ms);
   EXPECT_EQ(countOf("event Job paused|T1"), 0u);
 
