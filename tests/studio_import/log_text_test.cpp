@@ -39,7 +39,9 @@ TEST(LogText, Utf8ValidityReadsNothingPastTheEnd) {
     for (std::size_t bad = 0; bad <= length; ++bad) {
       for (std::size_t i = 0; i < length; ++i) buffer[i] = i == bad ? '\xE9' : 'a';
       EXPECT_EQ(isValidUtf8(std::string_view(buffer.get(), length)), bad == length) << length;
-      if (bad < length) EXPECT_TRUE(isValidUtf8(std::string_view(buffer.get(), bad)));
+      if (bad < length) {
+        EXPECT_TRUE(isValidUtf8(std::string_view(buffer.get(), bad)));
+      }
     }
   }
 }
