@@ -181,7 +181,7 @@ inline BuiltZip buildZip(const std::vector<ZipEntrySpec>& entries,
   return zip;
 }
 
-struct GzipSpec {
+struct GzipHeaderFields {
   std::optional<std::string> extra = std::nullopt;    // FEXTRA
   std::optional<std::string> name = std::nullopt;     // FNAME, written with its terminating zero
   std::optional<std::string> comment = std::nullopt;  // FCOMMENT
@@ -190,30 +190,30 @@ struct GzipSpec {
 };
 
 // One gzip member: header, raw DEFLATE, CRC-32 and ISIZE.
-inline Bytes gzipMember(std::string_view content, const GzipSpec& spec = {}) {
+inline Bytes gzipMember(std::string_view content, const GzipHeaderFields& header = {}) {
   Bytes out = {0x1F, 0x8B, 8};
-  std::uint8_t flags = spec.extraFlags;
-  if (spec.headerCrc) flags |= 0x02;
-  if (spec.extra) flags |= 0x04;
-  if (spec.name) flags |= 0x08;
-  if (spec.comment) flags |= 0x10;
+  std::uint8_t flags = header.extraFlags;
+  if (header.headerCrc) flags |= 0x02;
+  if (header.extra) flags |= 0x04;
+  if (header.name) flags |= 0x08;
+  if (header.comment) flags |= 0x10;
   out.push_back(flags);
   put32(out, 0);     // MTIME
   out.push_back(0);  // XFL
   out.push_back(3);  // OS
-  if (spec.extra) {
-    put16(out, static_cast<std::uint32_t>(spec.extra->size()));
-    append(out, *spec.extra);
+  if (header.extra) {
+    put16(out, static_cast<std::uint32_t>(header.extra->size()));
+    append(out, *header.extra);
   }
-  if (spec.name) {
-    append(out, *spec.name);
+  if (header.name) {
+    append(out, *header.name);
     out.push_back(0);
   }
-  if (spec.comment) {
-    append(out, *spec.comment);
+  if (header.comment) {
+    append(out, *header.comment);
     out.push_back(0);
   }
-  if (spec.headerCrc) {
+  if (header.headerCrc) {
     const auto crc = crc32(0, out.data(), static_cast<uInt>(out.size()));
     put16(out, static_cast<std::uint32_t>(crc & 0xFFFF));
   }

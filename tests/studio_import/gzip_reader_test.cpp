@@ -14,7 +14,7 @@ namespace {
 using testing::append;
 using testing::Bytes;
 using testing::gzipMember;
-using testing::GzipSpec;
+using testing::GzipHeaderFields;
 
 // "text:" and the text, "none", or the error's text.
 std::string outcome(const Bytes& file, std::uint64_t cap = kArchiveSizeCap) {
