@@ -1,10 +1,8 @@
 // Reading a gzip of a 100 MB Studio-like log, beside `gzip -dc` of the same file in the same
 // run. The data is made here, in a temporary folder that is removed at the end.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "run_command.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -18,11 +16,11 @@
 
 #include "studio_import/archive_reader.hpp"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using tintwell::bench::runQuietly;
 
 struct Data {
   fs::path dir;
@@ -81,22 +79,6 @@ std::string studioLikeLog(std::size_t size) {
     }
   }
   return text;
-}
-
-int runQuietly(const std::vector<std::string>& argv, const std::string& stdoutPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY, 0);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
 }
 
 Data& data() {

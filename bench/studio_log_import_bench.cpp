@@ -4,10 +4,8 @@
 // growing length that hold unclosed braces and quotes, to show the work on them stays linear.
 // The data is made here, in a temporary folder that is removed at the end.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "run_command.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,11 +20,11 @@
 #include "studio_import/main_log_parser.hpp"
 #include "studio_import/studio_log_import.hpp"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using tintwell::bench::runQuietly;
 
 constexpr std::size_t kLogSize = 300'000'000;
 
@@ -232,22 +230,6 @@ std::string studioLog(std::size_t size) {
     text += '\n';
   }
   return text;
-}
-
-int runQuietly(const std::vector<std::string>& argv, const std::string& stdoutPath) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  int status = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return status;
 }
 
 struct Data {
