@@ -8,10 +8,14 @@ packages=(
   g++ make cmake ninja-build pkg-config clang libclang-rt-14-dev
   # libraries
   libasio-dev libssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev zlib1g-dev libsqlite3-dev
+  # desktop: Qt 6, the keyring client (libsecret is loaded at run time by QtKeychain)
+  qt6-base-dev qtkeychain-qt6-dev libsecret-1-0
   # test peer, tests and benchmarks
   libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
   # what the tests run or rely on
   tzdata time locales openssl gzip zip p7zip-full libarchive-tools pigz
+  # private desktop sessions for the tests of the keyring and notification adapters
+  dbus-daemon dbus-x11 gnome-keyring dunst xvfb xauth sqlite3
 )
 
 if [ "$(id -u)" -eq 0 ]; then
