@@ -5,7 +5,7 @@
 #include <string>
 
 #include "base/json_value.hpp"
-#include "link/printer_state_machine.hpp"
+#include "printer/printer_state_machine.hpp"
 
 namespace {
 

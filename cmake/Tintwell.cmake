@@ -22,21 +22,28 @@ if(TINTWELL_FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
 endif()
 
 # tintwell_library(NAME DEPS <targets...>)
-# One static library per src/ folder, from every source file in it; the stated
-# dependencies are the only ones it may use, which keeps the layers apart.
+# One static library per src/ folder, from every source file in it. Its headers are reached
+# through an include folder of its own that holds nothing but a link to that src/ folder, so
+# a library (and whatever links it) sees only its own headers and those of the libraries it
+# states: an include that goes against the layers does not compile.
 function(tintwell_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(RELATIVE_PATH _layer ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  set(_include_root ${PROJECT_BINARY_DIR}/layer_include/${name})
+  get_filename_component(_link_parent ${_include_root}/${_layer} DIRECTORY)
+  file(MAKE_DIRECTORY ${_link_parent})
+  file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${_include_root}/${_layer} SYMBOLIC)
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.hpp)
   if(NOT _sources)
     # A layer not written yet: an interface target keeps its dependants building.
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_include_directories(${name} INTERFACE ${_include_root})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
     return()
   endif()
   add_library(${name} STATIC ${_sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${_include_root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tintwell_options)
   set_target_properties(${name} PROPERTIES LINKER_LANGUAGE CXX)
 endfunction()

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/json_value.hpp"
-#include "link/printer_state_machine.hpp"
+#include "printer/printer_state_machine.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
-#include "link/push_router.hpp"
+#include "printer/push_router.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "history/completed_job_record.hpp"
 #include "history/ink_slots.hpp"
 #include "history/maintenance_snapshot.hpp"
-#include "link/job_event.hpp"
-#include "link/printer_snapshot.hpp"
+#include "printer/job_event.hpp"
+#include "printer/printer_snapshot.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
 #include "history/ink_keys.hpp"
-#include "link/snapshot_display.hpp"
+#include "printer/snapshot_display.hpp"
 
 namespace {
 

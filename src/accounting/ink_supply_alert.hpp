@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "history/ink_keys.hpp"
-#include "link/printer_snapshot.hpp"
+#include "printer/printer_snapshot.hpp"
 
 namespace tintwell {
 

@@ -8,7 +8,7 @@
 #include "history/cartridge_change_record.hpp"
 #include "history/completed_job_record.hpp"
 #include "history/ink_keys.hpp"
-#include "link/printer_snapshot.hpp"
+#include "printer/printer_snapshot.hpp"
 
 namespace tintwell {
 

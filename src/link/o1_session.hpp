@@ -23,10 +23,10 @@
 #include "base/uuid.hpp"
 #include "link/incoming_message_buffer.hpp"
 #include "link/link_timing.hpp"
-#include "link/nozzle_check_tracker.hpp"
+#include "printer/nozzle_check_tracker.hpp"
 #include "link/printer_socket.hpp"
-#include "link/printer_state_machine.hpp"
-#include "link/push_router.hpp"
+#include "printer/printer_state_machine.hpp"
+#include "printer/push_router.hpp"
 #include "link/session_event.hpp"
 #include "link/websocket_url.hpp"
 

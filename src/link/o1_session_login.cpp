@@ -6,7 +6,7 @@
 
 #include "link/o1_session.hpp"
 #include "link/o1_session_support.hpp"
-#include "link/printer_endpoints.hpp"
+#include "printer/printer_endpoints.hpp"
 #include "link/time_zone_name.hpp"
 
 namespace tintwell {

@@ -8,7 +8,7 @@
 #include "base/system_log.hpp"
 #include "link/o1_session.hpp"
 #include "link/o1_session_support.hpp"
-#include "link/printer_endpoints.hpp"
+#include "printer/printer_endpoints.hpp"
 
 namespace tintwell {
 

@@ -16,7 +16,7 @@
 #include "link/message_envelope.hpp"
 #include "link/o1_session.hpp"
 #include "link/o1_session_support.hpp"
-#include "link/printer_endpoints.hpp"
+#include "printer/printer_endpoints.hpp"
 #include "link/printer_response.hpp"
 #include "link/websocket_frame.hpp"
 

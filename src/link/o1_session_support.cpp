@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "base/unicode_text.hpp"
-#include "link/printer_endpoints.hpp"
+#include "printer/printer_endpoints.hpp"
 
 namespace tintwell::session_support {
 

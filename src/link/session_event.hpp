@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "history/completed_job_record.hpp"
-#include "link/job_event.hpp"
-#include "link/printer_snapshot.hpp"
+#include "printer/job_event.hpp"
+#include "printer/printer_snapshot.hpp"
 
 namespace tintwell {
 

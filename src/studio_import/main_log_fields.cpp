@@ -8,7 +8,7 @@
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
 #include "history/ink_slots.hpp"
-#include "link/snapshot_display.hpp"
+#include "printer/snapshot_display.hpp"
 #include "studio_import/log_fields.hpp"
 #include "studio_import/log_object_scanner.hpp"
 #include "studio_import/log_timestamp.hpp"

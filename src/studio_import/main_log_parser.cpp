@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/number_text.hpp"
-#include "link/nozzle_check_tracker.hpp"
+#include "printer/nozzle_check_tracker.hpp"
 #include "history/time_window.hpp"
 #include "studio_import/counter_sample_merger.hpp"
 #include "studio_import/log_fields.hpp"

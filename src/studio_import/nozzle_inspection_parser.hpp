@@ -6,7 +6,7 @@
 
 #include "base/uuid.hpp"
 #include "history/completed_job_record.hpp"
-#include "link/job_event.hpp"
+#include "printer/job_event.hpp"
 
 namespace tintwell {
 

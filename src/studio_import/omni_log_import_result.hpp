@@ -11,7 +11,7 @@
 #include "history/completed_job_record.hpp"
 #include "history/maintenance_counter_sample.hpp"
 #include "history/maintenance_snapshot.hpp"
-#include "link/job_event.hpp"
+#include "printer/job_event.hpp"
 
 namespace tintwell {
 

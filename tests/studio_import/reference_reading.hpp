@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/nozzle_check_tracker.hpp"
+#include "printer/nozzle_check_tracker.hpp"
 #include "studio_import/log_fields.hpp"
 #include "studio_import/log_object_scanner.hpp"
 #include "studio_import/log_text.hpp"
