@@ -1,6 +1,6 @@
 # Tintwell: `make run` builds a release and starts it, `make test` builds with the
 # sanitizers and runs every test, `make bench` runs the benchmarks.
-.PHONY: all install configure-test build-test test release run bench fuzz clean
+.PHONY: all install configure-test build-test test release run bench fuzz format format-check clean
 
 JOBS ?= $(shell nproc)
 
@@ -33,6 +33,14 @@ bench: release
 fuzz: install
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Every C++ file that git knows, formatted in place (format-check only reports).
+FORMAT_FILES = git ls-files -z '*.cpp' '*.hpp' '*.h' | grep -zv '/fixtures/'
+format:
+	@$(FORMAT_FILES) | xargs -0 clang-format -i
+
+format-check:
+	@$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf build

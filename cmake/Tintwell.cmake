@@ -2,6 +2,9 @@
 
 add_library(tintwell_options INTERFACE)
 target_compile_options(tintwell_options INTERFACE -Wall -Wextra -Wpedantic)
+if(TINTWELL_WERROR)
+  target_compile_options(tintwell_options INTERFACE -Werror)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14 with libstdc++ 12 needs these for coroutine code.
   target_compile_definitions(tintwell_options INTERFACE ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)

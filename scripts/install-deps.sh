@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  g++ make cmake ninja-build pkg-config clang libclang-rt-14-dev
+  g++ make cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format git
   # libraries
   libasio-dev libssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev zlib1g-dev libsqlite3-dev
   # desktop: Qt 6, the keyring client (libsecret is loaded at run time by QtKeychain)
