@@ -8,6 +8,7 @@
 
 #include "base/json_value.hpp"
 #include "printer/printer_state_machine.hpp"
+#include "snapshot_invariants.hpp"
 
 namespace {
 
@@ -15,34 +16,8 @@ using tintwell::Instant;
 using tintwell::JSONValue;
 using tintwell::PrinterStateMachine;
 
-void require(bool condition) {
-  if (!condition) std::abort();
-}
-
 void checkInvariants(const PrinterStateMachine& m) {
-  const auto& s = m.snapshot();
-  require(s.reachable == (s.link == tintwell::LinkPhase::reachable));
-  require(s.cartridges.size() <= m.cartridgeStore().size());
-  for (std::size_t i = 0; i < s.cartridges.size(); ++i) {
-    const auto& c = s.cartridges[i];
-    require(c.road >= 1 && c.road <= 32 && c.slot >= 1 && c.slot <= 32);
-    require(!c.percent || (*c.percent >= 0 && *c.percent <= 100));
-    if (i > 0) {
-      const auto& p = s.cartridges[i - 1];
-      require(p.road < c.road || (p.road == c.road && p.slot < c.slot));
-    }
-  }
-  for (std::size_t i = 0; i < s.fluids.size(); ++i) {
-    require(s.fluids[i].index >= 1 && s.fluids[i].index <= 32);
-    if (i > 0) require(s.fluids[i - 1].index < s.fluids[i].index);
-  }
-  for (std::size_t i = 0; i < s.heads.size(); ++i) {
-    require(s.heads[i].road >= 1 && s.heads[i].road <= 32);
-    if (i > 0) require(s.heads[i - 1].road < s.heads[i].road);
-  }
-  require(!s.jobProgress || (*s.jobProgress >= 0 && *s.jobProgress <= 100));
-  require(!s.jobTimeRemaining || *s.jobTimeRemaining >= 0);
-  require(!s.queuedJobs || *s.queuedJobs >= 0);
+  if (!tintwell::test_support::snapshotInvariantViolations(m).empty()) std::abort();
 }
 
 std::int64_t memberOr(const JSONValue& v, std::string_view key, std::int64_t fallback) {

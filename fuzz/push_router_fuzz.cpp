@@ -11,6 +11,7 @@
 
 #include "base/json_value.hpp"
 #include "printer/push_router.hpp"
+#include "snapshot_invariants.hpp"
 
 namespace {
 
@@ -60,12 +61,8 @@ constexpr std::string_view notificationNames[] = {
     "/v1/project/task/task-list-update",
 };
 
-void checkInvariants(const tintwell::PrinterSnapshot& s) {
-  for (const auto& c : s.cartridges) require(c.road >= 1 && c.road <= 32 && c.slot >= 1 && c.slot <= 32);
-  for (const auto& f : s.fluids) require(f.index >= 1 && f.index <= 32);
-  for (const auto& h : s.heads) require(h.road >= 1 && h.road <= 32);
-  require(!s.jobProgress || (*s.jobProgress >= 0 && *s.jobProgress <= 100));
-  require(!s.jobTimeRemaining || *s.jobTimeRemaining >= 0);
+void checkInvariants(const tintwell::PrinterStateMachine& m) {
+  if (!tintwell::test_support::snapshotInvariantViolations(m).empty()) std::abort();
 }
 
 }  // namespace
@@ -109,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         runOutPause();
       }
     }
-    checkInvariants(machine.snapshot());
+    checkInvariants(machine);
   } catch (...) {
     std::abort();
   }

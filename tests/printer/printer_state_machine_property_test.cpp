@@ -2,6 +2,7 @@
 // fed to every applier in random order: nothing throws, the sanitizers stay quiet, and the
 // snapshot keeps its invariants.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "printer/printer_state_machine.hpp"
+#include "snapshot_invariants.hpp"
 #include "state_machine_test_support.hpp"
 
 namespace tintwell {
@@ -270,53 +272,8 @@ void applyOne(PrinterStateMachine& m, RandomTrees& r, const JSONValue& v, Instan
   }
 }
 
-bool validPercent(const std::optional<double>& p) {
-  return !p || (*p >= 0 && *p <= 100);
-}
-
 void checkInvariants(const PrinterStateMachine& m) {
-  const PrinterSnapshot& s = m.snapshot();
-  ASSERT_EQ(s.reachable, s.link == LinkPhase::reachable);
-  // upsertCartridge and upsertFluid leave the rebuilding of the lists to their callers.
-  ASSERT_LE(s.cartridges.size(), m.cartridgeStore().size());
-  for (std::size_t i = 0; i < s.cartridges.size(); ++i) {
-    const Cartridge& c = s.cartridges[i];
-    ASSERT_GE(c.road, 1);
-    ASSERT_LE(c.road, 32);
-    ASSERT_GE(c.slot, 1);
-    ASSERT_LE(c.slot, 32);
-    ASSERT_TRUE(validPercent(c.percent));
-    if (i > 0) {
-      const Cartridge& p = s.cartridges[i - 1];
-      ASSERT_TRUE(p.road < c.road || (p.road == c.road && p.slot < c.slot));
-    }
-  }
-  ASSERT_LE(s.fluids.size(), m.fluidStore().size());
-  for (std::size_t i = 0; i < s.fluids.size(); ++i) {
-    ASSERT_GE(s.fluids[i].index, 1);
-    ASSERT_LE(s.fluids[i].index, 32);
-    ASSERT_TRUE(validPercent(s.fluids[i].percent));
-    if (i > 0) {
-      ASSERT_LT(s.fluids[i - 1].index, s.fluids[i].index);
-    }
-  }
-  for (std::size_t i = 0; i < s.heads.size(); ++i) {
-    ASSERT_GE(s.heads[i].road, 1);
-    ASSERT_LE(s.heads[i].road, 32);
-    if (i > 0) {
-      ASSERT_LT(s.heads[i - 1].road, s.heads[i].road);
-    }
-  }
-  for (const auto& [key, value] : m.fluidStore()) ASSERT_TRUE(key >= 1 && key <= 32);
-  for (const auto& [key, value] : m.headTemps()) ASSERT_TRUE(key >= 1 && key <= 32);
-  for (const auto& [key, value] : m.headStates()) ASSERT_TRUE(key >= 1 && key <= 32);
-  ASSERT_TRUE(validPercent(s.jobProgress));
-  if (s.jobTimeRemaining) {
-    ASSERT_GE(*s.jobTimeRemaining, 0);
-  }
-  if (s.queuedJobs) {
-    ASSERT_GE(*s.queuedJobs, 0);
-  }
+  ASSERT_THAT(test_support::snapshotInvariantViolations(m), ::testing::IsEmpty());
 }
 
 TEST(PrinterStateMachineProperty, RandomTreesNeverThrowOrBreakTheSnapshot) {
