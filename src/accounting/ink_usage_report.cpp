@@ -26,6 +26,14 @@ int daysBeforeToday(InkUsageRange range) {
   return 0;
 }
 
+// The first instant of a day; for a day that the zone skips whole (Samoa dropped
+// 30 December 2011 when it moved across the date line), that of the day after, where the
+// skipped day's place in time begins. No zone has skipped more than one day.
+std::optional<Instant> startOfDayOrNext(const LocalDate& date) {
+  if (auto start = startOfLocalDay(date)) return start;
+  return startOfLocalDay(addingDays(date, 1));
+}
+
 std::optional<Instant> jobDate(const CompletedJobRecord& job) {
   return job.finishTime ? job.finishTime : job.createdAt;
 }
@@ -90,7 +98,7 @@ std::optional<InkUsageRange> inkUsageRangeFromRawValue(std::string_view text) {
 
 std::optional<Instant> inkUsageRangeStartDate(InkUsageRange range, Instant now) {
   if (range == InkUsageRange::all) return std::nullopt;
-  return startOfLocalDay(addingDays(localDate(now), -daysBeforeToday(range)));
+  return startOfDayOrNext(addingDays(localDate(now), -daysBeforeToday(range)));
 }
 
 ReportingWindow reportingWindow(InkUsageRange range, Instant now) {
@@ -98,7 +106,7 @@ ReportingWindow reportingWindow(InkUsageRange range, Instant now) {
   const LocalDate today = localDate(now);
   w.start = inkUsageRangeStartDate(range, now);
   if (w.start) w.firstDay = addingDays(today, -daysBeforeToday(range));
-  w.end = startOfLocalDay(addingDays(today, 1)).value_or(now);
+  w.end = startOfDayOrNext(addingDays(today, 1)).value_or(now);
   w.lastDay = today;
   return w;
 }
@@ -198,8 +206,9 @@ InkUsageReport InkUsageReport::make(const std::vector<CompletedJobRecord>& jobs,
     }
   } else {
     for (LocalDate date = *window.firstDay; date <= window.lastDay; date = addingDays(date, 1)) {
+      // A day the zone skips has no instant to stand at, and no jobs.
       auto day = startOfLocalDay(date);
-      if (!day) break;
+      if (!day) continue;
       auto it = days.find(date);
       report.daily.push_back(pointOf(*day, it == days.end() ? nullptr : &it->second));
     }

@@ -23,7 +23,7 @@ std::string_view inkUsageRangeRawValue(InkUsageRange range);  // "1D", "7D", "30
 std::optional<InkUsageRange> inkUsageRangeFromRawValue(std::string_view text);
 
 // The start of the first day of the range (the start of today, or 6, 29 or 89 calendar days
-// before it); nothing for `all`.
+// before it; for a day the zone skips, the start of the next); nothing for `all`.
 std::optional<Instant> inkUsageRangeStartDate(InkUsageRange range, Instant now);
 
 // The instants a range covers: from its start (none for `all`) to the start of tomorrow.
@@ -68,7 +68,7 @@ struct InkUsageReport {
   std::optional<double> totalCost;
   bool isPartialCost = false;
   std::vector<InkUsageLine> lines;
-  std::vector<InkUsageDayPoint> daily;  // oldest first
+  std::vector<InkUsageDayPoint> daily;  // oldest first; none for a day the zone skips
 
   // One pass over the jobs (any order); `now` is the caller's current time.
   static InkUsageReport make(const std::vector<CompletedJobRecord>& jobs, InkUsageRange range,

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/number_text.hpp"
+
 namespace tintwell {
 namespace {
 
@@ -71,6 +73,14 @@ std::int64_t roundedSeconds(Microseconds duration) {
   if (rest >= microsPerSecond / 2) return whole + 1;
   if (rest <= -microsPerSecond / 2) return whole - 1;
   return whole;
+}
+
+Microseconds saturatingAdd(Microseconds a, Microseconds b) {
+  return Microseconds(saturatingAdd(a.count(), b.count()));
+}
+
+Instant saturatingAdd(Instant instant, Microseconds duration) {
+  return Instant(saturatingAdd(instant.time_since_epoch(), duration));
 }
 
 }  // namespace tintwell

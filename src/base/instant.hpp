@@ -40,6 +40,11 @@ std::int64_t wholeUnixSeconds(Instant instant);
 // A duration in whole seconds, rounded to the nearest second with halves away from zero.
 std::int64_t roundedSeconds(Microseconds duration);
 
+// Sums held at the ends of the 64-bit range instead of overflowing, for bounds computed from
+// dates that come from outside.
+Microseconds saturatingAdd(Microseconds a, Microseconds b);
+Instant saturatingAdd(Instant instant, Microseconds duration);
+
 inline constexpr Instant instantFromUnixMicroseconds(std::int64_t microseconds) {
   return Instant(Microseconds(microseconds));
 }

@@ -54,7 +54,10 @@ void coalesce(CompletedJobRecord& incoming, Candidates&& candidates) {
     if (!isNozzleCheckMode(stored.processingMode) || stored.taskID == incoming.taskID) return false;
     const auto span = stored.jobInterval();
     if (!span) return false;
-    if (!(span->start <= end + nozzleGap && span->end >= start - nozzleGap)) return false;
+    if (!(span->start <= saturatingAdd(end, nozzleGap) &&
+          span->end >= saturatingAdd(start, -nozzleGap))) {
+      return false;
+    }
     start = std::min(start, span->start);
     end = std::max(end, span->end);
     removed = true;
@@ -439,7 +442,8 @@ class JobIndex {
 
   // The walk of coalesceNozzleChecks over the nozzle checks in list order, skipping those that
   // cannot overlap: dated more than 5 s plus the longest (date - start) after the interval's
-  // end, or, once passed, ending more than 5 s before its start.
+  // end, or, once passed, ending more than 5 s before its start. Stored dates may lie at both
+  // ends of the range, so these bounds saturate; a saturated bound only skips less.
   void coalesceInto(CompletedJobRecord& incoming) {
     if (nozzles_.empty()) return;
     const Microseconds dateAfterStart = std::max(*dateAfterStart_.rbegin(), Microseconds(0));
@@ -448,10 +452,11 @@ class JobIndex {
     coalesce(
         incoming,
         [&](Instant& start, Instant& end, auto&& absorb) {
-          for (auto it = nozzles_.lower_bound(end + nozzleGap + dateAfterStart);
-               it != nozzles_.end(); ++it) {
+          const Instant latest = saturatingAdd(saturatingAdd(end, nozzleGap), dateAfterStart);
+          for (auto it = nozzles_.lower_bound(latest); it != nozzles_.end(); ++it) {
             Node* node = *it;
-            if (node->date + endAfterDate < start - nozzleGap) break;
+            // `start` moves earlier as checks join.
+            if (saturatingAdd(node->date, endAfterDate) < saturatingAdd(start, -nozzleGap)) break;
             if (absorb(node->record)) absorbed.push_back(node);
           }
         });

@@ -103,17 +103,21 @@ std::optional<InkIdentity> dualUVDefaultInk(std::int64_t road, std::int64_t slot
 }
 
 void PrinterStateMachine::applyInkTanks(const JSONValue& value, bool replacing, Instant now) {
+  const JSONValue::Array* roads[2] = {arrayMember(value, "inkRoad1"),
+                                      arrayMember(value, "inkRoad2")};
+  // A response without lists says nothing about the cartridges; emptying the store for it
+  // would make every cartridge vanish until the next poll.
+  const bool carriesList = roads[0] != nullptr || roads[1] != nullptr;
+
   bool hadDT = false;
   std::map<std::string, std::string> carriedNames;
   for (const auto& [key, entry] : cartridgeStore_) {
     if (entry.cartridge.family == InkFamily::dtFabric) hadDT = true;
     if (entry.reportedName) carriedNames.emplace(key, *entry.reportedName);
   }
-  if (replacing) cartridgeStore_.clear();
+  if (replacing && carriesList) cartridgeStore_.clear();
 
   static const JSONValue::Array noElements;
-  const JSONValue::Array* roads[2] = {arrayMember(value, "inkRoad1"),
-                                      arrayMember(value, "inkRoad2")};
   const JSONValue::Array& list1 = roads[0] ? *roads[0] : noElements;
   const JSONValue::Array& list2 = roads[1] ? *roads[1] : noElements;
 
@@ -146,7 +150,7 @@ void PrinterStateMachine::applyInkTanks(const JSONValue& value, bool replacing, 
                       dualUVLayout);
     }
   }
-  rebuildCartridges();
+  if (carriesList) rebuildCartridges();
   snapshot_.lastSuccessfulCheck = now;
   snapshot_.lastSensorUpdate = now;
   confirmLink();

@@ -110,6 +110,34 @@ TEST(Instant, WholeAndRoundedSeconds) {
   EXPECT_EQ(roundedSeconds(Microseconds(95'000000)), 95);
 }
 
+TEST(Instant, SaturatingSums) {
+  constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t min = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t instant;
+    std::int64_t duration;
+    std::int64_t sum;
+  } cases[] = {
+      {1'000000, 5'000000, 6'000000},
+      {1'000000, -5'000000, -4'000000},
+      {max - 1, 1, max},
+      {max - 1, 2, max},
+      {max, max, max},
+      {min + 1, -1, min},
+      {min + 1, -2, min},
+      {min, min, min},
+      {max, min, -1},
+      {4'000000'000000'000000, 8'000000'000000'000000, max},
+      {-4'000000'000000'000000, -8'000000'000000'000000, min},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(micros(saturatingAdd(instantFromUnixMicroseconds(c.instant), Microseconds(c.duration))),
+              c.sum)
+        << c.instant << " + " << c.duration;
+    EXPECT_EQ(saturatingAdd(Microseconds(c.instant), Microseconds(c.duration)).count(), c.sum);
+  }
+}
+
 TEST(Instant, DistantDates) {
   EXPECT_EQ(secondsFromInstant(distantPast, DateCoding::secondsSince2001), -63114076800.0);
   EXPECT_EQ(secondsFromInstant(distantFuture, DateCoding::secondsSince2001), 63113904000.0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/number_text.hpp"
 #include "history/completed_job_record.hpp"
 
 namespace tintwell {
@@ -122,6 +123,63 @@ TEST(CompletedJobUpsert, AddsMergesAndIgnores) {
   std::vector<CompletedJobRecord> unsorted = {job("A", 1), job("B", 2)};
   EXPECT_EQ(upsertCompletedJobs({job("taskNoQueue", 3)}, unsorted), (CompletedJobUpsertStats{}));
   EXPECT_EQ(ids(unsorted), (std::vector<std::string>{"A", "B"}));
+}
+
+// Nozzle-check records read back from a history file, dated anywhere in the range it accepts.
+CompletedJobRecord storedNozzle(const std::string& id, double createdAt, double finishTime) {
+  const JSONValue json = JSONValue::object({
+      {"taskID", JSONValue::string(id)},
+      {"name", JSONValue::string("")},
+      {"status", JSONValue::string("FINISHED")},
+      {"processingMode", JSONValue::string("NOZZLE_CHECK")},
+      {"createdAt", JSONValue::number(createdAt)},
+      {"finishTime", JSONValue::number(finishTime)},
+  });
+  return CompletedJobRecord::fromJSON(json, DateCoding::secondsSince1970);
+}
+
+// Records at the far ends of the date range make the batch walk's bounds (a date plus the
+// longest span of any record) reach past what 64 bits hold; the walk must still find what
+// the plain walk finds, without overflowing.
+TEST(CompletedJobUpsert, BatchWalkCopesWithDatesAtTheEndsOfTheRange) {
+  const double last = maxInstantSeconds;
+  const double first = -maxInstantSeconds;
+  struct Case {
+    const char* what;
+    std::vector<CompletedJobRecord> stored;
+    CompletedJobRecord incoming;
+    std::vector<std::string> ids;
+  } cases[] = {
+      {"one check spans the whole range",
+       {storedNozzle("wide", first, last)},
+       storedNozzle("n", last - 10, last),
+       {"nozzle-check-" + formatInteger(static_cast<std::int64_t>(first))}},
+      {"one check spans the whole range, the other ends before it starts",
+       {storedNozzle("wide", first, last)},
+       storedNozzle("n", last - 10, first),
+       {"nozzle-check-" + formatInteger(static_cast<std::int64_t>(first))}},
+      {"a check created at the end of the range and finished at its start",
+       {storedNozzle("late", last - 100, last - 90), storedNozzle("backwards", last, first)},
+       storedNozzle("n", last - 50, last - 40),
+       {"n", "late", "backwards"}},
+      {"the same, with a pass that reaches it",
+       {storedNozzle("late", last - 100, last - 90), storedNozzle("backwards", last, first)},
+       storedNozzle("n", last - 20, last - 2),
+       {"nozzle-check-" + formatInteger(static_cast<std::int64_t>(last - 20)), "late"}},
+      {"both at once",
+       {storedNozzle("wide", first, last), storedNozzle("backwards", last, first)},
+       storedNozzle("n", first, first + 1),
+       {"nozzle-check-" + formatInteger(static_cast<std::int64_t>(first))}},
+  };
+  for (const auto& c : cases) {
+    std::vector<CompletedJobRecord> expected = c.stored;
+    sortCompletedJobs(expected);
+    std::vector<CompletedJobRecord> actual = expected;
+    upsertCompletedJob(c.incoming, expected);
+    upsertCompletedJobs({c.incoming}, actual);
+    EXPECT_EQ(ids(expected), c.ids) << c.what;
+    EXPECT_EQ(actual, expected) << c.what;
+  }
 }
 
 // The indexed batch upsert must give exactly what one upsert after another gives.

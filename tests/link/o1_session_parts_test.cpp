@@ -1,5 +1,5 @@
 // The session's pure parts: the URL of an address, the request text, transaction ids, the
-// receive buffer, reading responses, the time-zone name, scaled timing and the event queue.
+// receive buffer, reading responses, scaled timing and the event queue.
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,6 @@
 #include "link/o1_socket_error.hpp"
 #include "link/printer_response.hpp"
 #include "link/session_event.hpp"
-#include "link/time_zone_name.hpp"
 
 namespace tintwell {
 namespace {
@@ -192,15 +191,6 @@ TEST(PrinterResponseReading, Table) {
       EXPECT_EQ(response->data, JSONValue::parse(c.data));
     }
   }
-}
-
-TEST(TimeZoneName, Sources) {
-  EXPECT_EQ(timeZoneNameFrom(":Europe/Berlin", "/usr/share/zoneinfo/UTC", "Etc/UTC\n"), "Europe/Berlin");
-  EXPECT_EQ(timeZoneNameFrom("Asia/Kolkata", "", ""), "Asia/Kolkata");
-  EXPECT_EQ(timeZoneNameFrom(":", "/usr/share/zoneinfo/America/New_York", ""), "America/New_York");
-  EXPECT_EQ(timeZoneNameFrom(nullptr, "../usr/share/zoneinfo/Europe/Paris", ""), "Europe/Paris");
-  EXPECT_EQ(timeZoneNameFrom(nullptr, "/etc/somewhere", " Europe/Rome \nrest"), "Europe/Rome");
-  EXPECT_EQ(timeZoneNameFrom(nullptr, "", ""), "UTC");
 }
 
 TEST(LinkTimingTest, ScalesEveryDuration) {

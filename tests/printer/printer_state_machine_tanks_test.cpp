@@ -285,6 +285,47 @@ TEST(PrinterStateMachineCartridges, OrderedByRoadThenSlotNumerically) {
   EXPECT_EQ(order, expected);
 }
 
+TEST(PrinterStateMachineCartridges, OnlyAResponseWithAListReplacesTheCartridges) {
+  const std::string poll =
+      R"({"inkRoad1":[{"serial":"ABCDEFUC","remain_ml":100,"full_ml":125}],)"
+      R"("inkRoad2":[{"name":"FW"},{}]})";
+  // Without a list there is nothing to rebuild from: the cartridges stay as they were, and the
+  // response still counts as an answer.
+  for (const char* response :
+       {"{}", R"({"inkRoad1":{},"inkRoad2":null})", R"({"inkRoad1":"6","other":[{}]})", "[]",
+        R"("inkRoad1")", "null"}) {
+    SCOPED_TRACE(response);
+    PrinterStateMachine machine = loggedInMachine();
+    machine.applyInkTanks(json(poll), true, at(1));
+    const auto cartridges = machine.snapshot().cartridges;
+    const auto store = machine.cartridgeStore();
+    ASSERT_EQ(cartridges.size(), 3u);
+    machine.applyInkTanks(json(response), true, at(2));
+    EXPECT_EQ(machine.snapshot().cartridges, cartridges);
+    EXPECT_EQ(machine.cartridgeStore(), store);
+    EXPECT_EQ(machine.snapshot().lastSuccessfulCheck, at(2));
+    EXPECT_EQ(machine.snapshot().lastSensorUpdate, at(2));
+  }
+
+  // One list is enough to replace the whole store, and an empty list says there are none.
+  struct Case {
+    const char* response;
+    std::size_t cartridges;
+  } cases[] = {
+      {R"({"inkRoad2":[{}]})", 1},
+      {R"({"inkRoad1":[]})", 0},
+      {R"({"inkRoad1":[],"inkRoad2":[]})", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.response);
+    PrinterStateMachine machine = loggedInMachine();
+    machine.applyInkTanks(json(poll), true, at(1));
+    machine.applyInkTanks(json(c.response), true, at(2));
+    EXPECT_EQ(machine.snapshot().cartridges.size(), c.cartridges);
+    EXPECT_EQ(machine.cartridgeStore().size(), c.cartridges);
+  }
+}
+
 TEST(PrinterStateMachineCartridges, ASingleTankReportChangesOneSlot) {
   PrinterStateMachine machine = loggedInMachine();
   machine.applyInkTanks(
