@@ -27,10 +27,11 @@ using namespace session_support;
 
 namespace {
 
-PrinterSocket::Options socketOptions(const LinkTiming& timing) {
+PrinterSocket::Options socketOptions(const O1SessionOptions& session) {
   PrinterSocket::Options options;
-  options.connectDeadline = timing.connectDeadline;
-  options.connectRetryPause = timing.connectRetryPause;
+  options.connectDeadline = session.timing.connectDeadline;
+  options.connectRetryPause = session.timing.connectRetryPause;
+  if (session.lookUp) options.lookUp = session.lookUp;
   return options;
 }
 
@@ -63,7 +64,7 @@ O1Session::O1Session(std::string host, std::string pairingToken, std::string cer
                      Options options)
     : work_(asio::make_work_guard(io_)),
       options_(std::move(options)),
-      socket_(io_.get_executor(), socketOptions(options_.timing)),
+      socket_(io_.get_executor(), socketOptions(options_)),
       sessionID_(UUID::random()),
       host_(trimmed(host)),
       pairingToken_(std::move(pairingToken)),

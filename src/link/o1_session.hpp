@@ -43,6 +43,8 @@ struct O1SessionOptions {
   std::string userKey = std::string(defaultUserKey);
   // The time for request time stamps and the state machine's dates; the system clock when empty.
   std::function<Instant()> clock;
+  // How a printer name becomes addresses; the system's resolver when empty.
+  NameLookupStep lookUp;
 };
 
 // The one object that talks to the printer.

@@ -13,7 +13,6 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <charconv>
 #include <deque>
 #include <utility>
 
@@ -78,14 +77,16 @@ std::optional<std::string> publicKeyHash(SSL* ssl) {
 //             timedOut = true, abort(): the pending step fails and reports `timeout`
 //
 // close() does the same with `closed`. Both are flags checked after every wait, so a step
-// that completed in the same turn as the abort still reports the abort.
+// that completed in the same turn as the abort still reports the abort. A name lookup cannot
+// be interrupted, so the abort abandons it: connect() ends at once and the answer, whenever
+// it comes, is dropped.
 struct PrinterSocket::Connection {
   Connection(const asio::any_io_executor& executor, asio::ssl::context& tls)
-      : stream(executor, tls), resolver(executor), deadline(executor), pause(executor),
+      : stream(executor, tls), deadline(executor), pause(executor),
         chunk(receiveChunkSize) {}
 
   asio::ssl::stream<asio::ip::tcp::socket> stream;
-  asio::ip::tcp::resolver resolver;
+  std::shared_ptr<NameLookup> lookup;  // while a name is being looked up
   asio::steady_timer deadline;
   asio::steady_timer pause;
   std::uint16_t port = 0;
@@ -101,7 +102,7 @@ struct PrinterSocket::Connection {
   // Ends every pending operation on this connection.
   void abort() {
     std::error_code ignored;
-    resolver.cancel();
+    if (lookup) lookup->abandon();
     pause.cancel();
     deadline.cancel();
     stream.lowest_layer().close(ignored);
@@ -189,24 +190,29 @@ asio::awaitable<void> writeOn(Connection conn, std::vector<std::uint8_t> frames)
   if (*item->result) conn->fail(*item->result);
 }
 
-// Resolves (unless the host is an address) and opens TCP; reports failure through `error`.
-asio::awaitable<void> connectTcp(Connection conn, const WebSocketURL& url, std::error_code& error) {
+// Looks the host up (unless it is an address) and opens TCP; reports failure through `error`.
+asio::awaitable<void> connectTcp(Connection conn, const WebSocketURL& url, NameLookupStep lookUp,
+                                 std::error_code& error) {
   std::vector<asio::ip::tcp::endpoint> endpoints;
   std::error_code ec;
   const auto address = asio::ip::make_address(url.host, ec);
   if (!ec) {
     endpoints.emplace_back(address, url.port);
   } else {
-    char port[8];
-    const auto end = std::to_chars(port, port + sizeof port, url.port).ptr;
-    const auto results = co_await conn->resolver.async_resolve(
-        url.host, std::string(port, end), asio::ip::tcp::resolver::numeric_service,
-        redirect_error(use_awaitable, ec));
-    if (ec) {
-      error = ec;
+    conn->lookup =
+        NameLookup::start(conn->stream.get_executor(), std::move(lookUp), url.host, url.port);
+    std::optional<NameLookupResult> answer = co_await conn->lookup->answer();
+    conn->lookup.reset();
+    // Abandoned: by close(), the deadline or the caller's own cancellation.
+    if (!answer) {
+      error = asio::error::operation_aborted;
       co_return;
     }
-    for (const auto& entry : results) endpoints.push_back(entry.endpoint());
+    if (answer->error) {
+      error = answer->error;
+      co_return;
+    }
+    endpoints = std::move(answer->endpoints);
   }
   co_await asio::async_connect(conn->stream.next_layer(), endpoints,
                                redirect_error(use_awaitable, ec));
@@ -220,8 +226,9 @@ PrinterSocket::PrinterSocket(asio::any_io_executor executor)
 
 PrinterSocket::PrinterSocket(asio::any_io_executor executor, Options options)
     : executor_(std::move(executor)),
-      options_(options),
+      options_(std::move(options)),
       tls_(std::make_unique<asio::ssl::context>(asio::ssl::context::tls_client)) {
+  if (!options_.lookUp) options_.lookUp = systemNameLookup;
   SSL_CTX_set_min_proto_version(tls_->native_handle(), TLS1_2_VERSION);
   // The printer's certificate is self-signed and reached by address: the key pin stands in
   // for the chain and name checks.
@@ -253,7 +260,7 @@ void PrinterSocket::closeConnection(const std::shared_ptr<Connection>& conn) {
 asio::awaitable<void> PrinterSocket::openTls(std::shared_ptr<Connection> conn, WebSocketURL url) {
   for (;;) {
     std::error_code ec;
-    co_await connectTcp(conn, url, ec);
+    co_await connectTcp(conn, url, options_.lookUp, ec);
     conn->check();
     if (!ec) break;
     if (ec == asio::error::operation_aborted) throw asio::system_error(ec);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "link/name_lookup.hpp"
 #include "link/websocket_url.hpp"
 
 namespace asio::ssl {
@@ -27,7 +28,8 @@ namespace tintwell {
 // may be called at any moment, also while other coroutines wait inside connect(),
 // receiveMessage() or write(): they then end with O1SocketError::closed. A coroutine whose
 // own cancellation slot fires ends with asio's operation_aborted instead; the socket is then
-// unusable until the next connect().
+// unusable until the next connect(). The socket must be closed or destroyed before its
+// executor's io_context.
 //
 // Errors: O1SocketError for the link's own failures, asio::system_error for other platform
 // failures (a TLS alert, a reset connection), passed through.
@@ -38,6 +40,9 @@ class PrinterSocket {
     std::chrono::steady_clock::duration connectDeadline = std::chrono::seconds(15);
     // While the printer refuses or cannot be reached, the next attempt waits this long.
     std::chrono::steady_clock::duration connectRetryPause = std::chrono::seconds(1);
+    // How a printer name (not an address) becomes addresses; empty is the system's resolver.
+    // A lookup still running when connect() gives up is abandoned, not waited for.
+    NameLookupStep lookUp = systemNameLookup;
   };
 
   explicit PrinterSocket(asio::any_io_executor executor);

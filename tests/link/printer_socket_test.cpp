@@ -17,6 +17,7 @@
 #include "link/message_envelope.hpp"
 #include "link/o1_socket_error.hpp"
 #include "link/websocket_frame.hpp"
+#include "scripted_lookups.hpp"
 
 namespace tintwell {
 namespace {
@@ -25,6 +26,8 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 using fake::FakePrinter;
 using fake::UpgradeReply;
+using lookup_testing::ScriptedLookups;
+using lookup_testing::waitForNoLookupRunning;
 
 Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
 std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
@@ -366,6 +369,210 @@ TEST_F(PrinterSocketTest, ConcurrentWritersNeverInterleave) {
     ASSERT_TRUE(messages[i].envelope);
     EXPECT_EQ(messages[i].envelope->payload, Bytes(300000 + i, static_cast<std::uint8_t>('a' + i)));
   }
+}
+
+// --- Name lookups -----------------------------------------------------------------------------
+//
+// The lookups below never reach a resolver: the scripted step answers every name with
+// 127.0.0.1, and holds the ones it is told to until the test lets them go.
+
+std::optional<O1SocketError::Kind> socketErrorKind(const std::exception_ptr& error) {
+  try {
+    if (error) std::rethrow_exception(error);
+  } catch (const O1SocketError& e) {
+    return e.kind();
+  } catch (...) {
+  }
+  return std::nullopt;
+}
+
+class PrinterSocketLookupTest : public PrinterSocketTest {
+ protected:
+  void TearDown() override {
+    PrinterSocketTest::TearDown();
+    // No lookup thread of this test may outlive it.
+    hanging.releaseAll();
+    EXPECT_TRUE(waitForNoLookupRunning());
+  }
+
+  static PrinterSocket::Options options(std::chrono::milliseconds deadline,
+                                        ScriptedLookups& lookups) {
+    return {.connectDeadline = deadline, .connectRetryPause = 50ms, .lookUp = lookups.step()};
+  }
+  PrinterSocket::Options options(std::chrono::milliseconds deadline) {
+    return options(deadline, hanging);
+  }
+
+  WebSocketURL named(std::string host) const {
+    WebSocketURL u = url();
+    u.host = std::move(host);
+    return u;
+  }
+
+  // Runs the test's io_context until `condition` holds; false if it did not within a
+  // generous limit.
+  bool runUntil(const std::function<bool()>& condition) {
+    ioc.restart();
+    const auto limit = std::chrono::steady_clock::now() + 20s;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= limit) return false;
+      ioc.run_one_for(10ms);
+    }
+    return true;
+  }
+
+  // Runs one connect to its end and hands back what it threw. With `whenLookingUp`, that is
+  // called once `lookups` has begun a further lookup (unless connect ended before). A connect
+  // that still waits after a generous limit fails the test: it waited for the lookups, which
+  // are then let go so that it can end.
+  std::exception_ptr attempt(PrinterSocket& s, WebSocketURL target, ScriptedLookups& lookups,
+                             const std::function<void()>& whenLookingUp = {},
+                             asio::cancellation_slot slot = {}) {
+    const std::size_t askedBefore = lookups.asked().size();
+    std::exception_ptr error;
+    bool done = false;
+    asio::co_spawn(ioc, s.connect(std::move(target)),
+                   asio::bind_cancellation_slot(slot, [&](std::exception_ptr e) {
+                     error = e;
+                     done = true;
+                   }));
+    if (whenLookingUp) {
+      EXPECT_TRUE(runUntil([&] { return done || lookups.asked().size() > askedBefore; }));
+      if (!done) whenLookingUp();
+    }
+    if (!runUntil([&] { return done; })) {
+      ADD_FAILURE() << "connect waited for the lookup";
+      lookups.releaseAll();
+      EXPECT_TRUE(runUntil([&] { return done; }));
+    }
+    return error;
+  }
+
+  ScriptedLookups hanging{{"printer.test"}};
+};
+
+TEST_F(PrinterSocketLookupTest, AbandonedLookupEndsTheAttemptAtOnce) {
+  enum class Ending { deadline, close, cancellation };
+  for (const Ending ending : {Ending::deadline, Ending::close, Ending::cancellation}) {
+    SCOPED_TRACE(static_cast<int>(ending));
+    ScriptedLookups lookups{{"printer.test"}};
+    PrinterSocket s(ioc.get_executor(), options(ending == Ending::deadline ? 300ms : 20s, lookups));
+    asio::cancellation_signal signal;
+    const auto error = attempt(
+        s, named("printer.test"), lookups,
+        [&] {
+          if (ending == Ending::close) s.close();
+          if (ending == Ending::cancellation) signal.emit(asio::cancellation_type::terminal);
+        },
+        signal.slot());
+
+    // It ended while its lookup still hangs.
+    EXPECT_EQ(lookups.returned(), 0u);
+    ASSERT_TRUE(lookups.waitForAsked(1));
+    EXPECT_EQ(lookups.asked(), std::vector<std::string>{"printer.test"});
+    ASSERT_TRUE(error);
+    if (ending == Ending::cancellation) {
+      try {
+        std::rethrow_exception(error);
+      } catch (const asio::system_error& e) {
+        EXPECT_EQ(e.code(), asio::error::operation_aborted);
+      } catch (...) {
+        ADD_FAILURE() << "not operation_aborted";
+      }
+    } else {
+      EXPECT_EQ(socketErrorKind(error), ending == Ending::deadline ? O1SocketError::Kind::timeout
+                                                                   : O1SocketError::Kind::closed);
+    }
+    EXPECT_FALSE(s.isOpen());
+    EXPECT_EQ(printer.connectionCount(), 0);
+  }
+}
+
+TEST_F(PrinterSocketLookupTest, NextAttemptsGoAheadWhileAnAbandonedLookupHangs) {
+  PrinterSocket s(ioc.get_executor(), options(20s));
+  EXPECT_EQ(socketErrorKind(attempt(s, named("printer.test"), hanging, [&] { s.close(); })),
+            O1SocketError::Kind::closed);
+
+  // An address needs no lookup; another name is not queued behind the hanging one.
+  for (const std::string host : {"127.0.0.1", "ready.test"}) {
+    EXPECT_FALSE(attempt(s, named(host), hanging)) << host;
+    EXPECT_TRUE(s.isOpen()) << host;
+  }
+  EXPECT_EQ(hanging.asked(), (std::vector<std::string>{"printer.test", "ready.test"}));
+  EXPECT_EQ(hanging.returned(), 1u);
+  EXPECT_EQ(printer.connectionCount(), 2);
+
+  // The abandoned answer, once it comes, leaves the open link alone.
+  hanging.releaseAll();
+  ASSERT_TRUE(waitForNoLookupRunning());
+  ioc.restart();
+  ioc.poll();
+  EXPECT_TRUE(s.isOpen());
+  printer.sendEnvelope({{"type", "response"}});
+  EXPECT_FALSE(result(s.receiveMessage()).empty());
+  EXPECT_EQ(printer.connectionCount(), 2);
+}
+
+TEST_F(PrinterSocketLookupTest, AnswerAfterTheSocketAndItsContextAreGoneIsDropped) {
+  {
+    asio::io_context own;
+    PrinterSocket s(own.get_executor(), options(20s));
+    bool done = false;
+    asio::co_spawn(own, s.connect(named("printer.test")), [&](std::exception_ptr) { done = true; });
+    const auto runOwnUntil = [&own](const std::function<bool()>& condition) {
+      const auto limit = std::chrono::steady_clock::now() + 20s;
+      while (!condition() && std::chrono::steady_clock::now() < limit) own.run_one_for(10ms);
+      return condition();
+    };
+    EXPECT_TRUE(runOwnUntil([&] { return !hanging.asked().empty(); }));
+    s.close();
+    if (!runOwnUntil([&] { return done; })) {
+      ADD_FAILURE() << "connect waited for the lookup";
+      hanging.releaseAll();
+      EXPECT_TRUE(runOwnUntil([&] { return done; }));
+    }
+    EXPECT_EQ(hanging.returned(), 0u);
+  }
+  // The lookup thread finishes with nothing left to answer to.
+  hanging.releaseAll();
+  EXPECT_TRUE(waitForNoLookupRunning());
+  EXPECT_EQ(hanging.returned(), 1u);
+}
+
+TEST_F(PrinterSocketLookupTest, LookupsBeyondTheBoundWaitForAFreeThread) {
+  // Every thread taken by a lookup that was abandoned but still hangs.
+  PrinterSocket s(ioc.get_executor(), options(300ms));
+  for (std::size_t i = 0; i < maxRunningNameLookups; ++i) {
+    EXPECT_EQ(socketErrorKind(attempt(s, named("printer.test"), hanging, [] {})),
+              O1SocketError::Kind::timeout);
+  }
+  ASSERT_TRUE(hanging.waitForAsked(maxRunningNameLookups));
+  EXPECT_EQ(runningNameLookups(), maxRunningNameLookups);
+
+  // One more waits for a thread until its deadline; abandoned, it is never looked up.
+  EXPECT_EQ(socketErrorKind(attempt(s, named("late.test"), hanging)), O1SocketError::Kind::timeout);
+
+  // One that is still waiting when a thread comes free is looked up on it.
+  PrinterSocket patient(ioc.get_executor(), options(20s));
+  std::exception_ptr failure;
+  bool done = false;
+  asio::co_spawn(ioc, patient.connect(named("ready.test")), [&](std::exception_ptr e) {
+    failure = e;
+    done = true;
+  });
+  hanging.releaseOne();
+  if (!runUntil([&] { return done; })) {
+    ADD_FAILURE() << "the waiting lookup never ran";
+    hanging.releaseAll();
+    EXPECT_TRUE(runUntil([&] { return done; }));
+  }
+  EXPECT_FALSE(failure);
+  EXPECT_TRUE(patient.isOpen());
+
+  std::vector<std::string> expected(maxRunningNameLookups, "printer.test");
+  expected.push_back("ready.test");
+  EXPECT_EQ(hanging.asked(), expected);
+  EXPECT_EQ(hanging.returned(), 2u);
 }
 
 }  // namespace
