@@ -76,6 +76,9 @@ InflateOutcome inflateInto(ArchiveBytes input, std::string& out, std::uint64_t l
   std::uint64_t consumed = 0;
   std::uint64_t produced = out.size();
   if (produced > limit) return {InflateStatus::overCap, 0};
+  // No data at all is an empty stream (a gzip member with only its trailer after the header),
+  // though zlib wants at least the final block.
+  if (size == 0) return {InflateStatus::done, 0};
 
   std::uint64_t first = hint != 0 ? hint : 4 * std::max<std::uint64_t>(size, 16);
   first = std::min({first, kMaxDeflateRatio * size + 1024, limit - produced});
@@ -170,6 +173,7 @@ InflateOutcome inflateToPieces(ArchiveBytes input, PieceSink& sink) {
   z_stream& z = stream.z;
   const std::uint64_t size = input.size();
   std::uint64_t consumed = 0;
+  if (size == 0) return {InflateStatus::done, 0};  // as in inflateInto
   constexpr std::uint64_t kChunk = std::numeric_limits<uInt>::max();
   for (;;) {
     unsigned char probe = 0;
