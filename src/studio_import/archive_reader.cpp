@@ -56,100 +56,69 @@ struct InflateOutcome {
   std::uint64_t consumed;  // input bytes up to the end of the stream
 };
 
-struct InflateStream {
-  z_stream z{};
-  InflateStream() {
-    if (inflateInit2(&z, -15) != Z_OK) throw std::bad_alloc();
-  }
-  ~InflateStream() { inflateEnd(&z); }
-  InflateStream(const InflateStream&) = delete;
-  InflateStream& operator=(const InflateStream&) = delete;
+// Where the decoder writes; the output also keeps the limit on how much it takes.
+class InflateOutput {
+ public:
+  // Room for the decoder's next call; empty once the output is at its limit.
+  virtual std::span<char> room() = 0;
+  // The decoder wrote `bytes` at the start of the last room.
+  virtual void wrote(std::size_t bytes) = 0;
+
+ protected:
+  ~InflateOutput() = default;
 };
 
-// Decodes one raw DEFLATE stream from the start of `input`, appending to `out`, whose size never
-// passes `limit`. `hint` is the expected output, used only for the first buffer.
-InflateOutcome inflateInto(ArchiveBytes input, std::string& out, std::uint64_t limit,
-                           std::uint64_t hint) {
-  InflateStream stream;
-  z_stream& z = stream.z;
-  const std::uint64_t size = input.size();
-  std::uint64_t consumed = 0;
-  std::uint64_t produced = out.size();
-  if (produced > limit) return {InflateStatus::overCap, 0};
-  // No data at all is an empty stream (a gzip member with only its trailer after the header),
-  // though zlib wants at least the final block.
-  if (size == 0) return {InflateStatus::done, 0};
-
-  std::uint64_t first = hint != 0 ? hint : 4 * std::max<std::uint64_t>(size, 16);
-  first = std::min({first, kMaxDeflateRatio * size + 1024, limit - produced});
-  out.resize(produced + first);
-
-  constexpr std::uint64_t kChunk = std::numeric_limits<uInt>::max();
-  for (;;) {
-    unsigned char probe = 0;
-    bool probing = false;
-    if (produced == out.size()) {
-      if (produced >= limit) {
-        // Full at the cap: the stream may still end here without another byte.
-        probing = true;
-      } else {
-        const std::uint64_t grown = std::max(out.size() * 2, out.size() + 65536);
-        out.resize(std::min(grown, limit));
-      }
-    }
-    const std::uint64_t inChunk = std::min(size - consumed, kChunk);
-    z.next_in = input.data() + consumed;
-    z.avail_in = static_cast<uInt>(inChunk);
-    std::uint64_t outChunk = 0;
-    if (probing) {
-      z.next_out = &probe;
-      z.avail_out = 1;
-    } else {
-      outChunk = std::min(out.size() - produced, kChunk);
-      z.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
-      z.avail_out = static_cast<uInt>(outChunk);
-    }
-    const int rc = inflate(&z, Z_NO_FLUSH);
-    consumed += inChunk - z.avail_in;
-    if (probing) {
-      if (z.avail_out == 0) {
-        out.resize(produced);
-        return {InflateStatus::overCap, consumed};
-      }
-    } else {
-      produced += outChunk - z.avail_out;
-    }
-    if (rc == Z_STREAM_END) {
-      out.resize(produced);
-      return {InflateStatus::done, consumed};
-    }
-    if (rc == Z_MEM_ERROR) throw std::bad_alloc();
-    const bool inputLeft = consumed < size;
-    if (rc == Z_OK || (rc == Z_BUF_ERROR && inputLeft && !probing)) continue;
-    // A data error, or the input ended before the last block: not a whole stream.
-    out.resize(produced);
-    return {InflateStatus::failed, consumed};
-  }
-}
-
-// Output handed on in pieces of a fixed size as it is decoded, the whole never past a limit.
-class PieceSink {
+// Output into one string that grows as it fills, never past `limit`. `hint` is the expected
+// size, used only for the first buffer; `inputSize` bounds that buffer by what the input can
+// decode to.
+class StringOutput final : public InflateOutput {
  public:
-  PieceSink(std::uint64_t limit, std::size_t pieceSize, const GzipPieceSink& take)
+  StringOutput(std::uint64_t limit, std::uint64_t hint, std::uint64_t inputSize) : limit_(limit) {
+    const std::uint64_t guess = hint != 0 ? hint : 4 * std::max<std::uint64_t>(inputSize, 16);
+    first_ = std::min({guess, kMaxDeflateRatio * inputSize + 1024, limit});
+  }
+
+  std::span<char> room() override {
+    if (filled_ == text_.size()) {
+      if (filled_ >= limit_) return {};
+      const std::uint64_t grown =
+          text_.empty() ? first_ : std::max(text_.size() * 2, text_.size() + 65536);
+      text_.resize(std::min(grown, limit_));
+    }
+    return {text_.data() + filled_, text_.size() - filled_};
+  }
+  void wrote(std::size_t bytes) override { filled_ += bytes; }
+
+  std::string take() && {
+    text_.resize(filled_);
+    return std::move(text_);
+  }
+
+ private:
+  std::uint64_t limit_;
+  std::uint64_t first_;
+  std::string text_;  // its size is the room so far; `filled_` of it are written
+  std::size_t filled_ = 0;
+};
+
+// Output handed on in pieces of a fixed size as it is decoded, the whole never past `limit`.
+class PieceOutput final : public InflateOutput {
+ public:
+  PieceOutput(std::uint64_t limit, std::size_t pieceSize, const GzipPieceSink& take)
       : limit_(limit), pieceSize_(std::max<std::size_t>(pieceSize, 1)), take_(take) {}
 
-  // Room for the next call of the decoder: never more than the limit leaves.
-  std::pair<char*, std::uint64_t> room() {
+  std::span<char> room() override {
+    if (produced_ >= limit_) return {};
     if (piece_.empty()) piece_.resize(pieceSize_);
     return {piece_.data() + fill_,
-            std::min<std::uint64_t>(pieceSize_ - fill_, limit_ - produced_)};
+            static_cast<std::size_t>(
+                std::min<std::uint64_t>(pieceSize_ - fill_, limit_ - produced_))};
   }
-  void wrote(std::uint64_t bytes) {
+  void wrote(std::size_t bytes) override {
     fill_ += bytes;
     produced_ += bytes;
     if (fill_ == pieceSize_) flush();
   }
-  bool atLimit() const { return produced_ >= limit_; }
   void flush() {
     if (fill_ == 0) return;
     piece_.resize(fill_);
@@ -167,26 +136,40 @@ class PieceSink {
   std::uint64_t produced_ = 0;
 };
 
-// inflateInto, with the output going to a PieceSink.
-InflateOutcome inflateToPieces(ArchiveBytes input, PieceSink& sink) {
+struct InflateStream {
+  z_stream z{};
+  InflateStream() {
+    if (inflateInit2(&z, -15) != Z_OK) throw std::bad_alloc();
+  }
+  ~InflateStream() { inflateEnd(&z); }
+  InflateStream(const InflateStream&) = delete;
+  InflateStream& operator=(const InflateStream&) = delete;
+};
+
+// Decodes one raw DEFLATE stream from the start of `input` into `out`. Failed on bad data or on
+// input that ends before the last block; over the cap when the stream goes on at the output's
+// limit.
+InflateOutcome inflateStream(ArchiveBytes input, InflateOutput& out) {
+  const std::uint64_t size = input.size();
+  // No data at all is an empty stream (a gzip member with only its trailer after the header),
+  // though zlib wants at least the final block.
+  if (size == 0) return {InflateStatus::done, 0};
   InflateStream stream;
   z_stream& z = stream.z;
-  const std::uint64_t size = input.size();
   std::uint64_t consumed = 0;
-  if (size == 0) return {InflateStatus::done, 0};  // as in inflateInto
   constexpr std::uint64_t kChunk = std::numeric_limits<uInt>::max();
   for (;;) {
+    const std::span<char> room = out.room();
+    const bool probing = room.empty();
     unsigned char probe = 0;
-    const bool probing = sink.atLimit();
     std::uint64_t outChunk = 0;
     if (probing) {
       // At the limit: the stream may still end here without another byte.
       z.next_out = &probe;
       z.avail_out = 1;
     } else {
-      const auto [at, room] = sink.room();
-      outChunk = std::min(room, kChunk);
-      z.next_out = reinterpret_cast<Bytef*>(at);
+      outChunk = std::min<std::uint64_t>(room.size(), kChunk);
+      z.next_out = reinterpret_cast<Bytef*>(room.data());
       z.avail_out = static_cast<uInt>(outChunk);
     }
     const std::uint64_t inChunk = std::min(size - consumed, kChunk);
@@ -197,7 +180,7 @@ InflateOutcome inflateToPieces(ArchiveBytes input, PieceSink& sink) {
     if (probing) {
       if (z.avail_out == 0) return {InflateStatus::overCap, consumed};
     } else {
-      sink.wrote(outChunk - z.avail_out);
+      out.wrote(static_cast<std::size_t>(outChunk - z.avail_out));
     }
     if (rc == Z_STREAM_END) return {InflateStatus::done, consumed};
     if (rc == Z_MEM_ERROR) throw std::bad_alloc();
@@ -236,12 +219,10 @@ std::string decodeEntry(ArchiveBytes zip, const EntryData& entry, std::uint32_t 
   }
   if (method != 8) throw OmniLogImportError::unsupportedCompression(method);
   if (uncompressedSize > budget) damaged();
-  std::string out;
-  if (data.empty()) return out;
   // Output past the declared size is damage, not something to cut off.
-  const auto outcome = inflateInto(data, out, uncompressedSize, uncompressedSize);
-  if (outcome.status != InflateStatus::done) damaged();
-  return out;
+  StringOutput out(uncompressedSize, uncompressedSize, data.size());
+  if (inflateStream(data, out).status != InflateStatus::done) damaged();
+  return std::move(out).take();
 }
 
 // Entry ranges already taken; an entry that shares bytes with another (or with the central
@@ -300,6 +281,33 @@ std::uint64_t gzipDataStart(ArchiveBytes b, std::uint64_t at) {
   if (flags & 0x10) skipZeroTerminated();  // FCOMMENT
   if (flags & 0x02) pos += 2;              // FHCRC
   return pos;
+}
+
+
+// Decodes every member of a gzip file into `out`, one after the other, as gzip -d does. False
+// when the file is not gzip or its first member does not decode: it may be plain text that
+// happens to begin with the magic. Once a member has decoded the file is plainly gzip, so later
+// damage throws instead, as does output past the limit.
+bool inflateMembers(ArchiveBytes bytes, InflateOutput& out) {
+  const std::uint64_t n = bytes.size();
+  if (n < 19 || !isGzip(bytes)) return false;
+  for (std::uint64_t at = 0;;) {
+    const bool first = at == 0;
+    const std::uint64_t start = gzipDataStart(bytes, at);
+    if (start > n || n - start < 8) {
+      if (first) return false;
+      damaged();
+    }
+    const auto outcome = inflateStream(bytes.subspan(start, n - 8 - start), out);
+    if (outcome.status == InflateStatus::overCap) damaged();
+    if (outcome.status == InflateStatus::failed) {
+      if (first) return false;
+      damaged();
+    }
+    at = start + outcome.consumed + 8;  // past the CRC-32 and ISIZE, which are not checked
+    // Another member follows, or what is left (zero padding, say) is ignored.
+    if (n - at < 2 || !isGzip(bytes.subspan(at))) return true;
+  }
 }
 
 }  // namespace
@@ -369,72 +377,28 @@ std::vector<std::string> mainLogTexts(ArchiveBytes zip, std::uint64_t sizeCap) {
 
 std::optional<std::string> inflateRawDeflate(ArchiveBytes input, std::uint64_t expectedSize,
                                              std::uint64_t sizeCap) {
-  std::string out;
-  if (input.empty()) return out;
-  const auto outcome = inflateInto(input, out, sizeCap, expectedSize);
+  StringOutput out(sizeCap, expectedSize, input.size());
+  const auto outcome = inflateStream(input, out);
   if (outcome.status == InflateStatus::overCap) damaged();
   if (outcome.status == InflateStatus::failed) return std::nullopt;
-  return out;
+  return std::move(out).take();
 }
 
 std::optional<std::string> gunzip(ArchiveBytes bytes, std::uint64_t sizeCap) {
   const std::uint64_t n = bytes.size();
-  if (n < 19 || !isGzip(bytes)) return std::nullopt;
   // The last member's ISIZE: the whole size for a file of one member, as long as it is
   // plausible; only a first guess for the buffer either way.
-  const std::uint64_t hint = std::min<std::uint64_t>(le32(bytes, n - 4), sizeCap);
-  std::string out;
-  bool first = true;
-  std::uint64_t at = 0;
-  for (;;) {
-    // Once a member has decoded the file is plainly gzip: later damage fails it instead of
-    // leaving it to be read as plain text.
-    const std::uint64_t start = gzipDataStart(bytes, at);
-    if (start > n || n - start < 8) {
-      if (first) return std::nullopt;
-      damaged();
-    }
-    const ArchiveBytes body = bytes.subspan(start, n - 8 - start);
-    const auto outcome = inflateInto(body, out, sizeCap, first ? hint : 0);
-    if (outcome.status == InflateStatus::overCap) damaged();
-    if (outcome.status == InflateStatus::failed) {
-      if (first) return std::nullopt;
-      damaged();
-    }
-    first = false;
-    at = start + outcome.consumed + 8;  // past the CRC-32 and ISIZE, which are not checked
-    // Like gzip -d: another member follows, or what is left (zero padding, say) is ignored.
-    if (n - at < 2 || !isGzip(bytes.subspan(at))) break;
-  }
-  return decodeLogText(std::move(out));
+  const std::uint64_t hint = n >= 4 ? std::min<std::uint64_t>(le32(bytes, n - 4), sizeCap) : 0;
+  StringOutput out(sizeCap, hint, n);
+  if (!inflateMembers(bytes, out)) return std::nullopt;
+  return decodeLogText(std::move(out).take());
 }
 
 bool gunzipInPieces(ArchiveBytes bytes, const GzipPieceSink& take, std::uint64_t sizeCap,
                     std::size_t pieceSize) {
-  const std::uint64_t n = bytes.size();
-  if (n < 19 || !isGzip(bytes)) return false;
-  PieceSink sink(sizeCap, pieceSize, take);
-  bool first = true;
-  std::uint64_t at = 0;
-  // The member walk of gunzip.
-  for (;;) {
-    const std::uint64_t start = gzipDataStart(bytes, at);
-    if (start > n || n - start < 8) {
-      if (first) return false;
-      damaged();
-    }
-    const ArchiveBytes body = bytes.subspan(start, n - 8 - start);
-    const auto outcome = inflateToPieces(body, sink);
-    if (outcome.status == InflateStatus::overCap) damaged();
-    if (outcome.status == InflateStatus::failed) {
-      if (first) return false;
-      damaged();
-    }
-    first = false;
-    at = start + outcome.consumed + 8;
-    if (n - at < 2 || !isGzip(bytes.subspan(at))) break;
-  }
-  sink.flush();
+  PieceOutput out(sizeCap, pieceSize, take);
+  if (!inflateMembers(bytes, out)) return false;
+  out.flush();
   return true;
 }
 
