@@ -11,7 +11,7 @@
 #include <string>
 
 #include "archive_builder.hpp"
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/zip_reader.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
 namespace {

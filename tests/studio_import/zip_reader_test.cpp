@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "archive_builder.hpp"
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/zip_reader.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
 namespace tintwell {

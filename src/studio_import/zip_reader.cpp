@@ -1,4 +1,4 @@
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/zip_reader.hpp"
 
 #define ZLIB_CONST
 #include <zlib.h>
