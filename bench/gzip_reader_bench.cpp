@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "studio_import/zip_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
 
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "studio_import/zip_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "studio_import/gzip_reader.hpp"
 #include "studio_import/zip_reader.hpp"
 
 namespace tintwell {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive_builder.hpp"
-#include "studio_import/zip_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
@@ -61,6 +61,12 @@ Bytes concat(std::vector<Bytes> parts) {
   Bytes out;
   for (const auto& part : parts) append(out, part);
   return out;
+}
+
+TEST(GzipReader, Signature) {
+  EXPECT_TRUE(isGzip(Bytes{0x1F, 0x8B}));
+  EXPECT_FALSE(isGzip(Bytes{0x1F}));
+  EXPECT_FALSE(isGzip(Bytes{0x1F, 0x8C, 0x08}));
 }
 
 TEST(GzipReader, HeadersAndFailures) {
