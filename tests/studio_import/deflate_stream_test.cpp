@@ -64,6 +64,8 @@ TEST(DeflateStream, OneStreamIntoAnyOutput) {
        text.substr(0, size - 1)},
       {"no input", {}, 64, 1 << 20, InflateStatus::done, 0, ""},
       {"no input and no room", {}, 64, 0, InflateStatus::done, 0, ""},
+      {"an empty stream and no room", rawDeflate(""), 64, 0, InflateStatus::done,
+       rawDeflate("").size(), ""},
       {"input cut short", cut, 64, 1 << 20, InflateStatus::failed, 0, ""},
   };
   for (const auto& c : cases) {
