@@ -1,5 +1,5 @@
-// Reading a gzip of a 100 MB Studio-like log, beside `gzip -dc` of the same file in the same
-// run. The data is made here, in a temporary folder that is removed at the end.
+// Reading a gzip of a 100 MB Studio-like log, whole and in the import's pieces, beside
+// `gzip -dc` of the same file in the same run. The data is made here, in a temporary folder that is removed at the end.
 #include <benchmark/benchmark.h>
 
 #include "run_command.hpp"
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
 
 
 namespace {
@@ -30,6 +30,7 @@ struct Data {
 };
 
 double gBestGunzip = 1e9;
+double gBestInPieces = 1e9;
 double gBestGzipDc = 1e9;
 
 std::string padded(long value, std::size_t width) {
@@ -117,6 +118,23 @@ void BM_Gunzip(benchmark::State& state) {
 }
 BENCHMARK(BM_Gunzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+// In pieces of the size the import uses, each only counted, as a parser would take them.
+void BM_GunzipInPieces(benchmark::State& state) {
+  const Data& d = data();
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t size = 0;
+    const bool decoded = tintwell::gunzipInPieces(
+        d.bytes, [&](std::string&& piece) { size += piece.size(); });
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!decoded || size != d.textSize) state.SkipWithError("the pieces gave the wrong size");
+    gBestInPieces = std::min(gBestInPieces, seconds);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * d.textSize));
+}
+BENCHMARK(BM_GunzipInPieces)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
 void BM_GzipDc(benchmark::State& state) {
   const Data& d = data();
   for (auto _ : state) {
@@ -145,6 +163,11 @@ int main(int argc, char** argv) {
         "%.2f\n",
         mb, gBestGunzip, mb / gBestGunzip, gBestGzipDc, mb / gBestGzipDc,
         gBestGunzip / gBestGzipDc);
+  }
+  if (gBestInPieces < 1e9 && gBestGzipDc < 1e9) {
+    const double mb = static_cast<double>(data().textSize) / 1e6;
+    std::printf("in pieces: best %.3f s (%.0f MB/s); ratio to gzip -dc %.2f\n", gBestInPieces,
+                mb / gBestInPieces, gBestInPieces / gBestGzipDc);
   }
   std::error_code ec;
   fs::remove_all(data().dir, ec);

@@ -1,13 +1,13 @@
 // Feeds arbitrary bytes to the ZIP reader: it either throws one of the import errors or returns
 // at least one text, all UTF-8 and together no larger than the cap allows; the end record it
-// finds is a real one; raw inflate of the same bytes keeps to its cap.
+// finds is a real one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <span>
 
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/zip_reader.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
@@ -45,12 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using Kind = OmniLogImportError::Kind;
     require(error.kind() == Kind::corruptArchive || error.kind() == Kind::noMainLog ||
             error.kind() == Kind::unsupportedCompression);
-  }
-
-  try {
-    if (const auto out = inflateRawDeflate(input, size, kCap)) require(out->size() <= kCap);
-  } catch (const OmniLogImportError& error) {
-    require(error.kind() == OmniLogImportError::Kind::corruptArchive);
   }
   return 0;
 }

@@ -17,8 +17,10 @@
 #include <thread>
 #include <utility>
 
+#include "studio_import/gzip_reader.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/zip_reader.hpp"
 
 namespace tintwell {
 namespace {

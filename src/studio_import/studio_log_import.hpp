@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/uuid.hpp"
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/archive_bytes.hpp"
 #include "studio_import/main_log_parser.hpp"
 #include "studio_import/omni_log_import_result.hpp"
 

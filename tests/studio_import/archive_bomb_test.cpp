@@ -11,8 +11,9 @@
 #include <string>
 
 #include "archive_builder.hpp"
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/zip_reader.hpp"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
+#include "studio_import/zip_reader.hpp"
 
 namespace tintwell {
 namespace {

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "archive_builder.hpp"
-#include "studio_import/archive_reader.hpp"
+#include "studio_import/gzip_reader.hpp"
+#include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
 namespace tintwell {
@@ -16,8 +20,8 @@ using testing::Bytes;
 using testing::gzipMember;
 using testing::GzipHeaderFields;
 
-// "text:" and the text, "none", or the error's text.
-std::string outcome(const Bytes& file, std::uint64_t cap = kArchiveSizeCap) {
+// "text:" and the text, "none", or the error's text, as gunzip gives it.
+std::string wholeOutcome(const Bytes& file, std::uint64_t cap) {
   try {
     const auto text = gunzip(file, cap);
     return text ? "text:" + *text : "none";
@@ -26,10 +30,43 @@ std::string outcome(const Bytes& file, std::uint64_t cap = kArchiveSizeCap) {
   }
 }
 
+// The same, read in pieces of a few bytes, so that a piece ends in the middle of every text.
+std::string piecewiseOutcome(const Bytes& file, std::uint64_t cap) {
+  constexpr std::size_t kPieceSize = 7;
+  std::string bytes;
+  bool piecesFit = true;
+  try {
+    const bool decoded = gunzipInPieces(
+        file,
+        [&](std::string&& piece) {
+          piecesFit = piecesFit && !piece.empty() && piece.size() <= kPieceSize;
+          bytes += piece;
+        },
+        cap, kPieceSize);
+    if (!piecesFit) return "pieces of the wrong size";
+    return decoded ? "text:" + decodeLogText(std::move(bytes)) : "none";
+  } catch (const OmniLogImportError& error) {
+    return error.errorDescription();
+  }
+}
+
+// Both readings must agree; the whole one is returned.
+std::string outcome(const Bytes& file, std::uint64_t cap = kArchiveSizeCap) {
+  std::string whole = wholeOutcome(file, cap);
+  EXPECT_EQ(piecewiseOutcome(file, cap), whole) << "read in pieces";
+  return whole;
+}
+
 Bytes concat(std::vector<Bytes> parts) {
   Bytes out;
   for (const auto& part : parts) append(out, part);
   return out;
+}
+
+TEST(GzipReader, Signature) {
+  EXPECT_TRUE(isGzip(Bytes{0x1F, 0x8B}));
+  EXPECT_FALSE(isGzip(Bytes{0x1F}));
+  EXPECT_FALSE(isGzip(Bytes{0x1F, 0x8C, 0x08}));
 }
 
 TEST(GzipReader, HeadersAndFailures) {
@@ -43,6 +80,9 @@ TEST(GzipReader, HeadersAndFailures) {
   noTerminator.resize(10 + 8);  // header and name, the zero and all after it gone
   noTerminator.insert(noTerminator.end(), 20, 'n');
   const Bytes empty = gzipMember("");
+  // The two bytes of an empty DEFLATE stream taken out: the trailer follows the header.
+  Bytes noBody = gzipMember("", {.name = "main.log"});
+  noBody.erase(noBody.end() - 10, noBody.end() - 8);
   Bytes wrongMagic = gzipMember(text);
   wrongMagic[1] = 0x8C;
   Bytes cut = gzipMember(std::string(4000, 'q') + "end");
@@ -64,6 +104,7 @@ TEST(GzipReader, HeadersAndFailures) {
       {"body that does not decode", garbage, "none"},
       {"body cut short", cut, "none"},
       {"empty content", gzipMember(""), "text:"},
+      {"no DEFLATE data between header and trailer", noBody, "text:"},
       {"Latin-1 content", gzipMember("caf\xE9\n"), "text:caf\xC3\xA9\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(outcome(c.file), c.expected) << c.what;
@@ -77,6 +118,9 @@ TEST(GzipReader, EveryMemberIsRead) {
   EXPECT_EQ(outcome(concat({two, Bytes(512, 0)})), "text:first member\nsecond member\n");
   EXPECT_EQ(outcome(concat({gzipMember("only\n"), testing::toBytes("trailing junk")})),
             "text:only\n");
+  Bytes noBody = gzipMember("", {.name = "last"});
+  noBody.erase(noBody.end() - 10, noBody.end() - 8);
+  EXPECT_EQ(outcome(concat({gzipMember("first\n"), noBody})), "text:first\n");
   // A damaged member after a good one fails the file rather than cutting it short.
   Bytes broken = gzipMember("second\n");
   broken[10] = 0xFF;

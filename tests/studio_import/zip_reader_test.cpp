@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "archive_builder.hpp"
-#include "studio_import/archive_reader.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/zip_reader.hpp"
 
 namespace tintwell {
 namespace {
@@ -211,13 +211,10 @@ TEST(ZipReader, SizeCapCoversEachEntryAndTheWhole) {
   EXPECT_EQ(outcome(declared.bytes), kDamaged);
 }
 
-TEST(ZipReader, Signatures) {
+TEST(ZipReader, Signature) {
   EXPECT_TRUE(isZipArchive(Bytes{0x50, 0x4B, 0x03, 0x04}));
   EXPECT_FALSE(isZipArchive(Bytes{0x50, 0x4B, 0x03}));
   EXPECT_FALSE(isZipArchive(Bytes{0x50, 0x4B, 0x05, 0x06}));  // an empty archive
-  EXPECT_TRUE(isGzip(Bytes{0x1F, 0x8B}));
-  EXPECT_FALSE(isGzip(Bytes{0x1F}));
-  EXPECT_FALSE(isGzip(Bytes{0x1F, 0x8C, 0x08}));
 }
 
 TEST(ZipReader, EndRecordNearestTheEndWins) {
@@ -247,17 +244,6 @@ TEST(ZipReader, ExtractEntryChecksRangeBeforeMethod) {
   } catch (const OmniLogImportError& error) {
     EXPECT_EQ(error, OmniLogImportError::corruptArchive());
   }
-}
-
-TEST(ZipReader, InflateRawDeflate) {
-  EXPECT_EQ(inflateRawDeflate({}, 0), std::string());
-  EXPECT_EQ(inflateRawDeflate(testing::rawDeflate(""), 0), std::string());
-  const std::string text(100000, 'z');
-  // The expected size only sizes the first buffer: a wrong one still gives all of it.
-  EXPECT_EQ(inflateRawDeflate(testing::rawDeflate(text), 1), text);
-  EXPECT_EQ(inflateRawDeflate(Bytes{0xFF, 0x00}, 10), std::nullopt);
-  EXPECT_EQ(inflateRawDeflate(testing::rawDeflate(text), 0, 100000), text);
-  EXPECT_THROW(inflateRawDeflate(testing::rawDeflate(text), 0, 99999), OmniLogImportError);
 }
 
 }  // namespace

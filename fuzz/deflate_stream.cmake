@@ -1,0 +1,1 @@
+tintwell_fuzz_target(deflate_stream deflate_stream_fuzz.cpp LIBS tintwell_studio_import)
