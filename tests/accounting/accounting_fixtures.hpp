@@ -7,7 +7,7 @@
 #include "base/local_date.hpp"
 #include "history/completed_job_record.hpp"
 
-namespace tintwell::testing {
+namespace tintwell::test_support {
 
 inline std::vector<double> slots(std::vector<std::pair<int, double>> values) {
   std::vector<double> out(12, 0.0);
@@ -38,4 +38,4 @@ inline Instant dayStart(int y, int mo, int d) {
   return *startOfLocalDay(LocalDate{y, mo, d});
 }
 
-}  // namespace tintwell::testing
+}  // namespace tintwell::test_support

@@ -9,9 +9,9 @@ namespace tintwell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::dayStart;
-using testing::job;
-using testing::utc;
+using test_support::dayStart;
+using test_support::job;
+using test_support::utc;
 
 const InkPriceTable prices = {{"UV-C", 19.99}, {"UV-M", 19.99}, {"UV-FW", 34.99}};
 

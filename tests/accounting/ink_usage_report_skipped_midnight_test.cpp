@@ -14,8 +14,8 @@ namespace tintwell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::job;
-using testing::utc;
+using test_support::job;
+using test_support::utc;
 
 struct SkippingZone {
   std::string_view name;

@@ -11,9 +11,9 @@ namespace tintwell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::dayStart;
-using testing::job;
-using testing::utc;
+using test_support::dayStart;
+using test_support::job;
+using test_support::utc;
 
 const Instant now = dayStart(2024, 4, 2) + 10h;
 const Instant earlierToday = now - 2h;

@@ -8,8 +8,8 @@ namespace tintwell {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::job;
-using testing::utc;
+using test_support::job;
+using test_support::utc;
 
 const Instant t0 = utc(2024, 5, 1, 10);
 

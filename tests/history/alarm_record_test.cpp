@@ -13,7 +13,7 @@ namespace {
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-using testing::utc;
+using test_support::utc;
 
 TEST(AlarmMessages, TableAndTrimmedLookup) {
   EXPECT_EQ(alarmMessages().size(), 19u);

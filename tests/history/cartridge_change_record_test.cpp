@@ -13,7 +13,7 @@ namespace {
 using std::chrono::hours;
 using std::chrono::minutes;
 using std::chrono::seconds;
-using testing::utc;
+using test_support::utc;
 
 CartridgeChangeRecord inkChange(Instant date, std::string newSerial, std::string oldSerial = "OLD",
                                 std::string colorKey = "UC") {

@@ -8,7 +8,7 @@ namespace tintwell {
 namespace {
 
 using std::chrono::seconds;
-using testing::utc;
+using test_support::utc;
 namespace Diff = CartridgeSerialDiff;
 namespace Waste = WasteTankChangeDetector;
 

@@ -15,7 +15,7 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 using std::chrono::minutes;
 using std::chrono::seconds;
-using testing::utc;
+using test_support::utc;
 
 const Instant t0 = utc(2024, 5, 1, 10);
 

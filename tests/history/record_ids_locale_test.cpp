@@ -12,7 +12,7 @@
 namespace tintwell {
 namespace {
 
-using testing::utc;
+using test_support::utc;
 using namespace std::chrono_literals;
 
 struct Expected {

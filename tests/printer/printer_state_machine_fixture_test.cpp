@@ -14,9 +14,9 @@
 namespace tintwell {
 namespace {
 
-using testing_support::at;
-using testing_support::json;
-using testing_support::loggedInMachine;
+using test_support::at;
+using test_support::json;
+using test_support::loggedInMachine;
 
 // The answers of a full poll, in the order the session asks for them.
 const char* const peripheralStatus =

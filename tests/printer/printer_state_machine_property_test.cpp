@@ -20,7 +20,7 @@
 namespace tintwell {
 namespace {
 
-using testing_support::at;
+using test_support::at;
 
 constexpr std::array<const char*, 58> keys = {"doors",
                                               "type",
@@ -280,7 +280,7 @@ TEST(PrinterStateMachineProperty, RandomTreesNeverThrowOrBreakTheSnapshot) {
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees r(seed);
-    PrinterStateMachine machine(testing_support::countingUUIDs());
+    PrinterStateMachine machine(test_support::countingUUIDs());
     for (int step = 0; step < 40; ++step) {
       const JSONValue v = r.value(4);
       ASSERT_NO_THROW(applyOne(machine, r, v, at(step)));
@@ -296,7 +296,7 @@ TEST(PrinterStateMachineProperty, RandomMembersInsideTheUsualShapes) {
   for (std::uint32_t seed = 1; seed <= 400; ++seed) {
     SCOPED_TRACE(seed);
     RandomTrees r(seed);
-    PrinterStateMachine machine(testing_support::countingUUIDs());
+    PrinterStateMachine machine(test_support::countingUUIDs());
     machine.setLink(LinkPhase::reachable, "");
     machine.setLoggedIn(true);
     for (int step = 0; step < 20; ++step) {

@@ -14,9 +14,9 @@
 namespace tintwell {
 namespace {
 
-using testing_support::at;
-using testing_support::json;
-using testing_support::loggedInMachine;
+using test_support::at;
+using test_support::json;
+using test_support::loggedInMachine;
 
 TEST(PrinterStateMachineLink, SetLinkKeepsTheTextWhenTheMessageIsEmpty) {
   PrinterStateMachine machine;

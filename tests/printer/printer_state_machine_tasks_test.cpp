@@ -14,10 +14,10 @@
 namespace tintwell {
 namespace {
 
-using testing_support::at;
-using testing_support::countedUUID;
-using testing_support::json;
-using testing_support::loggedInMachine;
+using test_support::at;
+using test_support::countedUUID;
+using test_support::json;
+using test_support::loggedInMachine;
 
 struct JobFields {
   std::optional<std::string> name;

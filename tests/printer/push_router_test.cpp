@@ -14,10 +14,10 @@
 namespace tintwell {
 namespace {
 
-using testing_support::at;
-using testing_support::countingUUIDs;
-using testing_support::json;
-using testing_support::loggedInMachine;
+using test_support::at;
+using test_support::countingUUIDs;
+using test_support::json;
+using test_support::loggedInMachine;
 
 // Records every effect, as one short line each and as values; the clock is set by the test.
 class Recorder final : public PushEffects {

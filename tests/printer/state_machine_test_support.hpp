@@ -10,7 +10,7 @@
 #include "base/uuid.hpp"
 #include "printer/printer_state_machine.hpp"
 
-namespace tintwell::testing_support {
+namespace tintwell::test_support {
 
 inline JSONValue json(std::string_view text) {
   return JSONValue::parse(text);
@@ -45,4 +45,4 @@ inline PrinterStateMachine loggedInMachine() {
   return machine;
 }
 
-}  // namespace tintwell::testing_support
+}  // namespace tintwell::test_support

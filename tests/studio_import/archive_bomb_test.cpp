@@ -69,7 +69,7 @@ void operator delete[](void* p, std::size_t) noexcept {
 namespace tintwell {
 namespace {
 
-using testing::Bytes;
+using test_support::Bytes;
 
 constexpr std::uint64_t kCap = 4 << 20;
 
@@ -126,7 +126,7 @@ void expectStoppedAtCap(const Measured& m) {
 }
 
 TEST_F(ArchiveBomb, GzipStopsAtTheCap) {
-  const Bytes file = testing::gzipMember(*text_);
+  const Bytes file = test_support::gzipMember(*text_);
   ASSERT_GE(text_->size(), 200 * file.size());  // a 200:1 bomb
   ASSERT_GT(text_->size(), 10 * kCap);
   const auto m = measure([&] { gunzip(file, kCap); });
@@ -136,24 +136,24 @@ TEST_F(ArchiveBomb, GzipStopsAtTheCap) {
 }
 
 TEST_F(ArchiveBomb, ZipEntryThatUnderstatesItsSize) {
-  const auto zip = testing::buildZip(
+  const auto zip = test_support::buildZip(
       {{.name = "main.log", .content = *text_, .declaredUncompressedSize = kCap - 1}});
   expectStoppedAtCap(measure([&] { mainLogTexts(zip.bytes, kCap); }));
 }
 
 TEST_F(ArchiveBomb, ZipEntryThatStatesItsSize) {
-  const auto zip = testing::buildZip({{.name = "main.log", .content = *text_}});
+  const auto zip = test_support::buildZip({{.name = "main.log", .content = *text_}});
   const auto m = measure([&] { mainLogTexts(zip.bytes, kCap); });
   EXPECT_EQ(m.outcome, "The log archive looks damaged.");
   EXPECT_LT(m.largest, std::size_t{1} << 20);  // refused before decoding
 }
 
 TEST_F(ArchiveBomb, ZipOfManyEntriesStopsAtTheTotal) {
-  std::vector<testing::ZipEntrySpec> entries;
+  std::vector<test_support::ZipEntrySpec> entries;
   const std::string part = text_->substr(0, kCap / 3);
   for (int i = 0; i < 12; ++i)
     entries.push_back({.name = std::to_string(i) + "/main.log", .content = part});
-  const auto zip = testing::buildZip(entries);
+  const auto zip = test_support::buildZip(entries);
   expectStoppedAtCap(measure([&] { mainLogTexts(zip.bytes, kCap); }));
 }
 

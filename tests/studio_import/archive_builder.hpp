@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tintwell::testing {
+namespace tintwell::test_support {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -223,4 +223,4 @@ inline Bytes gzipMember(std::string_view content, const GzipHeaderFields& header
   return out;
 }
 
-}  // namespace tintwell::testing
+}  // namespace tintwell::test_support

@@ -15,8 +15,8 @@
 namespace tintwell {
 namespace {
 
-using testing::Bytes;
-using testing::rawDeflate;
+using test_support::Bytes;
+using test_support::rawDeflate;
 
 // Room of at most `step` bytes at a time, up to `limit`, all kept in `text`.
 class SmallSteps final : public InflateOutput {
@@ -41,7 +41,7 @@ TEST(DeflateStream, OneStreamIntoAnyOutput) {
   const std::string text = "2024-05-01 10:00:00 [info] printing\n" + std::string(3000, 'x');
   const Bytes stream = rawDeflate(text);
   Bytes followed = stream;
-  testing::append(followed, std::string("next member"));
+  test_support::append(followed, std::string("next member"));
   Bytes cut = stream;
   cut.resize(cut.size() / 2);
   const auto size = static_cast<std::uint64_t>(text.size());
@@ -82,13 +82,13 @@ TEST(DeflateStream, OneStreamIntoAnyOutput) {
 
 TEST(DeflateStream, InflateRawDeflate) {
   EXPECT_EQ(inflateRawDeflate({}, 0), std::string());
-  EXPECT_EQ(inflateRawDeflate(testing::rawDeflate(""), 0), std::string());
+  EXPECT_EQ(inflateRawDeflate(test_support::rawDeflate(""), 0), std::string());
   const std::string text(100000, 'z');
   // The expected size only sizes the first buffer: a wrong one still gives all of it.
-  EXPECT_EQ(inflateRawDeflate(testing::rawDeflate(text), 1), text);
+  EXPECT_EQ(inflateRawDeflate(test_support::rawDeflate(text), 1), text);
   EXPECT_EQ(inflateRawDeflate(Bytes{0xFF, 0x00}, 10), std::nullopt);
-  EXPECT_EQ(inflateRawDeflate(testing::rawDeflate(text), 0, 100000), text);
-  EXPECT_THROW(inflateRawDeflate(testing::rawDeflate(text), 0, 99999), OmniLogImportError);
+  EXPECT_EQ(inflateRawDeflate(test_support::rawDeflate(text), 0, 100000), text);
+  EXPECT_THROW(inflateRawDeflate(test_support::rawDeflate(text), 0, 99999), OmniLogImportError);
 }
 
 }  // namespace

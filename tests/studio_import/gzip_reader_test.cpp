@@ -15,10 +15,10 @@
 namespace tintwell {
 namespace {
 
-using testing::append;
-using testing::Bytes;
-using testing::gzipMember;
-using testing::GzipHeaderFields;
+using test_support::append;
+using test_support::Bytes;
+using test_support::gzipMember;
+using test_support::GzipHeaderFields;
 
 // "text:" and the text, "none", or the error's text, as gunzip gives it.
 std::string wholeOutcome(const Bytes& file, std::uint64_t cap) {
@@ -116,7 +116,7 @@ TEST(GzipReader, EveryMemberIsRead) {
   EXPECT_EQ(outcome(two), "text:first member\nsecond member\n");
   // What gzip -d also ignores: zero padding and bytes that start no member.
   EXPECT_EQ(outcome(concat({two, Bytes(512, 0)})), "text:first member\nsecond member\n");
-  EXPECT_EQ(outcome(concat({gzipMember("only\n"), testing::toBytes("trailing junk")})),
+  EXPECT_EQ(outcome(concat({gzipMember("only\n"), test_support::toBytes("trailing junk")})),
             "text:only\n");
   Bytes noBody = gzipMember("", {.name = "last"});
   noBody.erase(noBody.end() - 10, noBody.end() - 8);
@@ -148,9 +148,9 @@ TEST(GzipReader, SizeCapCoversAllMembers) {
   EXPECT_EQ(outcome(gzipMember(part), 999), "The log archive looks damaged.");
   // A lying ISIZE only misguesses the first buffer.
   Bytes lying = gzipMember(part);
-  testing::patch32(lying, lying.size() - 4, 3);
+  test_support::patch32(lying, lying.size() - 4, 3);
   EXPECT_EQ(outcome(lying), "text:" + part);
-  testing::patch32(lying, lying.size() - 4, 0xFFFFFFFF);
+  test_support::patch32(lying, lying.size() - 4, 0xFFFFFFFF);
   EXPECT_EQ(outcome(lying, 1000), "text:" + part);
 }
 

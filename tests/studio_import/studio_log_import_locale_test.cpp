@@ -32,7 +32,7 @@ class TempDir {
     std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
   }
-  fs::path write(const std::string& name, const testing::Bytes& bytes) const {
+  fs::path write(const std::string& name, const test_support::Bytes& bytes) const {
     return write(name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   const fs::path& path() const { return path_; }
@@ -128,7 +128,7 @@ TEST(StudioLogImport, TheSameTextInOtherFormsGivesTheSameResult) {
     check("no final line feed" + size, cut, 0, pieced());
   }
 
-  const testing::Bytes gz = testing::gzipMember(text, {.name = "main.log"});
+  const test_support::Bytes gz = test_support::gzipMember(text, {.name = "main.log"});
   check("gzip", dir.write("main.log.gz", gz), 1);
   // Small pieces cut lines and characters apart between the decoder and the parser.
   for (const std::size_t piece : {1, 7, 100, 4096}) {
@@ -136,12 +136,12 @@ TEST(StudioLogImport, TheSameTextInOtherFormsGivesTheSameResult) {
     options.gzipPieceSize = piece;
     check("gzip in pieces of " + std::to_string(piece), dir.path() / "main.log.gz", 1, options);
   }
-  testing::Bytes twoMembers = testing::gzipMember(text.substr(0, 3000));
-  testing::append(twoMembers, testing::gzipMember(text.substr(3000)));
+  test_support::Bytes twoMembers = test_support::gzipMember(text.substr(0, 3000));
+  test_support::append(twoMembers, test_support::gzipMember(text.substr(3000)));
   check("gzip of two members", dir.write("two.log.gz", twoMembers), 1);
-  check("gzip of Latin-1", dir.write("latin1.log.gz", testing::gzipMember(toLatin1(text))), 1);
+  check("gzip of Latin-1", dir.write("latin1.log.gz", test_support::gzipMember(toLatin1(text))), 1);
 
-  const auto zip = testing::buildZip({{.name = "__MACOSX/logs/._main.log", .content = "junk"},
+  const auto zip = test_support::buildZip({{.name = "__MACOSX/logs/._main.log", .content = "junk"},
                                       {.name = "logs/main.log", .content = text}});
   check("ZIP", dir.write("logs.zip", zip.bytes), 1);
 }
@@ -151,7 +151,7 @@ TEST(StudioLogImport, CountsAndErrors) {
   EXPECT_EQ(importStudioLogs({}), OmniLogImportResult());
 
   const std::string line = "[2024-05-01 10:00:00.000] waste: {exist: true}\n";
-  const auto zip = testing::buildZip({{.name = "a/main.log", .content = line},
+  const auto zip = test_support::buildZip({{.name = "a/main.log", .content = line},
                                       {.name = "b/MAIN.LOG", .content = line},
                                       {.name = "c/old_main.log", .content = line},
                                       {.name = "notes.txt", .content = "x"}});
@@ -159,13 +159,13 @@ TEST(StudioLogImport, CountsAndErrors) {
   EXPECT_EQ(three.archivesRead, 1);
   EXPECT_EQ(three.logFilesRead, 3);
 
-  const OmniLogImportResult gz = importStudioLogs({dir.write("one.gz", testing::gzipMember(line))});
+  const OmniLogImportResult gz = importStudioLogs({dir.write("one.gz", test_support::gzipMember(line))});
   EXPECT_EQ(gz.archivesRead, 1);
   EXPECT_EQ(gz.logFilesRead, 1);
 
   // Starts like gzip but does not inflate: a log file, read as text.
-  testing::Bytes fake = {0x1F, 0x8B};
-  testing::append(fake, std::string(40, 'x'));
+  test_support::Bytes fake = {0x1F, 0x8B};
+  test_support::append(fake, std::string(40, 'x'));
   const OmniLogImportResult plain = importStudioLogs({dir.write("fake.gz", fake)});
   EXPECT_EQ(plain.archivesRead, 0);
   EXPECT_EQ(plain.logFilesRead, 1);
@@ -180,15 +180,15 @@ TEST(StudioLogImport, CountsAndErrors) {
     EXPECT_EQ(error.file(), dir.path() / "gone.log");
   }
   EXPECT_THROW(importStudioLogs({good, dir.path()}), LogFileReadError);
-  const auto empty = testing::buildZip({{.name = "readme.txt", .content = "x"}});
+  const auto empty = test_support::buildZip({{.name = "readme.txt", .content = "x"}});
   try {
     importStudioLogs({good, dir.write("none.zip", empty.bytes)});
     ADD_FAILURE() << "an archive without main.log imported";
   } catch (const OmniLogImportError& error) {
     EXPECT_EQ(error, OmniLogImportError::noMainLog());
   }
-  testing::Bytes damaged = testing::gzipMember(fixtureText());
-  testing::append(damaged, testing::gzipMember("more"));
+  test_support::Bytes damaged = test_support::gzipMember(fixtureText());
+  test_support::append(damaged, test_support::gzipMember("more"));
   damaged.resize(damaged.size() - 10);
   EXPECT_THROW(importStudioLogs({good, dir.write("damaged.gz", damaged)}), OmniLogImportError);
 }

@@ -97,7 +97,7 @@ TEST(TintwellProbeImport, ErrorsGoToStandardError) {
   EXPECT_EQ(missing.err, "/nonexistent/main.log: No such file or directory\n");
 
   const fs::path zip = fs::temp_directory_path() / ("probe-" + std::to_string(::getpid()) + ".zip");
-  const auto archive = testing::buildZip({{.name = "readme.txt", .content = "x"}});
+  const auto archive = test_support::buildZip({{.name = "readme.txt", .content = "x"}});
   std::ofstream(zip, std::ios::binary)
       .write(reinterpret_cast<const char*>(archive.bytes.data()), static_cast<std::streamsize>(archive.bytes.size()));
   const ProbeRun empty = probe({zip.string()});

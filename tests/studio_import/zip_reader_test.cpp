@@ -10,11 +10,11 @@
 namespace tintwell {
 namespace {
 
-using testing::buildZip;
-using testing::Bytes;
-using testing::patch16;
-using testing::patch32;
-using testing::ZipEntrySpec;
+using test_support::buildZip;
+using test_support::Bytes;
+using test_support::patch16;
+using test_support::patch32;
+using test_support::ZipEntrySpec;
 
 const std::string kDamaged = "The log archive looks damaged.";
 const std::string kNoMainLog = "No main.log files were found in that archive.";
@@ -53,7 +53,7 @@ TEST(ZipReader, FailureTable) {
 
   add("a good archive", good.bytes, "ok:line one\n");
   add("shorter than an end record", Bytes(good.bytes.begin(), good.bytes.begin() + 21), kDamaged);
-  add("not an archive at all", testing::toBytes(std::string(200, 'x')), kDamaged);
+  add("not an archive at all", test_support::toBytes(std::string(200, 'x')), kDamaged);
   {
     const auto longest =
         buildZip({{.name = "main.log", .content = "kept"}}, std::string(65535, 'c'));
@@ -96,7 +96,7 @@ TEST(ZipReader, FailureTable) {
           .bytes,
       kDamaged);
   {
-    Bytes cut = testing::rawDeflate(std::string(5000, 'a') + "tail");
+    Bytes cut = test_support::rawDeflate(std::string(5000, 'a') + "tail");
     cut.resize(cut.size() / 2);
     add("deflated data cut short",
         buildZip({{.name = "main.log",
@@ -225,7 +225,7 @@ TEST(ZipReader, EndRecordNearestTheEndWins) {
   Bytes withFake = zip.bytes;
   const std::string fake = "PK\x05\x06" + std::string(18, '\0');
   patch16(withFake, zip.endRecordOffset + 20, static_cast<std::uint32_t>(fake.size()));
-  testing::append(withFake, fake);
+  test_support::append(withFake, fake);
   EXPECT_EQ(findEndOfCentralDirectory(withFake), zip.endRecordOffset + 22);
 }
 

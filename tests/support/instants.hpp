@@ -3,7 +3,7 @@
 
 #include "base/instant.hpp"
 
-namespace tintwell::testing {
+namespace tintwell::test_support {
 
 // An instant from a UTC calendar date and time, with microseconds.
 inline Instant utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s = 0, int us = 0) {
@@ -12,4 +12,4 @@ inline Instant utc(int y, unsigned mo, unsigned d, int h = 0, int mi = 0, int s 
          microseconds(us);
 }
 
-}  // namespace tintwell::testing
+}  // namespace tintwell::test_support
