@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QStandardPaths>
 #include <memory>
 #include <optional>
 #include <set>
@@ -66,6 +67,9 @@ std::vector<Shown> dunstHistory() {
 }
 
 std::vector<Shown> waitForHistory(std::size_t count) {
+  // dunstctl reads the history with busctl, which comes with systemd.
+  EXPECT_FALSE(QStandardPaths::findExecutable(QStringLiteral("busctl")).isEmpty())
+      << "dunstctl history needs busctl (Debian package systemd)";
   std::vector<Shown> shown;
   test::spinUntil([&] {
     test::runProgram("dunstctl", {"close-all"});
