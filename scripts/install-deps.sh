@@ -15,7 +15,7 @@ packages=(
   # what the tests run or rely on
   tzdata time locales openssl gzip zip p7zip-full libarchive-tools pigz
   # private desktop sessions for the tests of the keyring and notification adapters
-  dbus-daemon dbus-x11 gnome-keyring dunst xvfb xauth sqlite3
+  dbus-daemon dbus-x11 gnome-keyring dunst xvfb xauth sqlite3 systemd
 )
 
 if [ "$(id -u)" -eq 0 ]; then
