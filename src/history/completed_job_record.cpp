@@ -110,10 +110,10 @@ std::optional<CompletedJobRecord> CompletedJobRecord::fromTask(const JSONValue& 
   record.estimateTime = intMember(task, "estimateTime");
   record.pdFileNum = intMember(task, "pdFileNum");
   if (!record.pdFileNum) record.pdFileNum = intMember(task, "totalPrintPass");
-  record.inkUsedUl = normalizedInkSlots(
-      parseInkArray(task.member("inkUsedUl")).value_or(std::vector<double>(12, 0.0)));
-  record.cleanInkUsedUl = normalizedInkSlots(
-      parseInkArray(task.member("cleanInkUsedUl")).value_or(std::vector<double>(12, 0.0)));
+  const std::vector<double> noInk(inkSlotCount, 0.0);
+  record.inkUsedUl = normalizedInkSlots(parseInkArray(task.member("inkUsedUl")).value_or(noInk));
+  record.cleanInkUsedUl =
+      normalizedInkSlots(parseInkArray(task.member("cleanInkUsedUl")).value_or(noInk));
   if (auto moist = parseInkArray(task.member("moistUsedUl"))) {
     record.moistUsedUl = normalizedInkSlots(std::move(*moist));
   }
