@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "base/enum_texts.hpp"
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
 #include "history/ink_slots.hpp"
@@ -17,6 +18,8 @@ constexpr std::array<std::string_view, 13> codingKeyTexts = {
     "taskID",         "name",        "status",        "processingMode", "createdAt",
     "finishTime",     "processingTime", "estimateTime", "pdFileNum",     "inkUsedUl",
     "cleanInkUsedUl", "moistUsedUl", "inkIsEstimate"};
+static_assert(codingKeyTexts.size() ==
+              enumCount(CompletedJobRecord::CodingKeys::inkIsEstimate));
 
 std::string_view key(CompletedJobRecord::CodingKeys k) { return CompletedJobRecord::rawValue(k); }
 
@@ -74,10 +77,7 @@ std::string_view CompletedJobRecord::rawValue(CodingKeys k) {
 }
 
 std::optional<CompletedJobRecord::CodingKeys> CompletedJobRecord::codingKey(std::string_view text) {
-  for (std::size_t i = 0; i < codingKeyTexts.size(); ++i) {
-    if (codingKeyTexts[i] == text) return static_cast<CodingKeys>(i);
-  }
-  return std::nullopt;
+  return enumFromText<CodingKeys>(codingKeyTexts, text);
 }
 
 std::optional<CompletedJobRecord> CompletedJobRecord::fromTask(const JSONValue& task) {

@@ -12,9 +12,12 @@ namespace {
 
 constexpr std::array<std::string_view, 5> linkPhaseTexts = {
     "needsAddress", "connecting", "pairing", "reachable", "notResponding"};
+static_assert(linkPhaseTexts.size() == enumCount(LinkPhase::notResponding));
+
 constexpr std::array<std::string_view, 12> activityTexts = {
     "unknown", "initializing", "idle",     "cleaning", "measuring", "ready",
     "processing", "paused",    "sleeping", "updating", "wifiSetup", "error"};
+static_assert(activityTexts.size() == enumCount(PrinterActivity::error));
 
 }  // namespace
 
