@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/enum_texts.hpp"
 #include "base/instant.hpp"
 #include "base/local_date.hpp"
 #include "history/completed_job_record.hpp"
@@ -18,6 +19,7 @@ enum class InkUsageRange { today, days7, days30, days90, all };
 inline constexpr std::array<InkUsageRange, 5> allInkUsageRanges = {
     InkUsageRange::today, InkUsageRange::days7, InkUsageRange::days30, InkUsageRange::days90,
     InkUsageRange::all};
+static_assert(allInkUsageRanges.size() == enumCount(InkUsageRange::all));
 
 std::string_view inkUsageRangeRawValue(InkUsageRange range);  // "1D", "7D", "30D", "90D", "All"
 std::optional<InkUsageRange> inkUsageRangeFromRawValue(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "accounting/ink_usage_report.hpp"
+#include "base/enum_texts.hpp"
 #include "history/maintenance_counter_sample.hpp"
 
 namespace tintwell {
@@ -15,6 +16,7 @@ enum class InkCauseKind { printing, cleaning, standardClean, deepClean, headSwit
 inline constexpr std::array<InkCauseKind, 6> allInkCauseKinds = {
     InkCauseKind::printing,  InkCauseKind::cleaning,   InkCauseKind::standardClean,
     InkCauseKind::deepClean, InkCauseKind::headSwitch, InkCauseKind::other};
+static_assert(allInkCauseKinds.size() == enumCount(InkCauseKind::other));
 
 std::string_view inkCauseKindRawValue(InkCauseKind kind);  // the case name
 std::optional<InkCauseKind> inkCauseKindFromRawValue(std::string_view text);

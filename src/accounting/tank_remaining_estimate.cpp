@@ -3,13 +3,14 @@
 #include <cmath>
 
 #include "base/unicode_text.hpp"
+#include "history/ink_catalogue.hpp"
 #include "history/ink_slots.hpp"
 
 namespace tintwell {
 
 namespace {
 
-constexpr double defaultFluidTankMl = 125.0;
+constexpr double defaultFluidTankMl = *catalogueEntry(CartridgeInventoryKey::moist).capacityMl;
 
 bool isNozzleCheck(const CompletedJobRecord& job) {
   return job.processingMode && uppercased(*job.processingMode) == "NOZZLE_CHECK";

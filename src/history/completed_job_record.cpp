@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "base/enum_texts.hpp"
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
 #include "history/ink_slots.hpp"
@@ -17,6 +18,8 @@ constexpr std::array<std::string_view, 13> codingKeyTexts = {
     "taskID",         "name",        "status",        "processingMode", "createdAt",
     "finishTime",     "processingTime", "estimateTime", "pdFileNum",     "inkUsedUl",
     "cleanInkUsedUl", "moistUsedUl", "inkIsEstimate"};
+static_assert(codingKeyTexts.size() ==
+              enumCount(CompletedJobRecord::CodingKeys::inkIsEstimate));
 
 std::string_view key(CompletedJobRecord::CodingKeys k) { return CompletedJobRecord::rawValue(k); }
 
@@ -77,10 +80,7 @@ std::string_view CompletedJobRecord::rawValue(CodingKeys k) {
 }
 
 std::optional<CompletedJobRecord::CodingKeys> CompletedJobRecord::codingKey(std::string_view text) {
-  for (std::size_t i = 0; i < codingKeyTexts.size(); ++i) {
-    if (codingKeyTexts[i] == text) return static_cast<CodingKeys>(i);
-  }
-  return std::nullopt;
+  return enumFromText<CodingKeys>(codingKeyTexts, text);
 }
 
 std::optional<CompletedJobRecord> CompletedJobRecord::fromTask(const JSONValue& task) {
@@ -113,10 +113,10 @@ std::optional<CompletedJobRecord> CompletedJobRecord::fromTask(const JSONValue& 
   record.estimateTime = intMember(task, "estimateTime");
   record.pdFileNum = intMember(task, "pdFileNum");
   if (!record.pdFileNum) record.pdFileNum = intMember(task, "totalPrintPass");
-  record.inkUsedUl = normalizedInkSlots(
-      parseInkArray(task.member("inkUsedUl")).value_or(std::vector<double>(12, 0.0)));
-  record.cleanInkUsedUl = normalizedInkSlots(
-      parseInkArray(task.member("cleanInkUsedUl")).value_or(std::vector<double>(12, 0.0)));
+  const std::vector<double> noInk(inkSlotCount, 0.0);
+  record.inkUsedUl = normalizedInkSlots(parseInkArray(task.member("inkUsedUl")).value_or(noInk));
+  record.cleanInkUsedUl =
+      normalizedInkSlots(parseInkArray(task.member("cleanInkUsedUl")).value_or(noInk));
   if (auto moist = parseInkArray(task.member("moistUsedUl"))) {
     record.moistUsedUl = normalizedInkSlots(std::move(*moist));
   }

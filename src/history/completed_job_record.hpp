@@ -10,6 +10,7 @@
 #include "base/instant.hpp"
 #include "base/json_coding.hpp"
 #include "base/json_value.hpp"
+#include "history/ink_catalogue.hpp"
 
 namespace tintwell {
 
@@ -38,9 +39,9 @@ struct CompletedJobRecord {
   std::optional<std::int64_t> processingTime;  // seconds
   std::optional<std::int64_t> estimateTime;
   std::optional<std::int64_t> pdFileNum;
-  std::vector<double> inkUsedUl = std::vector<double>(12, 0.0);       // per printer ink slot
-  std::vector<double> cleanInkUsedUl = std::vector<double>(12, 0.0);  // per printer ink slot
-  std::optional<std::vector<double>> moistUsedUl;                     // element i: tank i + 1
+  std::vector<double> inkUsedUl = std::vector<double>(inkSlotCount, 0.0);       // per ink slot
+  std::vector<double> cleanInkUsedUl = std::vector<double>(inkSlotCount, 0.0);  // per ink slot
+  std::optional<std::vector<double>> moistUsedUl;  // element i: tank i + 1
   bool inkIsEstimate = false;
 
   // The JSON keys, which are the field names.

@@ -2,44 +2,39 @@
 
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
+#include "history/ink_catalogue.hpp"
 
 namespace tintwell {
 namespace {
 
-struct KeyTexts {
-  std::string_view raw;
-  std::string_view name;
-};
+using Key = CartridgeInventoryKey;
 
-constexpr std::array<KeyTexts, 12> keyTexts = {{
-    {"UV-C", "Cyan"},
-    {"UV-M", "Magenta"},
-    {"UV-Y", "Yellow"},
-    {"UV-K", "Black"},
-    {"UV-V", "Varnish"},
-    {"UV-W", "White"},
-    {"UV-FY", "Fluorescent Yellow"},
-    {"UV-FR", "Fluorescent Red"},
-    {"UV-FW", "Flexible White"},
-    {"UV-RW", "Rigid White"},
-    {"moist", "Moisturizing Fluid"},
-    {"waste", "Waste Tank"},
-}};
+// Both lists count up from 0, so that a priced ink and its supply kind share a number.
+static_assert([] {
+  for (std::size_t i = 0; i < allCartridgeInventoryKeys.size(); ++i) {
+    if (static_cast<std::size_t>(allCartridgeInventoryKeys[i]) != i) return false;
+  }
+  for (std::size_t i = 0; i < allInkCostKeys.size(); ++i) {
+    if (static_cast<std::size_t>(allInkCostKeys[i]) != i) return false;
+  }
+  return true;
+}());
 
-const KeyTexts& texts(CartridgeInventoryKey key) { return keyTexts[static_cast<std::size_t>(key)]; }
-
-std::optional<CartridgeInventoryKey> keyWithRawValue(std::string_view text) {
+// The first key, in key order, whose text in that column of the catalogue is `text`.
+std::optional<CartridgeInventoryKey> keyWith(std::string_view InkCatalogueEntry::*column,
+                                             std::string_view text) {
   for (const auto key : allCartridgeInventoryKeys) {
-    if (texts(key).raw == text) return key;
+    if (catalogueEntry(key).*column == text) return key;
   }
   return std::nullopt;
 }
 
+std::optional<CartridgeInventoryKey> keyWithRawValue(std::string_view text) {
+  return keyWith(&InkCatalogueEntry::keyText, text);
+}
+
 std::optional<CartridgeInventoryKey> keyWithName(std::string_view text) {
-  for (const auto key : allCartridgeInventoryKeys) {
-    if (texts(key).name == text) return key;
-  }
-  return std::nullopt;
+  return keyWith(&InkCatalogueEntry::name, text);
 }
 
 std::optional<CartridgeInventoryKey> inkWithNamePrefix(std::string_view text) {
@@ -51,9 +46,9 @@ std::optional<CartridgeInventoryKey> inkWithNamePrefix(std::string_view text) {
 
 }  // namespace
 
-std::string_view rawValue(CartridgeInventoryKey key) { return texts(key).raw; }
-std::string_view displayName(CartridgeInventoryKey key) { return texts(key).name; }
-std::string_view name(CartridgeInventoryKey key) { return texts(key).name; }
+std::string_view rawValue(CartridgeInventoryKey key) { return catalogueEntry(key).keyText; }
+std::string_view displayName(CartridgeInventoryKey key) { return catalogueEntry(key).name; }
+std::string_view name(CartridgeInventoryKey key) { return catalogueEntry(key).name; }
 
 std::optional<CartridgeInventoryKey> cartridgeInventoryKeyFromRawValue(std::string_view text) {
   return keyWithRawValue(text);
@@ -68,18 +63,7 @@ std::optional<InkCostKey> inkCostKeyFromRawValue(std::string_view text) {
   return key ? inkCostKey(*key) : std::nullopt;
 }
 
-CartridgeInventoryKey inventoryKey(InkCostKey key) {
-  return static_cast<CartridgeInventoryKey>(static_cast<int>(key));
-}
-
-std::optional<InkCostKey> inkCostKey(CartridgeInventoryKey key) {
-  if (key == CartridgeInventoryKey::moist || key == CartridgeInventoryKey::waste) return std::nullopt;
-  return static_cast<InkCostKey>(static_cast<int>(key));
-}
-
-double cartridgeCapacityMl(InkCostKey key) {
-  return key == InkCostKey::uvFW || key == InkCostKey::uvRW ? 290.0 : 125.0;
-}
+double cartridgeCapacityMl(InkCostKey key) { return *catalogueEntry(key).capacityMl; }
 
 std::string strippedInkLabel(std::string_view label) {
   const std::string_view text = trimmedView(label);
@@ -93,11 +77,11 @@ std::string strippedInkLabel(std::string_view label) {
 std::optional<CartridgeInventoryKey> cartridgeInventoryKeyFromLabel(std::string_view label) {
   const std::string_view text = trimmedView(label);
   if (text.empty()) return std::nullopt;
-  if (hasCharacterPrefix(text, "Moisturizing Fluid") || text == "moist" ||
+  if (hasCharacterPrefix(text, name(Key::moist)) || text == rawValue(Key::moist) ||
       hasCharacterPrefix(text, "moist-")) {
-    return CartridgeInventoryKey::moist;
+    return Key::moist;
   }
-  if (hasCharacterPrefix(text, "Waste") || text == "waste") return CartridgeInventoryKey::waste;
+  if (hasCharacterPrefix(text, "Waste") || text == rawValue(Key::waste)) return Key::waste;
   if (const auto key = keyWithRawValue(text)) return key;
   if (const auto key = keyWithName(text)) return key;
   const std::string stripped = strippedInkLabel(text);
@@ -111,23 +95,9 @@ std::optional<CartridgeInventoryKey> cartridgeInventoryKeyFromLabel(std::string_
 }
 
 std::optional<CartridgeInventoryKey> cartridgeInventoryKeyFromTypeCode(std::string_view code) {
-  static constexpr std::array<std::pair<std::string_view, CartridgeInventoryKey>, 10> codes = {{
-      {"UC", CartridgeInventoryKey::uvC},
-      {"UM", CartridgeInventoryKey::uvM},
-      {"UY", CartridgeInventoryKey::uvY},
-      {"UK", CartridgeInventoryKey::uvK},
-      {"UV", CartridgeInventoryKey::uvV},
-      {"UW", CartridgeInventoryKey::uvW},
-      {"UH", CartridgeInventoryKey::uvFY},
-      {"UR", CartridgeInventoryKey::uvFR},
-      {"US", CartridgeInventoryKey::uvFW},
-      {"UD", CartridgeInventoryKey::uvRW},
-  }};
-  const std::string normalized = uppercased(trimmedView(code));
-  for (const auto& [text, key] : codes) {
-    if (text == normalized) return key;
-  }
-  return std::nullopt;
+  // The type code is the printer's ink code; only the stocked inks have a key.
+  const InkCatalogueEntry* ink = inkWithCode(uppercased(trimmedView(code)));
+  return ink ? ink->key : std::nullopt;
 }
 
 std::string stringDropFirst(std::string_view text, std::size_t count) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/enum_texts.hpp"
+
 namespace tintwell {
 
 // The twelve kinds of supply counted in stock: the ten inks, moisturizing fluid and the waste
@@ -19,6 +21,7 @@ inline constexpr std::array<CartridgeInventoryKey, 12> allCartridgeInventoryKeys
     CartridgeInventoryKey::uvK,  CartridgeInventoryKey::uvV,  CartridgeInventoryKey::uvW,
     CartridgeInventoryKey::uvFY, CartridgeInventoryKey::uvFR, CartridgeInventoryKey::uvFW,
     CartridgeInventoryKey::uvRW, CartridgeInventoryKey::moist, CartridgeInventoryKey::waste};
+static_assert(allCartridgeInventoryKeys.size() == enumCount(CartridgeInventoryKey::waste));
 
 // The ten priced inks: the first ten supply kinds, same order and texts.
 enum class InkCostKey { uvC, uvM, uvY, uvK, uvV, uvW, uvFY, uvFR, uvFW, uvRW };
@@ -26,6 +29,7 @@ enum class InkCostKey { uvC, uvM, uvY, uvK, uvV, uvW, uvFY, uvFR, uvFW, uvRW };
 inline constexpr std::array<InkCostKey, 10> allInkCostKeys = {
     InkCostKey::uvC,  InkCostKey::uvM,  InkCostKey::uvY,  InkCostKey::uvK,  InkCostKey::uvV,
     InkCostKey::uvW,  InkCostKey::uvFY, InkCostKey::uvFR, InkCostKey::uvFW, InkCostKey::uvRW};
+static_assert(allInkCostKeys.size() == enumCount(InkCostKey::uvRW));
 
 // "UV-C" ... "UV-RW", "moist", "waste": the identity and JSON form of a key.
 std::string_view rawValue(CartridgeInventoryKey key);
@@ -39,10 +43,18 @@ std::string_view shortLabel(InkCostKey key);
 std::string_view displayName(InkCostKey key);
 std::optional<InkCostKey> inkCostKeyFromRawValue(std::string_view text);
 
-CartridgeInventoryKey inventoryKey(InkCostKey key);
-std::optional<InkCostKey> inkCostKey(CartridgeInventoryKey key);
+constexpr CartridgeInventoryKey inventoryKey(InkCostKey key) {
+  return static_cast<CartridgeInventoryKey>(static_cast<int>(key));
+}
 
-// Millilitres in one cartridge: 290 for the two whites of the dual-head printer, else 125.
+constexpr std::optional<InkCostKey> inkCostKey(CartridgeInventoryKey key) {
+  if (key == CartridgeInventoryKey::moist || key == CartridgeInventoryKey::waste) {
+    return std::nullopt;
+  }
+  return static_cast<InkCostKey>(static_cast<int>(key));
+}
+
+// Millilitres in one cartridge.
 double cartridgeCapacityMl(InkCostKey key);
 
 // A free-text label without its family prefix ("UV ", "DT ", "UV-" or "DT-", in any case),

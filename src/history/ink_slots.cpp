@@ -7,13 +7,20 @@
 
 namespace tintwell {
 
-InkCostKey inkSlotKey(std::size_t slot) {
-  static constexpr std::array<InkCostKey, inkSlotCount> keys = {
-      InkCostKey::uvC,  InkCostKey::uvM,  InkCostKey::uvY,  InkCostKey::uvK,
-      InkCostKey::uvV,  InkCostKey::uvW,  InkCostKey::uvFY, InkCostKey::uvFR,
-      InkCostKey::uvFW, InkCostKey::uvFW, InkCostKey::uvRW, InkCostKey::uvRW};
-  return keys.at(slot);
-}
+namespace {
+
+constexpr std::array<InkCostKey, inkSlotCount> slotKeys = [] {
+  std::array<InkCostKey, inkSlotCount> keys{};
+  for (const InkCostKey key : allInkCostKeys) {
+    const InkSlots slots = catalogueEntry(key).slots;
+    for (std::size_t slot = slots.first; slot < slots.first + slots.count; ++slot) keys[slot] = key;
+  }
+  return keys;
+}();
+
+}  // namespace
+
+InkCostKey inkSlotKey(std::size_t slot) { return slotKeys.at(slot); }
 
 std::map<InkCostKey, double> inkTotalsByCostKey(const std::vector<double>& slots) {
   std::map<InkCostKey, double> totals;

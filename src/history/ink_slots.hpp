@@ -7,15 +7,13 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "history/ink_catalogue.hpp"
 #include "history/ink_keys.hpp"
 
 namespace tintwell {
 
-// A job reports ink per printer slot, 12 of them, in microlitres; slots 8 and 9 both hold the
-// flexible white, 10 and 11 the rigid white.
-inline constexpr std::size_t inkSlotCount = 12;
-
-// The ink of a slot (0 to 11).
+// A job reports ink per printer slot, in microlitres (`inkSlotCount` slots); slots 8 and 9 both
+// hold the flexible white, 10 and 11 the rigid white. The ink of a slot (0 to 11):
 InkCostKey inkSlotKey(std::size_t slot);
 
 // Sums the slots per ink. Only keys that received a non-zero value get an entry (NaN counts

@@ -1,13 +1,16 @@
 #include "history/job_ink_cost_summary.hpp"
 
+#include "history/ink_catalogue.hpp"
 #include "history/ink_slots.hpp"
 
 namespace tintwell {
 
 InkPriceTable defaultInkPrices() {
-  return {{"UV-C", 19.99},  {"UV-M", 19.99},  {"UV-Y", 19.99},  {"UV-K", 19.99},
-          {"UV-V", 22.99},  {"UV-W", 19.99},  {"UV-FY", 28.99}, {"UV-FR", 28.99},
-          {"UV-FW", 34.99}, {"UV-RW", 34.99}};
+  InkPriceTable prices;
+  for (const InkCostKey key : allInkCostKeys) {
+    prices.emplace(rawValue(key), *catalogueEntry(key).defaultPrice);
+  }
+  return prices;
 }
 
 std::optional<double> costPerMilliliter(InkCostKey key, const InkPriceTable& prices) {

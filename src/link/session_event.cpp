@@ -3,12 +3,18 @@
 #include <array>
 #include <memory>
 #include <utility>
+#include <variant>
+
+#include "base/enum_texts.hpp"
 
 namespace tintwell {
 
 std::string_view rawValue(SessionEvent::Kind kind) {
   static constexpr std::array<std::string_view, 5> names = {
       "snapshot", "jobEvent", "completedJobs", "pairingToken", "certificatePin"};
+  static_assert(names.size() == enumCount(SessionEvent::Kind::certificatePin));
+  // kind() reads the kind off the payload's alternative.
+  static_assert(std::variant_size_v<SessionEvent::Payload> == names.size());
   return names[static_cast<std::size_t>(kind)];
 }
 

@@ -3,44 +3,34 @@
 #include <algorithm>
 #include <array>
 
+#include "base/enum_texts.hpp"
 #include "base/json_coding.hpp"
 #include "base/unicode_text.hpp"
 
 namespace tintwell {
 namespace {
 
-template <typename Enum, std::size_t N>
-std::optional<Enum> fromRaw(const std::array<std::string_view, N>& texts, std::string_view text) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (texts[i] == text) return static_cast<Enum>(i);
-  }
-  return std::nullopt;
-}
-
 constexpr std::array<std::string_view, 5> linkPhaseTexts = {
     "needsAddress", "connecting", "pairing", "reachable", "notResponding"};
+static_assert(linkPhaseTexts.size() == enumCount(LinkPhase::notResponding));
+
 constexpr std::array<std::string_view, 12> activityTexts = {
     "unknown", "initializing", "idle",     "cleaning", "measuring", "ready",
     "processing", "paused",    "sleeping", "updating", "wifiSetup", "error"};
-constexpr std::array<std::string_view, 4> familyTexts = {"uv", "specialtyUV", "dtFabric", "unknown"};
-
-constexpr std::array<std::string_view, 6> uvOrder = {"Cyan", "Magenta", "Yellow", "Black", "White", "Varnish"};
-constexpr std::array<std::string_view, 4> specialtyOrder = {"Fluorescent Yellow", "Fluorescent Red",
-                                                            "Flexible White", "Rigid White"};
-constexpr std::array<std::string_view, 5> dtOrder = {"Cyan", "Magenta", "Yellow", "Black", "White"};
+static_assert(activityTexts.size() == enumCount(PrinterActivity::error));
 
 }  // namespace
 
 std::string_view rawValue(LinkPhase phase) { return linkPhaseTexts[static_cast<std::size_t>(phase)]; }
 std::optional<LinkPhase> linkPhaseFromRawValue(std::string_view text) {
-  return fromRaw<LinkPhase>(linkPhaseTexts, text);
+  return enumFromText<LinkPhase>(linkPhaseTexts, text);
 }
 
 std::string_view rawValue(PrinterActivity activity) {
   return activityTexts[static_cast<std::size_t>(activity)];
 }
 std::optional<PrinterActivity> printerActivityFromRawValue(std::string_view text) {
-  return fromRaw<PrinterActivity>(activityTexts, text);
+  return enumFromText<PrinterActivity>(activityTexts, text);
 }
 
 PrinterActivity printerActivityFromDeviceState(std::string_view state) {
@@ -72,27 +62,9 @@ PrinterActivity printerActivityFromDeviceState(std::string_view state) {
   return PrinterActivity::unknown;
 }
 
-std::string_view rawValue(InkFamily family) { return familyTexts[static_cast<std::size_t>(family)]; }
-std::optional<InkFamily> inkFamilyFromRawValue(std::string_view text) {
-  return fromRaw<InkFamily>(familyTexts, text);
-}
-
-std::span<const std::string_view> inkFamilyOrder(InkFamily family) {
-  switch (family) {
-    case InkFamily::uv: return uvOrder;
-    case InkFamily::specialtyUV: return specialtyOrder;
-    case InkFamily::dtFabric: return dtOrder;
-    case InkFamily::unknown: break;
-  }
-  return {};
-}
-
 std::string Cartridge::id() const { return std::to_string(road) + "-" + std::to_string(slot); }
 
-bool Cartridge::isWhiteInk() const {
-  return name == "Rigid White" || name == "Flexible White" ||
-         (family == InkFamily::dtFabric && name == "White");
-}
+bool Cartridge::isWhiteInk() const { return inkIsWhite(family, name); }
 
 bool cartridgeOrder(const Cartridge& a, const Cartridge& b, std::span<const std::string_view> orderList) {
   if (!orderList.empty()) {

@@ -10,6 +10,7 @@
 
 #include "base/instant.hpp"
 #include "base/json_value.hpp"
+#include "history/ink_catalogue.hpp"
 #include "history/maintenance_snapshot.hpp"
 
 namespace tintwell {
@@ -29,15 +30,6 @@ std::optional<PrinterActivity> printerActivityFromRawValue(std::string_view text
 // The printer's device-state name ("WorkPlay", "Idle", ...), compared exactly; any other
 // text is `unknown`.
 PrinterActivity printerActivityFromDeviceState(std::string_view deviceState);
-
-// The family of an ink, and also the printer's edition: uv the single-head UV printer,
-// specialtyUV the dual-head UV one, dtFabric the dual-head DT one, unknown not known yet.
-enum class InkFamily { uv, specialtyUV, dtFabric, unknown };
-std::string_view rawValue(InkFamily family);
-std::optional<InkFamily> inkFamilyFromRawValue(std::string_view text);
-
-// The ink names of a family in display order (none for `unknown`).
-std::span<const std::string_view> inkFamilyOrder(InkFamily family);
 
 // One ink cartridge slot.
 struct Cartridge {

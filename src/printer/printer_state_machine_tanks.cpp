@@ -2,11 +2,11 @@
 // of cartridges.
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
+#include "history/ink_catalogue.hpp"
 #include "history/ink_keys.hpp"
 #include "printer/printer_state_machine.hpp"
 #include "printer/printer_state_machine_internal.hpp"
@@ -47,33 +47,13 @@ InkIdentity inkIdentity(std::string_view serial, std::int64_t road, std::int64_t
 }
 
 std::string canonicalInkName(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 20> known{{
-      {"UV-RW", "Rigid White"},
-      {"RW", "Rigid White"},
-      {"UV-FW", "Flexible White"},
-      {"FW", "Flexible White"},
-      {"UV-FR", "Fluorescent Red"},
-      {"FR", "Fluorescent Red"},
-      {"UV-FY", "Fluorescent Yellow"},
-      {"FY", "Fluorescent Yellow"},
-      {"UV-C", "Cyan"},
-      {"C", "Cyan"},
-      {"UV-M", "Magenta"},
-      {"M", "Magenta"},
-      {"UV-Y", "Yellow"},
-      {"Y", "Yellow"},
-      {"UV-K", "Black"},
-      {"K", "Black"},
-      {"UV-W", "White"},
-      {"W", "White"},
-      {"UV-V", "Varnish"},
-      {"V", "Varnish"},
-  }};
   const std::string t = trimmed(name);
   std::string u = uppercased(t);
   std::replace(u.begin(), u.end(), '_', '-');
-  for (const auto& [code, inkName] : known) {
-    if (u == code) return std::string(inkName);
+  // The printer names an ink by its key ("UV-FW") or the key's abbreviation ("FW").
+  for (const InkCostKey key : allInkCostKeys) {
+    const InkCatalogueEntry& ink = catalogueEntry(key);
+    if (u == ink.keyText || u == ink.abbreviation) return std::string(ink.name);
   }
   std::string s = strippedInkLabel(t);
   if (cartridgeInventoryKeyFromLabel(s)) return s;
@@ -81,22 +61,10 @@ std::string canonicalInkName(std::string_view name) {
 }
 
 std::optional<InkIdentity> dualUVDefaultInk(std::int64_t road, std::int64_t slot) {
-  if (road == 1) {
-    static constexpr std::array<std::string_view, 6> names{"Cyan",  "Magenta", "Yellow",
-                                                           "Black", "Varnish", "White"};
-    if (slot >= 1 && slot <= 6) return InkIdentity{InkFamily::uv, std::string(names[slot - 1])};
-  } else if (road == 2) {
-    switch (slot) {
-      case 1:
-        return InkIdentity{InkFamily::specialtyUV, "Fluorescent Yellow"};
-      case 2:
-        return InkIdentity{InkFamily::specialtyUV, "Fluorescent Red"};
-      case 3:
-        return InkIdentity{InkFamily::specialtyUV, "Flexible White"};
-      case 5:
-        return InkIdentity{InkFamily::specialtyUV, "Rigid White"};
-      default:
-        break;
+  for (const InkCatalogueEntry& ink : inkCatalogue) {
+    const InkPosition at = ink.dualUVPosition;
+    if (at.road != 0 && at.road == road && at.slot == slot) {
+      return InkIdentity{*ink.family, std::string(ink.name)};
     }
   }
   return std::nullopt;

@@ -8,6 +8,20 @@
 namespace tintwell {
 namespace {
 
+// The first character of a code names the family, for codes of no known ink too: "U" the UV
+// inks, "D" the DT ones.
+constexpr bool codesStartWith(InkFamily family, char letter) {
+  for (const InkCatalogueEntry& ink : inkCatalogue) {
+    if (ink.family != family) continue;
+    for (const std::string_view code : ink.codes) {
+      if (!code.empty() && code.front() != letter) return false;
+    }
+  }
+  return true;
+}
+static_assert(codesStartWith(InkFamily::uv, 'U') && codesStartWith(InkFamily::specialtyUV, 'U') &&
+              codesStartWith(InkFamily::dtFabric, 'D'));
+
 double inUnit(TemperatureUnit unit, double celsius) {
   return unit == TemperatureUnit::celsius ? celsius : celsius * 9 / 5 + 32;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -8,6 +9,7 @@
 #include <string_view>
 
 #include "base/local_date.hpp"
+#include "history/ink_catalogue.hpp"
 
 namespace tintwell {
 
@@ -18,12 +20,24 @@ struct InkNameEntry {
   std::string_view code;
   std::string_view name;
 };
-inline constexpr std::array<InkNameEntry, 6> uvInkNames = {{
-    {"C", "Cyan"}, {"M", "Magenta"}, {"Y", "Yellow"}, {"K", "Black"}, {"W", "White"}, {"V", "Varnish"}}};
-inline constexpr std::array<InkNameEntry, 4> uvSpecialtyInkNames = {{
-    {"H", "Fluorescent Yellow"}, {"R", "Fluorescent Red"}, {"S", "Flexible White"}, {"D", "Rigid White"}}};
-inline constexpr std::array<InkNameEntry, 6> dtInkNames = {{
-    {"C", "Cyan"}, {"M", "Magenta"}, {"Y", "Yellow"}, {"K", "Black"}, {"W", "White"}, {"S", "White"}}};
+
+// The inks of one family by the second character of their codes, from the catalogue.
+template <InkFamily family>
+constexpr auto inkNamesByCode() {
+  std::array<InkNameEntry, inkCodeCount(family)> entries{};
+  std::size_t next = 0;
+  for (const InkCatalogueEntry& ink : inkCatalogue) {
+    if (ink.family != family) continue;
+    for (const std::string_view code : ink.codes) {
+      if (!code.empty()) entries[next++] = {code.substr(1), ink.name};
+    }
+  }
+  return entries;
+}
+
+inline constexpr auto uvInkNames = inkNamesByCode<InkFamily::uv>();
+inline constexpr auto uvSpecialtyInkNames = inkNamesByCode<InkFamily::specialtyUV>();
+inline constexpr auto dtInkNames = inkNamesByCode<InkFamily::dtFabric>();
 
 // The name a table gives one character (exact match), or nothing.
 std::optional<std::string_view> inkName(std::span<const InkNameEntry> table, std::string_view character);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "base/json_value.hpp"
 #include "base/number_text.hpp"
@@ -101,9 +102,12 @@ std::vector<CartridgeSerialDiff::Observation> parseCartridgeObservations(
     const auto index = LogFields::integer("index", object);
     if (!index) continue;
     if (!contains(object, "full_ml") && !moisturizingLine) continue;
+    std::string tankName(displayName(CartridgeInventoryKey::moist));
+    tankName += ' ';
+    tankName += decimal(*index);
     observations.push_back({date, "moist-" + decimal(*index), std::string(*serial),
                             LogFields::number("remain_ml", object), CartridgeChangeKind::moist,
-                            "Moisturizing Fluid " + decimal(*index)});
+                            std::move(tankName)});
   }
   return observations;
 }
@@ -162,9 +166,9 @@ std::optional<CompletedJobRecord> parseJobRecord(std::string_view object) {
   record.pdFileNum = LogFields::integer("pdFileNum", object);
   if (!record.pdFileNum) record.pdFileNum = LogFields::integer("totalPrintPass", object);
   record.inkUsedUl = normalizedInkSlots(
-      inkArray("inkUsedUl", object).value_or(std::vector<double>(12, 0.0)));
+      inkArray("inkUsedUl", object).value_or(std::vector<double>(inkSlotCount, 0.0)));
   record.cleanInkUsedUl = normalizedInkSlots(
-      inkArray("cleanInkUsedUl", object).value_or(std::vector<double>(12, 0.0)));
+      inkArray("cleanInkUsedUl", object).value_or(std::vector<double>(inkSlotCount, 0.0)));
   if (auto moist = inkArray("moistUsedUl", object)) {
     record.moistUsedUl = normalizedInkSlots(std::move(*moist));
   }

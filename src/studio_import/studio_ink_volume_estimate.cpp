@@ -20,11 +20,6 @@ void insertInto(std::map<std::int64_t, StudioInkVolumeEstimate>& table, std::int
   if (!added && total(at->second) < total(estimate)) at->second = estimate;
 }
 
-constexpr std::pair<std::string_view, std::size_t> channels[] = {
-    {"Ink_C", 0},  {"Ink_M", 1},  {"Ink_Y", 2},  {"Ink_K", 3},  {"Ink_V", 4},
-    {"Ink_W", 5},  {"Ink_VY", 6}, {"Ink_VR", 7}, {"Ink_SW", 8}, {"Ink_HW", 10},
-};
-
 }  // namespace
 
 void StudioInkVolumeEstimateIndex::insert(const StudioInkVolumeEstimate& estimate, Key key,
@@ -45,11 +40,13 @@ void StudioInkVolumeEstimateIndex::merge(const StudioInkVolumeEstimateIndex& oth
 }
 
 std::vector<double> parseInkChannelVolumes(std::string_view object) {
-  std::vector<double> slots(12, 0.0);
-  for (const auto& [name, slot] : channels) {
-    const auto value = LogFields::number(name, object);
+  std::vector<double> slots(inkSlotCount, 0.0);
+  // A channel stands for its ink's first slot; a white's second slot stays empty.
+  for (const InkCatalogueEntry& ink : inkCatalogue) {
+    if (ink.studioChannel.empty()) continue;
+    const auto value = LogFields::number(ink.studioChannel, object);
     // An infinite reading (hundreds of digits) is no reading.
-    if (value && *value > 0 && std::isfinite(*value)) slots[slot] = *value / 1'000'000;
+    if (value && *value > 0 && std::isfinite(*value)) slots[ink.slots.first] = *value / 1'000'000;
   }
   return slots;
 }

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "history/ink_catalogue.hpp"
+
 namespace tintwell {
 
 // Studio's computation of the ink one print file needs, from a "computeInkVolume" line.
 struct StudioInkVolumeEstimate {
   std::optional<std::int64_t> pdFileNum;     // "totalPdFileNum"
   std::optional<std::int64_t> estimateTime;  // "estimateTime", the second key
-  std::vector<double> inkUsedUl = std::vector<double>(12, 0.0);  // per printer ink slot
+  std::vector<double> inkUsedUl = std::vector<double>(inkSlotCount, 0.0);  // per printer ink slot
 
   bool operator==(const StudioInkVolumeEstimate&) const = default;
 };

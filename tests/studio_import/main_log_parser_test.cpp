@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "history/ink_slots.hpp"
 #include "reference_reading.hpp"
 #include "studio_log_fixture.hpp"
 
@@ -135,6 +136,28 @@ TEST(MainLogParser, EstimatesAndTheirIndex) {
   b.insert(otherTwo);
   a.merge(b);
   EXPECT_EQ(a.byPdFileNum.at(5), two);
+}
+
+TEST(MainLogParser, EachInkChannelFillsTheFirstSlotOfItsInk) {
+  struct Case {
+    const char* channel;
+    std::size_t slot;
+    InkCostKey key;
+  };
+  const std::vector<Case> cases = {
+      {"Ink_C", 0, InkCostKey::uvC},   {"Ink_M", 1, InkCostKey::uvM},   {"Ink_Y", 2, InkCostKey::uvY},
+      {"Ink_K", 3, InkCostKey::uvK},   {"Ink_V", 4, InkCostKey::uvV},   {"Ink_W", 5, InkCostKey::uvW},
+      {"Ink_VY", 6, InkCostKey::uvFY}, {"Ink_VR", 7, InkCostKey::uvFR}, {"Ink_SW", 8, InkCostKey::uvFW},
+      {"Ink_HW", 10, InkCostKey::uvRW},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.channel);
+    const auto slots = parseInkChannelVolumes("{" + std::string(c.channel) + ": 2000000}");
+    EXPECT_EQ(slots, fixture::slots({{c.slot, 2}}));
+    EXPECT_EQ(inkSlotKey(c.slot), c.key);
+  }
+  EXPECT_EQ(parseInkChannelVolumes("{Ink_FW: 1000000, Ink_RW: 1000000, Ink_X: 1000000}"),
+            fixture::slots({}));
 }
 
 TEST(MainLogParser, PendingInkAndMaintenanceWindows) {
