@@ -134,6 +134,113 @@ std::optional<std::string> readOptionalText(const sqlite::Statement& row, int co
   return row.columnText(column);
 }
 
+void Fingerprint::raw(const void* bytes, std::size_t size) {
+  out_.append(static_cast<const char*>(bytes), size);
+}
+
+Fingerprint& Fingerprint::add(std::string_view text) {
+  const std::uint64_t size = text.size();
+  raw(&size, sizeof size);
+  out_.append(text);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(const std::optional<std::string>& text) {
+  add(text.has_value());
+  if (text) add(std::string_view(*text));
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(double value) {
+  raw(&value, sizeof value);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(std::int64_t value) {
+  raw(&value, sizeof value);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(const std::optional<std::int64_t>& value) {
+  add(value.has_value());
+  if (value) add(*value);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(const std::optional<double>& value) {
+  add(value.has_value());
+  if (value) add(*value);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(Instant date) {
+  return add(static_cast<std::int64_t>(date.time_since_epoch().count()));
+}
+
+Fingerprint& Fingerprint::add(const std::optional<Instant>& date) {
+  add(date.has_value());
+  if (date) add(*date);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(const std::vector<double>& values) {
+  const std::uint64_t size = values.size();
+  raw(&size, sizeof size);
+  raw(values.data(), values.size() * sizeof(double));
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(const std::optional<std::vector<double>>& values) {
+  add(values.has_value());
+  if (values) add(*values);
+  return *this;
+}
+
+Fingerprint& Fingerprint::add(bool value) {
+  out_ += value ? '\1' : '\0';
+  return *this;
+}
+
+void CompletedJobs::fingerprint(const Record& record, std::string& out) {
+  Fingerprint(out)
+      .add(std::string_view(record.taskID))
+      .add(std::string_view(record.name))
+      .add(std::string_view(record.status))
+      .add(record.processingMode)
+      .add(record.createdAt)
+      .add(record.finishTime)
+      .add(record.processingTime)
+      .add(record.estimateTime)
+      .add(record.pdFileNum)
+      .add(record.inkUsedUl)
+      .add(record.cleanInkUsedUl)
+      .add(record.moistUsedUl)
+      .add(record.inkIsEstimate);
+}
+
+void CartridgeChanges::fingerprint(const Record& record, std::string& out) {
+  Fingerprint(out)
+      .add(std::string_view(record.id))
+      .add(record.date)
+      .add(static_cast<std::int64_t>(record.kind))
+      .add(std::string_view(record.displayName))
+      .add(std::string_view(record.colorKey))
+      .add(std::string_view(record.oldSerial))
+      .add(std::string_view(record.newSerial))
+      .add(record.oldRemainMl)
+      .add(record.newRemainMl);
+}
+
+void Alarms::fingerprint(const Record& record, std::string& out) {
+  Fingerprint(out)
+      .add(std::string_view(record.id))
+      .add(record.date)
+      .add(std::string_view(record.code))
+      .add(std::string_view(record.level))
+      .add(std::string_view(record.message))
+      .add(std::string_view(record.title));
+}
+
 void CompletedJobs::bind(sqlite::Statement& insert, const Record& record) {
   insert.bindText(1, std::string_view(record.taskID));
   insert.bindText(2, std::string_view(record.name));

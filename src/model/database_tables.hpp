@@ -32,6 +32,28 @@ std::string readText(const sqlite::Statement& row, int column, RowCheck* check);
 std::optional<std::string> readOptionalText(const sqlite::Statement& row, int column,
                                             RowCheck* check);
 
+// A record's fields, bit for bit, as bytes: two records with equal fingerprints bind exactly
+// the same row. Cheaper to keep and to compare than the record itself.
+class Fingerprint {
+ public:
+  explicit Fingerprint(std::string& out) : out_(out) { out_.clear(); }
+  Fingerprint& add(std::string_view text);
+  Fingerprint& add(const std::optional<std::string>& text);
+  Fingerprint& add(double value);
+  Fingerprint& add(std::int64_t value);
+  Fingerprint& add(const std::optional<std::int64_t>& value);
+  Fingerprint& add(const std::optional<double>& value);
+  Fingerprint& add(const std::optional<Instant>& date);
+  Fingerprint& add(Instant date);
+  Fingerprint& add(const std::vector<double>& values);
+  Fingerprint& add(const std::optional<std::vector<double>>& values);
+  Fingerprint& add(bool value);
+
+ private:
+  void raw(const void* bytes, std::size_t size);
+  std::string& out_;
+};
+
 struct CompletedJobs {
   using Record = CompletedJobRecord;
   static constexpr const char* operation = "replaceCompletedJobs";
@@ -52,6 +74,7 @@ struct CompletedJobs {
   static const std::string& key(const Record& record) { return record.taskID; }
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
+  static void fingerprint(const Record& record, std::string& out);
   static void sort(std::vector<Record>& records) { sortCompletedJobs(records); }
 };
 
@@ -73,6 +96,7 @@ struct CartridgeChanges {
   static const std::string& key(const Record& record) { return record.id; }
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
+  static void fingerprint(const Record& record, std::string& out);
   static void sort(std::vector<Record>& records) { sortCartridgeChanges(records); }
 };
 
@@ -89,6 +113,7 @@ struct Alarms {
   static const std::string& key(const Record& record) { return record.id; }
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
+  static void fingerprint(const Record& record, std::string& out);
   static void sort(std::vector<Record>& records) { sortAlarms(records); }
 };
 

@@ -96,25 +96,31 @@ void logFailure(std::string_view what, std::string_view message) {
 
 }  // namespace
 
-// What each table held after the last committed write, as far as it is known.
+// What each table held after the last committed write, as far as it is known: per key, the
+// fingerprint of the record whose row the table holds.
 template <class Table>
 struct TableBaseline {
-  using Record = typename Table::Record;
   struct Entry {
-    Record record;
-    // The stored row is exactly what binding `record` writes.
-    bool canonical = true;
     // Scratch: the save that last met this key.
     std::uint64_t seen = 0;
+    // The stored row is exactly what binding that record writes.
+    bool canonical = true;
+    std::string fingerprint;
   };
+  using Rows = std::unordered_map<std::string, Entry>;
+  using Node = typename Rows::value_type;
 
   bool known = false;
-  std::unordered_map<std::string, Entry> rows;
+  Rows rows;
+  // The rows in the order of the last save. A list that keeps its order (new records in
+  // front, say) is matched by walking this, without a lookup per record.
+  std::vector<Node*> order;
   std::uint64_t epoch = 0;
 
   void forget() {
     known = false;
     rows.clear();
+    order.clear();
   }
 };
 
@@ -150,20 +156,31 @@ struct TintwellDatabase::Baselines {
 namespace {
 
 // How a transaction moves a table's baseline once it commits.
-template <class Record>
+template <class Table>
 struct TableDelta {
+  using Node = typename TableBaseline<Table>::Node;
   enum class Mode { untouched, changes, whole };
+
+  struct Written {
+    std::string key;
+    std::string fingerprint;
+    std::size_t position = 0;  // in the list
+  };
+
   Mode mode = Mode::untouched;
   std::vector<std::string> removed;
-  std::vector<Record> written;  // the changed and new rows, or the whole table
+  // Every row written, in list order.
+  std::vector<Written> written;
+  // The baseline's order afterwards: the node of each list record, null for a record added.
+  std::vector<Node*> order;
 };
 
 }  // namespace
 
 struct TintwellDatabase::Transaction::Pending {
-  TableDelta<CompletedJobRecord> jobs;
-  TableDelta<CartridgeChangeRecord> changes;
-  TableDelta<AlarmRecord> alarms;
+  TableDelta<tables::CompletedJobs> jobs;
+  TableDelta<tables::CartridgeChanges> changes;
+  TableDelta<tables::Alarms> alarms;
   std::optional<std::vector<JobEvent>> events;
   std::unordered_map<std::string, std::optional<std::string>> settings;
 };
@@ -171,34 +188,38 @@ struct TintwellDatabase::Transaction::Pending {
 namespace {
 
 template <class Table>
-void applyDelta(TableBaseline<Table>& baseline, TableDelta<typename Table::Record>& delta) {
-  using Mode = typename TableDelta<typename Table::Record>::Mode;
+void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
+  using Mode = typename TableDelta<Table>::Mode;
+  using Entry = typename TableBaseline<Table>::Entry;
   switch (delta.mode) {
     case Mode::untouched: return;
     case Mode::changes:
       for (const std::string& key : delta.removed) baseline.rows.erase(key);
-      for (auto& record : delta.written) {
-        std::string key = Table::key(record);
-        baseline.rows.insert_or_assign(std::move(key), typename TableBaseline<Table>::Entry{
-                                                           std::move(record), true, 0});
+      for (auto& row : delta.written) {
+        Entry entry{0, true, std::move(row.fingerprint)};
+        auto*& node = delta.order[row.position];
+        if (node != nullptr) {
+          node->second = std::move(entry);
+        } else {
+          node = &*baseline.rows.try_emplace(std::move(row.key), std::move(entry)).first;
+        }
       }
+      baseline.order = std::move(delta.order);
       return;
     case Mode::whole:
-      baseline.rows.clear();
+      baseline.forget();
       baseline.known = true;
-      for (auto& record : delta.written) {
-        std::string key = Table::key(record);
-        const bool added =
-            baseline.rows
-                .try_emplace(std::move(key),
-                             typename TableBaseline<Table>::Entry{std::move(record), true, 0})
-                .second;
+      baseline.order.reserve(delta.written.size());
+      for (auto& row : delta.written) {
+        const auto [where, added] =
+            baseline.rows.try_emplace(std::move(row.key), Entry{0, true, std::move(row.fingerprint)});
         // Only a table without its key constraint takes a repeated key; then the rows are
         // not a map, and the next save rewrites everything.
         if (!added) {
           baseline.forget();
           return;
         }
+        baseline.order.push_back(&*where);
       }
       return;
   }
@@ -207,9 +228,11 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<typename Table::Recor
 // Reads the committed table into its baseline. A failed read leaves the baseline unknown.
 template <class Table>
 void readBaseline(sqlite::Connection& connection, TableBaseline<Table>& baseline) {
+  using Entry = typename TableBaseline<Table>::Entry;
   baseline.forget();
   sqlite::Statement select = connection.prepare(Table::selectAll);
   if (!select) return;
+  std::string fingerprint;
   for (;;) {
     const int rc = select.step();
     if (rc == SQLITE_DONE) break;
@@ -218,15 +241,15 @@ void readBaseline(sqlite::Connection& connection, TableBaseline<Table>& baseline
       return;
     }
     tables::RowCheck check;
-    auto record = Table::read(select, &check);
-    std::string key = select.columnText(0);
-    if (!baseline.rows
-             .try_emplace(std::move(key), typename TableBaseline<Table>::Entry{
-                                              std::move(record), check.canonical, 0})
-             .second) {
+    const auto record = Table::read(select, &check);
+    Table::fingerprint(record, fingerprint);
+    const auto [where, added] =
+        baseline.rows.try_emplace(select.columnText(0), Entry{0, check.canonical, fingerprint});
+    if (!added) {
       baseline.forget();
       return;
     }
+    baseline.order.push_back(&*where);
   }
   baseline.known = true;
 }
@@ -253,16 +276,21 @@ void replaceWhole(sqlite::Connection& connection, const std::vector<typename Tab
 // is known, else every row.
 template <class Table>
 void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
-               TableDelta<typename Table::Record>& delta,
-               const std::vector<typename Table::Record>& list) {
+               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list) {
   using Record = typename Table::Record;
-  using Mode = typename TableDelta<Record>::Mode;
+  using Mode = typename TableDelta<Table>::Mode;
+  using Node = typename TableBaseline<Table>::Node;
 
   const auto writeWhole = [&] {
     replaceWhole<Table>(connection, list);
+    delta = TableDelta<Table>{};
     delta.mode = Mode::whole;
-    delta.removed.clear();
-    delta.written = list;
+    delta.written.reserve(list.size());
+    for (const Record& record : list) {
+      std::string fingerprint;
+      Table::fingerprint(record, fingerprint);
+      delta.written.push_back({Table::key(record), std::move(fingerprint), 0});
+    }
   };
   // A second save in one transaction goes against rows the baseline does not know yet.
   if (delta.mode != Mode::untouched) return writeWhole();
@@ -272,25 +300,57 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
   const std::uint64_t epoch = ++baseline.epoch;
   std::vector<const Record*> changed;  // stored under the key, but different
   std::vector<const Record*> added;
+  std::vector<typename TableDelta<Table>::Written> written;
+  std::vector<Node*> order;
+  order.reserve(list.size());
   std::unordered_set<std::string_view> addedKeys;
+  std::size_t matched = 0;
+  std::size_t cursor = 0;
+  std::string fingerprint;
   for (const Record& record : list) {
     const std::string& key = Table::key(record);
-    const auto found = baseline.rows.find(key);
-    if (found != baseline.rows.end()) {
+    Node* node = nullptr;
+    // A few rows ahead of the walk catch a record removed or added in between.
+    for (std::size_t ahead = 0; ahead < 4 && cursor + ahead < baseline.order.size(); ++ahead) {
+      if (baseline.order[cursor + ahead]->first == key) {
+        node = baseline.order[cursor + ahead];
+        cursor += ahead + 1;
+        break;
+      }
+    }
+    if (node == nullptr) {
+      const auto found = baseline.rows.find(key);
+      if (found != baseline.rows.end()) node = &*found;
+    }
+    Table::fingerprint(record, fingerprint);
+    if (node != nullptr) {
       // A repeated key fails the insert exactly as a whole rewrite would fail it.
-      if (found->second.seen == epoch) return writeWhole();
-      found->second.seen = epoch;
-      if (!found->second.canonical || !(found->second.record == record)) changed.push_back(&record);
+      if (node->second.seen == epoch) return writeWhole();
+      node->second.seen = epoch;
+      ++matched;
+      if (!node->second.canonical || node->second.fingerprint != fingerprint) {
+        changed.push_back(&record);
+        written.push_back({key, fingerprint, order.size()});
+      }
     } else {
       if (!addedKeys.insert(key).second) return writeWhole();
       added.push_back(&record);
+      written.push_back({key, fingerprint, order.size()});
     }
+    order.push_back(node);
   }
   std::vector<std::string> removed;
-  for (const auto& [key, entry] : baseline.rows) {
-    if (entry.seen != epoch) removed.push_back(key);
+  if (matched != baseline.rows.size()) {
+    for (const auto& [key, entry] : baseline.rows) {
+      if (entry.seen != epoch) removed.push_back(key);
+    }
   }
-  if (changed.empty() && added.empty() && removed.empty()) return;
+  if (changed.empty() && added.empty() && removed.empty()) {
+    // Nothing to write; only the order to walk next time.
+    delta.mode = Mode::changes;
+    delta.order = std::move(order);
+    return;
+  }
 
   sqlite::Statement remove = connection.prepare(Table::deleteOne);
   sqlite::Statement insert = connection.prepare(Table::insert);
@@ -311,10 +371,8 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
 
   delta.mode = Mode::changes;
   delta.removed = std::move(removed);
-  delta.written.clear();
-  delta.written.reserve(changed.size() + added.size());
-  for (const Record* record : changed) delta.written.push_back(*record);
-  for (const Record* record : added) delta.written.push_back(*record);
+  delta.written = std::move(written);
+  delta.order = std::move(order);
 }
 
 void readEventsBaseline(sqlite::Connection& connection, EventsBaseline& baseline) {
