@@ -75,7 +75,7 @@ struct CompletedJobs {
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
   static void fingerprint(const Record& record, std::string& out);
-  static void sort(std::vector<Record>& records) { sortCompletedJobs(records); }
+  static bool before(const Record& a, const Record& b) { return jobSortsBefore(a, b); }
 };
 
 struct CartridgeChanges {
@@ -97,7 +97,9 @@ struct CartridgeChanges {
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
   static void fingerprint(const Record& record, std::string& out);
-  static void sort(std::vector<Record>& records) { sortCartridgeChanges(records); }
+  static bool before(const Record& a, const Record& b) {
+    return cartridgeChangeSortsBefore(a, b);
+  }
 };
 
 struct Alarms {
@@ -114,7 +116,7 @@ struct Alarms {
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
   static void fingerprint(const Record& record, std::string& out);
-  static void sort(std::vector<Record>& records) { sortAlarms(records); }
+  static bool before(const Record& a, const Record& b) { return alarmSortsBefore(a, b); }
 };
 
 struct ActivityEvents {

@@ -12,29 +12,48 @@ namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-// One number in strict JSON syntax from `at`; the end of it, or nothing.
-std::optional<std::size_t> jsonNumberEnd(std::string_view text, std::size_t at) {
+// One number in strict JSON syntax from `at`: where it ends, or nothing. Whole numbers of up
+// to 15 digits, the usual case, are converted on the way (exactly); others by the general
+// reader.
+std::optional<std::size_t> readNumber(std::string_view text, std::size_t at, double& value) {
   std::size_t i = at;
-  if (i < text.size() && text[i] == '-') ++i;
+  const bool negative = i < text.size() && text[i] == '-';
+  if (negative) ++i;
   if (i >= text.size()) return std::nullopt;
+  const std::size_t digitsStart = i;
+  std::int64_t whole = 0;
   if (text[i] == '0') {
     ++i;
   } else if (isDigit(text[i])) {
-    while (i < text.size() && isDigit(text[i])) ++i;
+    while (i < text.size() && isDigit(text[i])) {
+      if (i - digitsStart < 15) whole = whole * 10 + (text[i] - '0');
+      ++i;
+    }
   } else {
     return std::nullopt;
   }
+  bool integral = i - digitsStart <= 15;
   if (i < text.size() && text[i] == '.') {
+    integral = false;
     ++i;
     if (i >= text.size() || !isDigit(text[i])) return std::nullopt;
     while (i < text.size() && isDigit(text[i])) ++i;
   }
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    integral = false;
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     if (i >= text.size() || !isDigit(text[i])) return std::nullopt;
     while (i < text.size() && isDigit(text[i])) ++i;
   }
+  if (integral) {
+    value = static_cast<double>(whole);
+    if (negative) value = -value;
+    return i;
+  }
+  const auto result = std::from_chars(text.data() + at, text.data() + i, value);
+  // Beyond the double range: the general parser decides.
+  if (result.ec != std::errc() || result.ptr != text.data() + i) return std::nullopt;
   return i;
 }
 
@@ -48,12 +67,9 @@ std::optional<std::vector<double>> parseCompact(std::string_view text) {
   const std::size_t last = text.size() - 1;
   if (i == last) return values;
   for (;;) {
-    const auto end = jsonNumberEnd(text, i);
-    if (!end || *end > last) return std::nullopt;
     double value = 0;
-    const auto result = std::from_chars(text.data() + i, text.data() + *end, value);
-    // Beyond the double range: the general parser decides.
-    if (result.ec != std::errc() || result.ptr != text.data() + *end) return std::nullopt;
+    const auto end = readNumber(text.substr(0, last), i, value);
+    if (!end) return std::nullopt;
     values.push_back(value);
     i = *end;
     if (i == last) return values;

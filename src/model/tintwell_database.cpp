@@ -403,6 +403,17 @@ std::vector<JobEvent> storedEvents(const std::vector<JobEvent>& events, int limi
   return kept;
 }
 
+// The list's display order, as a stable sort of the whole gives it. The rows come mostly in
+// order: a table rewritten whole is in order, and later saves append their new rows. So only
+// the tail after the ordered part is sorted, and then merged in.
+template <class Record>
+void sortRecords(std::vector<Record>& records, bool (*before)(const Record&, const Record&)) {
+  const auto tail = std::is_sorted_until(records.begin(), records.end(), before);
+  if (tail == records.end()) return;
+  std::stable_sort(tail, records.end(), before);
+  std::inplace_merge(records.begin(), tail, records.end(), before);
+}
+
 template <class Table>
 std::vector<typename Table::Record> loadTable(sqlite::Connection& connection, const char* what) {
   std::vector<typename Table::Record> records;
@@ -420,7 +431,7 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection, co
     }
     records.push_back(Table::read(select, nullptr));
   }
-  Table::sort(records);
+  sortRecords(records, &Table::before);
   return records;
 }
 
