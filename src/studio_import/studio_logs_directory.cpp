@@ -31,8 +31,10 @@ std::filesystem::path realHomeDirectory() {
   return std::filesystem::path("/");
 }
 
-std::filesystem::path studioLogsDirectory() {
-  std::string path = realHomeDirectory().string();
+std::filesystem::path studioLogsDirectory() { return studioLogsDirectory(realHomeDirectory()); }
+
+std::filesystem::path studioLogsDirectory(const std::filesystem::path& home) {
+  std::string path = home.string();
   // No doubled or trailing slash, whatever form the home folder is written in.
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   if (path != "/") path += '/';
