@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "link/job_event.hpp"
+#include "printer/job_event.hpp"
 
 namespace tintwell::model {
 

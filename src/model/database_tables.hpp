@@ -10,7 +10,7 @@
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
 #include "history/completed_job_record.hpp"
-#include "link/job_event.hpp"
+#include "printer/job_event.hpp"
 #include "model/sqlite.hpp"
 
 namespace tintwell::model::tables {
