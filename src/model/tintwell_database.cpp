@@ -358,6 +358,11 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
     return;
   }
 
+  // When most stored rows go or change (a cleared history, say), one DELETE of the table is
+  // cheaper than a DELETE per row; the result is the same.
+  const std::size_t rewritten = removed.size() + changed.size();
+  if (rewritten >= 64 && rewritten * 2 >= baseline.rows.size()) return writeWhole();
+
   sqlite::Statement remove = connection.prepare(Table::deleteOne);
   sqlite::Statement insert = connection.prepare(Table::insert);
   if (!remove || !insert) throw DatabaseError::prepareFailed(Table::operation);
