@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <unordered_map>
 #include <unordered_set>
@@ -78,16 +79,21 @@ constexpr const char* deleteSetting = "DELETE FROM settings WHERE key = ?;";
 constexpr const char* selectSetting = "SELECT value FROM settings WHERE key = ? LIMIT 1;";
 
 // The file and its journal companions are private to the user: created 0600, and narrowed
-// to 0600 when an earlier run left them wider. Symbolic links are left alone.
+// to 0600 when an earlier run left them wider. An existing file is changed by its path only:
+// closing a descriptor of our own on it would drop the locks that SQLite holds on it for
+// other connections of this process. Symbolic links are left alone.
 void restrictFile(const std::string& path, bool create) {
-  const int flags = O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
-  const int fd = ::open(path.c_str(), flags, S_IRUSR | S_IWUSR);
-  if (fd < 0) return;
   struct stat status {};
-  if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & 0777) != 0600) {
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode) && (status.st_mode & 0777) != 0600) {
+      ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+    }
+    return;
   }
-  ::close(fd);
+  if (!create || errno != ENOENT) return;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        S_IRUSR | S_IWUSR);
+  if (fd >= 0) ::close(fd);
 }
 
 void logFailure(std::string_view what, std::string_view message) {
@@ -351,6 +357,11 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
     delta.order = std::move(order);
     return;
   }
+
+  // When most stored rows go or change (a cleared history, say), one DELETE of the table is
+  // cheaper than a DELETE per row; the result is the same.
+  const std::size_t rewritten = removed.size() + changed.size();
+  if (rewritten >= 64 && rewritten * 2 >= baseline.rows.size()) return writeWhole();
 
   sqlite::Statement remove = connection.prepare(Table::deleteOne);
   sqlite::Statement insert = connection.prepare(Table::insert);

@@ -172,6 +172,21 @@ TEST_F(DatabaseSavesTest, OnlyTheRowsThatDifferAreWritten) {
   expectSameTable("completed_jobs", "task_id");
 }
 
+TEST_F(DatabaseSavesTest, ReplacingMostOfALargeTableGivesWhatAWholeRewriteGives) {
+  database.replaceCompletedJobs(jobs(0, 200));
+  const std::vector<CompletedJobRecord> next = jobs(150, 260);
+  database.replaceCompletedJobs(next);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
+  expectSameTable("completed_jobs", "task_id");
+  // And the save after it goes against the right rows again.
+  const std::vector<CompletedJobRecord> after = jobs(151, 261);
+  database.replaceCompletedJobs(after);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(after); });
+  expectSameTable("completed_jobs", "task_id");
+  database.replaceCompletedJobs({});
+  EXPECT_TRUE(database.loadCompletedJobs().empty());
+}
+
 TEST_F(DatabaseSavesTest, EventsAreRewrittenOnlyWhenTheyDifferAndKeepTheirOrder) {
   countWrites();
   std::vector<JobEvent> events;

@@ -151,6 +151,7 @@ TEST_F(SettingsKeysTest, EachKeyReadsItsStoredTextOrFallsBack) {
       {dismissedInkSupplyAlerts, "[\"UV-M\",\"UV-C\"]", std::nullopt, "UV-C,UV-M"},
       {dismissedInkSupplyAlerts, "[\"UV-M\",1]", std::nullopt, ""},
       {dismissedInkSupplyAlerts, "{}", std::nullopt, ""},
+      {dismissedInkSupplyAlerts, "[\"UV-C\",\"\xFF\"]", std::nullopt, ""},
       {knownCartridgeSerials, "{\"UC\":{\"serial\":\"S1\",\"remainMl\":12.5},\"UM\":{\"serial\":\"S2\"}}",
        std::nullopt, "UC=S1/12.5,UM=S2"},
       {knownCartridgeSerials, "{\"UC\":{\"remainMl\":12.5}}", std::nullopt, ""},
@@ -183,6 +184,8 @@ TEST_F(SettingsKeysTest, EachKeyReadsItsStoredTextOrFallsBack) {
        std::nullopt, "{\"head1StandardCleanCount\":4,\"lastSource\":\"live\"}"},
       {maintenanceSnapshot, "{\"head1StandardCleanCount\":4.5}", std::nullopt, "all absent"},
       {maintenanceSnapshot, "{\"lastSource\":\"printer\"}", std::nullopt, "all absent"},
+      {maintenanceSnapshot, "{\"inkPadCleanedAt\":\"today\"}", std::nullopt, "all absent"},
+      {maintenanceSnapshot, missing, std::nullopt, "all absent"},
       {maintenanceCounterSamples,
        "[{\"date\":0,\"head1StandardCleanCount\":1,\"head1FlashCleanCount\":0,"
        "\"head1DeepCleanCount\":0,\"head2StandardCleanCount\":0,\"head2FlashCleanCount\":0,"
