@@ -14,7 +14,7 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::seconds;
-using tintwell::testing::utc;
+using tintwell::test_support::utc;
 
 const Instant base = utc(2025, 6, 1, 12);
 

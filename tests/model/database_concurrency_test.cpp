@@ -15,8 +15,8 @@
 namespace tintwell::model {
 namespace {
 
-using testing::TemporaryFolder;
-using tintwell::testing::utc;
+using test_support::TemporaryFolder;
+using tintwell::test_support::utc;
 
 AlarmRecord alarm(std::string id) {
   AlarmRecord record;

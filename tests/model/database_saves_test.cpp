@@ -14,9 +14,9 @@
 namespace tintwell::model {
 namespace {
 
-using testing::RawDatabase;
-using testing::TemporaryFolder;
-using tintwell::testing::utc;
+using test_support::RawDatabase;
+using test_support::TemporaryFolder;
+using tintwell::test_support::utc;
 using Rows = std::vector<std::vector<std::string>>;
 
 CompletedJobRecord job(int number, double ink = 0) {

@@ -26,7 +26,7 @@
 #include "model/secret_store.hpp"
 #include "model/user_defaults.hpp"
 
-namespace tintwell::model::testing {
+namespace tintwell::model::test_support {
 
 // A folder of its own for one test, removed with everything in it afterwards.
 class TemporaryFolder {
@@ -206,4 +206,4 @@ inline unsigned permissionBits(const std::filesystem::path& path) {
   return static_cast<unsigned>(std::filesystem::status(path).permissions()) & 0777U;
 }
 
-}  // namespace tintwell::model::testing
+}  // namespace tintwell::model::test_support

@@ -7,7 +7,7 @@
 namespace tintwell::model {
 namespace {
 
-using testing::RecordingNotificationBackend;
+using test_support::RecordingNotificationBackend;
 
 TEST(NotificationServiceTest, NothingIsPostedBeforeTheFirstQuery) {
   RecordingNotificationBackend backend;

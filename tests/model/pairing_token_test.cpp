@@ -13,9 +13,9 @@
 namespace tintwell::model {
 namespace {
 
-using testing::MemoryUserDefaults;
-using testing::ScriptedSecretStore;
-using testing::TemporaryFolder;
+using test_support::MemoryUserDefaults;
+using test_support::ScriptedSecretStore;
+using test_support::TemporaryFolder;
 
 constexpr const char* token = "c0ffee11d00d4bad8badf00d5eed1e55";
 
@@ -37,8 +37,8 @@ class PairingTokenTest : public ::testing::Test {
   }
   std::string databaseFile() const { return (folder / ".local/share/Tintwell/tintwell.sqlite").string(); }
   bool fileHoldsToken() const {
-    return testing::fileBytes(databaseFile()).find(token) != std::string::npos ||
-           testing::fileBytes(databaseFile() + "-wal").find(token) != std::string::npos;
+    return test_support::fileBytes(databaseFile()).find(token) != std::string::npos ||
+           test_support::fileBytes(databaseFile() + "-wal").find(token) != std::string::npos;
   }
   std::optional<std::string> settingsRow(SettingsStore& store) {
     return store.database().stringSetting(settingsKey::pairingToken);

@@ -16,11 +16,11 @@
 namespace tintwell::model {
 namespace {
 
-using testing::MemoryUserDefaults;
-using testing::RawDatabase;
-using testing::ScriptedSecretStore;
-using testing::TemporaryFolder;
-using tintwell::testing::utc;
+using test_support::MemoryUserDefaults;
+using test_support::RawDatabase;
+using test_support::ScriptedSecretStore;
+using test_support::TemporaryFolder;
+using tintwell::test_support::utc;
 
 class SettingsKeysTest : public ::testing::Test {
  protected:

@@ -18,11 +18,11 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-using testing::MemoryUserDefaults;
-using testing::RawDatabase;
-using testing::ScriptedSecretStore;
-using testing::TemporaryFolder;
-using tintwell::testing::utc;
+using test_support::MemoryUserDefaults;
+using test_support::RawDatabase;
+using test_support::ScriptedSecretStore;
+using test_support::TemporaryFolder;
+using tintwell::test_support::utc;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Collects what the code logs while the object lives.
@@ -84,8 +84,8 @@ TEST_F(SettingsStoreTest, TheHistoryFolderLiesBelowTheHomeAndHoldsThePrivateData
   EXPECT_EQ(store->historyDirectory(), historyFolder());
   EXPECT_EQ(store->databasePlacement(), DatabasePlacement::historyFolder);
   EXPECT_EQ(store->database().path(), (historyFolder() / "tintwell.sqlite").string());
-  EXPECT_EQ(testing::permissionBits(historyFolder()), 0700U);
-  EXPECT_EQ(testing::permissionBits(historyFolder() / "tintwell.sqlite"), 0600U);
+  EXPECT_EQ(test_support::permissionBits(historyFolder()), 0700U);
+  EXPECT_EQ(test_support::permissionBits(historyFolder() / "tintwell.sqlite"), 0600U);
   EXPECT_EQ(defaults.value(defaultsKey::historyDirectoryPath),
             DefaultsValue(store->database().path()));
 }
@@ -102,7 +102,7 @@ TEST(StorageLocationsTest, TheStandardHistoryFolderIsBelowTheRealHome) {
 
 TEST_F(SettingsStoreTest, AnUnusableHistoryFolderFallsBackToAPrivateTemporaryOneForTheRun) {
   std::filesystem::create_directories(historyFolder().parent_path());
-  testing::writeFile(historyFolder(), "a file where the folder should be");
+  test_support::writeFile(historyFolder(), "a file where the folder should be");
   LogRecorder log;
   {
     auto store = makeStore();
@@ -111,7 +111,7 @@ TEST_F(SettingsStoreTest, AnUnusableHistoryFolderFallsBackToAPrivateTemporaryOne
     const std::filesystem::path file = store->database().path();
     EXPECT_THAT(file.parent_path().filename().string(), StartsWith("TintwellDB-"));
     EXPECT_EQ(file.parent_path().parent_path(), folder.path());
-    EXPECT_EQ(testing::permissionBits(file.parent_path()), 0700U);
+    EXPECT_EQ(test_support::permissionBits(file.parent_path()), 0700U);
     EXPECT_EQ(defaults.value(defaultsKey::historyDirectoryPath), DefaultsValue(file.string()));
     store->saveHost("only this run");
   }
@@ -125,9 +125,9 @@ TEST_F(SettingsStoreTest, AnUnusableHistoryFolderFallsBackToAPrivateTemporaryOne
 }
 
 TEST_F(SettingsStoreTest, WithoutAnyUsableFolderTheDatabaseLivesInMemory) {
-  testing::writeFile(folder / "blocker", "");
+  test_support::writeFile(folder / "blocker", "");
   std::filesystem::create_directories(historyFolder().parent_path());
-  testing::writeFile(historyFolder(), "");
+  test_support::writeFile(historyFolder(), "");
   StorageLocations locations = StorageLocations::below(folder.path());
   locations.temporaryDirectory = folder / "blocker" / "tmp";
   LogRecorder log;
@@ -200,7 +200,7 @@ TEST_F(SettingsStoreTest, MarkingStudioLogsImportedLeavesNothingForTheNextSync) 
 
   std::filesystem::create_directories(studioFolder() / "2025-05");
   const auto log = studioFolder() / "2025-05" / "main.log";
-  testing::writeFile(log, "line\n");
+  test_support::writeFile(log, "line\n");
   store->markCurrentStudioLogsImported();
   EXPECT_TRUE(changedStudioLogFiles(studioFolder(), store->loadStudioLogFileMTimes(), false).logs.empty());
 
@@ -214,8 +214,8 @@ TEST_F(SettingsStoreTest, OnlyTheOlderHistoryFilesAreRemoved) {
   const std::vector<std::string> older = {"completedJobs.json",    "completedJobs.json.bak",
                                           "cartridgeChanges.json", "cartridgeChanges.json.bak",
                                           "alarmHistory.json",     "alarmHistory.json.bak"};
-  for (const auto& name : older) testing::writeFile(historyFolder() / name, "[]");
-  testing::writeFile(historyFolder() / "notes.txt", "mine");
+  for (const auto& name : older) test_support::writeFile(historyFolder() / name, "[]");
+  test_support::writeFile(historyFolder() / "notes.txt", "mine");
   store->removeLegacyHistoryFiles();
   for (const auto& name : older) EXPECT_FALSE(std::filesystem::exists(historyFolder() / name)) << name;
   EXPECT_TRUE(std::filesystem::exists(historyFolder() / "notes.txt"));
@@ -261,9 +261,9 @@ class ResetAllTest : public SettingsStoreTest {
     alarm.id = "A1";
     store->database().replaceAlarms({alarm});
     defaults.setValue(defaultsKey::jobEvents, DefaultsData{"[]"});
-    testing::writeFile(historyFolder() / "alarmHistory.json", "[]");
+    test_support::writeFile(historyFolder() / "alarmHistory.json", "[]");
     std::filesystem::create_directories(studioFolder());
-    testing::writeFile(studioFolder() / "main.log", "x");
+    test_support::writeFile(studioFolder() / "main.log", "x");
   }
 
   Rows everything() {

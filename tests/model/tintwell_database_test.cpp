@@ -17,9 +17,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::RawDatabase;
-using testing::TemporaryFolder;
-using tintwell::testing::utc;
+using test_support::RawDatabase;
+using test_support::TemporaryFolder;
+using tintwell::test_support::utc;
 using Rows = std::vector<std::vector<std::string>>;
 
 CompletedJobRecord fullJob() {
@@ -136,10 +136,10 @@ TEST_F(DatabaseTest, TheFolderIsPrivateAndSoAreTheFileAndItsJournal) {
   TintwellDatabase& db = open();
   db.setSetting("host", "10.0.0.2");
   ASSERT_TRUE(std::filesystem::exists(file().string() + "-wal"));
-  EXPECT_EQ(testing::permissionBits(directory()), 0700U);
-  EXPECT_EQ(testing::permissionBits(file()), 0600U);
-  EXPECT_EQ(testing::permissionBits(file().string() + "-wal"), 0600U);
-  EXPECT_EQ(testing::permissionBits(file().string() + "-shm"), 0600U);
+  EXPECT_EQ(test_support::permissionBits(directory()), 0700U);
+  EXPECT_EQ(test_support::permissionBits(file()), 0600U);
+  EXPECT_EQ(test_support::permissionBits(file().string() + "-wal"), 0600U);
+  EXPECT_EQ(test_support::permissionBits(file().string() + "-shm"), 0600U);
 }
 
 TEST_F(DatabaseTest, AFileLeftReadableByOthersIsNarrowedWhenOpened) {
@@ -149,7 +149,7 @@ TEST_F(DatabaseTest, AFileLeftReadableByOthersIsNarrowedWhenOpened) {
                                            std::filesystem::perms::owner_write |
                                            std::filesystem::perms::others_read);
   open();
-  EXPECT_EQ(testing::permissionBits(file()), 0600U);
+  EXPECT_EQ(test_support::permissionBits(file()), 0600U);
 }
 
 TEST_F(DatabaseTest, ReopeningKeepsTheRowsAndCreatesNothingNew) {
@@ -163,7 +163,7 @@ TEST_F(DatabaseTest, ReopeningKeepsTheRowsAndCreatesNothingNew) {
 
 TEST_F(DatabaseTest, AFileThatIsNoDatabaseFailsWithSQLitesMessage) {
   std::filesystem::create_directories(directory());
-  testing::writeFile(file(), std::string(4096, 'x'));
+  test_support::writeFile(file(), std::string(4096, 'x'));
   try {
     open();
     FAIL() << "opened a file that is not a database";
@@ -174,7 +174,7 @@ TEST_F(DatabaseTest, AFileThatIsNoDatabaseFailsWithSQLitesMessage) {
 }
 
 TEST_F(DatabaseTest, AFolderThatCannotBeMadeThrowsTheFileSystemsError) {
-  testing::writeFile(folder / "blocker", "a file where a folder should go");
+  test_support::writeFile(folder / "blocker", "a file where a folder should go");
   EXPECT_THROW(TintwellDatabase(folder / "blocker" / "history"), std::filesystem::filesystem_error);
 }
 
