@@ -161,6 +161,71 @@ TEST(MaintenanceSnapshot, JSONFormsRoundTripInBothDateCodings) {
   EXPECT_EQ(MaintenanceSnapshot::codingKey("source"), std::nullopt);
 }
 
+// Stored settings and backups hold every field at the top level of the record's object,
+// under the field's own name; these texts are that form, to the key.
+TEST(MaintenanceSnapshot, StoredFormsKeepEveryFieldAtTheTopLevel) {
+  MaintenanceObservation observation;
+  observation.head1StandardCleanCount = 1;
+  observation.head1FlashCleanCount = 2;
+  observation.head1DeepCleanCount = 3;
+  observation.head2StandardCleanCount = 4;
+  observation.head2FlashCleanCount = 5;
+  observation.head2DeepCleanCount = 6;
+  observation.inkPadCleanedAt = at(1'700'000'001);
+  observation.inkPadReplacedAt = at(1'700'000'002);
+  observation.wiperBladeCleanedAt = at(1'700'000'003);
+  observation.wiperBladeReplacedAt = at(1'700'000'004.5);
+  observation.source = MaintenanceSource::studio;
+  observation.observedAt = at(1'700'000'010);
+  const JSONValue observationForm = JSONValue::parse(R"({
+    "head1StandardCleanCount": 1, "head1FlashCleanCount": 2, "head1DeepCleanCount": 3,
+    "head2StandardCleanCount": 4, "head2FlashCleanCount": 5, "head2DeepCleanCount": 6,
+    "inkPadCleanedAt": 1700000001, "inkPadReplacedAt": 1700000002,
+    "wiperBladeCleanedAt": 1700000003, "wiperBladeReplacedAt": 1700000004.5,
+    "source": "studio", "observedAt": 1700000010})");
+  EXPECT_EQ(observation.toJSON(DateCoding::secondsSince1970), observationForm);
+  EXPECT_EQ(MaintenanceObservation::fromJSON(observationForm, DateCoding::secondsSince1970),
+            observation);
+
+  MaintenanceSnapshot snapshot;
+  snapshot.head1StandardCleanCount = 11;
+  snapshot.head1FlashCleanCount = 12;
+  snapshot.head1DeepCleanCount = 13;
+  snapshot.head2StandardCleanCount = 14;
+  snapshot.head2FlashCleanCount = 15;
+  snapshot.head2DeepCleanCount = 16;
+  snapshot.inkPadCleanedAt = at(1'600'000'001);
+  snapshot.inkPadReplacedAt = at(1'600'000'002);
+  snapshot.wiperBladeCleanedAt = at(1'600'000'003);
+  snapshot.wiperBladeReplacedAt = at(1'600'000'004);
+  snapshot.localInkPadCleanedAt = at(1'600'000'005);
+  snapshot.localInkPadReplacedAt = at(1'600'000'006);
+  snapshot.localWiperBladeCleanedAt = at(1'600'000'007);
+  snapshot.localWiperBladeReplacedAt = at(1'600'000'008);
+  snapshot.lastSource = MaintenanceSource::live;
+  snapshot.lastSyncedAt = at(1'600'000'009);
+  const JSONValue snapshotForm = JSONValue::parse(R"({
+    "head1StandardCleanCount": 11, "head1FlashCleanCount": 12, "head1DeepCleanCount": 13,
+    "head2StandardCleanCount": 14, "head2FlashCleanCount": 15, "head2DeepCleanCount": 16,
+    "inkPadCleanedAt": 1600000001, "inkPadReplacedAt": 1600000002,
+    "wiperBladeCleanedAt": 1600000003, "wiperBladeReplacedAt": 1600000004,
+    "localInkPadCleanedAt": 1600000005, "localInkPadReplacedAt": 1600000006,
+    "localWiperBladeCleanedAt": 1600000007, "localWiperBladeReplacedAt": 1600000008,
+    "lastSource": "live", "lastSyncedAt": 1600000009})");
+  EXPECT_EQ(snapshot.toJSON(DateCoding::secondsSince1970), snapshotForm);
+  EXPECT_EQ(MaintenanceSnapshot::fromJSON(snapshotForm, DateCoding::secondsSince1970), snapshot);
+
+  // An absent field leaves its key out; the others stay where they are.
+  snapshot.head1DeepCleanCount.reset();
+  snapshot.wiperBladeCleanedAt.reset();
+  JSONValue::Object partial = *snapshotForm.objectValue();
+  partial.erase("head1DeepCleanCount");
+  partial.erase("wiperBladeCleanedAt");
+  EXPECT_EQ(snapshot.toJSON(DateCoding::secondsSince1970), JSONValue::object(partial));
+  EXPECT_EQ(MaintenanceSnapshot::fromJSON(JSONValue::object(partial), DateCoding::secondsSince1970),
+            snapshot);
+}
+
 TEST(MaintenanceSnapshot, DecodingRejectsMissingOrUnknownSources) {
   const auto decodeObservation = [](const char* text) {
     return MaintenanceObservation::fromJSON(JSONValue::parse(text), DateCoding::secondsSince2001);
