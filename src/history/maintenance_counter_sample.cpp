@@ -14,17 +14,9 @@ namespace tintwell {
 
 namespace {
 
-constexpr auto kCollapseWindow = std::chrono::seconds(1800);
-constexpr auto kReplaceWindow = std::chrono::seconds(5);
-
 // A sum that could not be formed is unknown and equals nothing.
 bool sameKnown(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
   return a && b && *a == *b;
-}
-
-bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
-  return sameKnown(a.standardSum(), b.standardSum()) && sameKnown(a.deepSum(), b.deepSum()) &&
-         sameKnown(a.flashSum(), b.flashSum());
 }
 
 bool dateBefore(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
@@ -62,8 +54,9 @@ class ClosePositionIndex {
   }
 
   std::optional<std::size_t> firstCloseTo(Instant date) const {
-    auto farBelow = [&](Instant x) { return x < date && !closerThan(x, date, kReplaceWindow); };
-    auto notFarAbove = [&](Instant x) { return x <= date || closerThan(x, date, kReplaceWindow); };
+    const auto close = [&](Instant x) { return closerThan(x, date, kCounterSampleReplaceWindow); };
+    auto farBelow = [&](Instant x) { return x < date && !close(x); };
+    auto notFarAbove = [&](Instant x) { return x <= date || close(x); };
     std::size_t lo = std::partition_point(dates_.begin(), dates_.end(), farBelow) - dates_.begin();
     std::size_t hi =
         std::partition_point(dates_.begin(), dates_.end(), notFarAbove) - dates_.begin();
@@ -121,6 +114,20 @@ std::optional<std::int64_t> MaintenanceCounterSample::flashSum() const {
   return checkedAdd(head1FlashCleanCount, head2FlashCleanCount);
 }
 
+bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
+  return sameKnown(a.standardSum(), b.standardSum()) && sameKnown(a.deepSum(), b.deepSum()) &&
+         sameKnown(a.flashSum(), b.flashSum());
+}
+
+bool collapseIntoNewest(MaintenanceCounterSample& newest, const MaintenanceCounterSample& reading) {
+  if (!closerThan(reading.date, newest.date, kCounterSampleCollapseWindow) ||
+      !sameSums(reading, newest)) {
+    return false;
+  }
+  if (reading.inkRemainMl) newest.inkRemainMl = reading.inkRemainMl;
+  return true;
+}
+
 std::int64_t mergeCounterSamples(const std::vector<MaintenanceCounterSample>& incoming,
                                  std::vector<MaintenanceCounterSample>& list) {
   if (incoming.empty()) return 0;
@@ -130,13 +137,7 @@ std::int64_t mergeCounterSamples(const std::vector<MaintenanceCounterSample>& in
   ClosePositionIndex index(list, ordered);
   std::int64_t appended = 0;
   for (auto& s : ordered) {
-    if (!list.empty()) {
-      auto& last = list.back();
-      if (closerThan(s.date, last.date, kCollapseWindow) && sameSums(s, last)) {
-        if (s.inkRemainMl) last.inkRemainMl = s.inkRemainMl;
-        continue;
-      }
-    }
+    if (!list.empty() && collapseIntoNewest(list.back(), s)) continue;
     if (auto close = index.firstCloseTo(s.date)) {
       index.erase(*close, list[*close].date);
       list[*close] = std::move(s);

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -54,6 +55,20 @@ struct MaintenanceCounterSample {
 };
 
 inline constexpr std::size_t kMaxCounterSamples = 4000;
+
+// While the counters stay put, the newest sample stands for every reading this close to it,
+// so that repeated readings add a sample only about every half hour.
+inline constexpr std::chrono::seconds kCounterSampleCollapseWindow{1800};
+// Readings this close to a stored sample are the same reading again and replace it.
+inline constexpr std::chrono::seconds kCounterSampleReplaceWindow{5};
+
+// The standard, deep and flash sums of both are known and pairwise equal; a sum that could not
+// be formed equals nothing.
+bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b);
+
+// Lets the newest sample take in a reading within the collapse window with the same sums: only
+// the reading's ink figure, when it has one, is kept. False when the reading stays separate.
+bool collapseIntoNewest(MaintenanceCounterSample& newest, const MaintenanceCounterSample& reading);
 
 // Merges incoming samples into the list (kept oldest first, at most 4000 samples) and returns
 // how many were appended. A reading with unchanged sums within 30 minutes of the newest sample
