@@ -94,12 +94,12 @@ MaintenanceCounterSample MaintenanceCounterSample::fromObservation(
     const MaintenanceObservation& observation, std::optional<double> inkRemainMl) {
   MaintenanceCounterSample s;
   s.date = observation.observedAt;
-  s.head1StandardCleanCount = observation.head1StandardCleanCount.value_or(0);
-  s.head1FlashCleanCount = observation.head1FlashCleanCount.value_or(0);
-  s.head1DeepCleanCount = observation.head1DeepCleanCount.value_or(0);
-  s.head2StandardCleanCount = observation.head2StandardCleanCount.value_or(0);
-  s.head2FlashCleanCount = observation.head2FlashCleanCount.value_or(0);
-  s.head2DeepCleanCount = observation.head2DeepCleanCount.value_or(0);
+  s.head1StandardCleanCount = observation.values.head1StandardCleanCount.value_or(0);
+  s.head1FlashCleanCount = observation.values.head1FlashCleanCount.value_or(0);
+  s.head1DeepCleanCount = observation.values.head1DeepCleanCount.value_or(0);
+  s.head2StandardCleanCount = observation.values.head2StandardCleanCount.value_or(0);
+  s.head2FlashCleanCount = observation.values.head2FlashCleanCount.value_or(0);
+  s.head2DeepCleanCount = observation.values.head2DeepCleanCount.value_or(0);
   s.inkRemainMl = inkRemainMl;
   return s;
 }

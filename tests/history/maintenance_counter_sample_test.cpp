@@ -134,9 +134,9 @@ TEST(MergeCounterSamples, BoundedTo4000) {
 
 TEST(MaintenanceCounterSample, FromObservation) {
   MaintenanceObservation o;
-  o.head1StandardCleanCount = 4;
-  o.head2DeepCleanCount = 0;
-  o.head2FlashCleanCount = 7;
+  o.values.head1StandardCleanCount = 4;
+  o.values.head2DeepCleanCount = 0;
+  o.values.head2FlashCleanCount = 7;
   o.observedAt = t0 + seconds(30);
   o.source = MaintenanceSource::studio;
   auto s = MaintenanceCounterSample::fromObservation(o, 80.5);
