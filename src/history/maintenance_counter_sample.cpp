@@ -14,11 +14,6 @@ namespace tintwell {
 
 namespace {
 
-// A sum that could not be formed is unknown and equals nothing.
-bool sameKnown(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  return a && b && *a == *b;
-}
-
 bool dateBefore(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
   return a.date < b.date;
 }
@@ -54,9 +49,12 @@ class ClosePositionIndex {
   }
 
   std::optional<std::size_t> firstCloseTo(Instant date) const {
-    const auto close = [&](Instant x) { return closerThan(x, date, kCounterSampleReplaceWindow); };
-    auto farBelow = [&](Instant x) { return x < date && !close(x); };
-    auto notFarAbove = [&](Instant x) { return x <= date || close(x); };
+    auto farBelow = [&](Instant x) {
+      return x < date && !closerThan(x, date, kCounterSampleReplaceWindow);
+    };
+    auto notFarAbove = [&](Instant x) {
+      return x <= date || closerThan(x, date, kCounterSampleReplaceWindow);
+    };
     std::size_t lo = std::partition_point(dates_.begin(), dates_.end(), farBelow) - dates_.begin();
     std::size_t hi =
         std::partition_point(dates_.begin(), dates_.end(), notFarAbove) - dates_.begin();
@@ -112,20 +110,6 @@ std::optional<std::int64_t> MaintenanceCounterSample::deepSum() const {
 }
 std::optional<std::int64_t> MaintenanceCounterSample::flashSum() const {
   return checkedAdd(head1FlashCleanCount, head2FlashCleanCount);
-}
-
-bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
-  return sameKnown(a.standardSum(), b.standardSum()) && sameKnown(a.deepSum(), b.deepSum()) &&
-         sameKnown(a.flashSum(), b.flashSum());
-}
-
-bool collapseIntoNewest(MaintenanceCounterSample& newest, const MaintenanceCounterSample& reading) {
-  if (!closerThan(reading.date, newest.date, kCounterSampleCollapseWindow) ||
-      !sameSums(reading, newest)) {
-    return false;
-  }
-  if (reading.inkRemainMl) newest.inkRemainMl = reading.inkRemainMl;
-  return true;
 }
 
 std::int64_t mergeCounterSamples(const std::vector<MaintenanceCounterSample>& incoming,

@@ -9,6 +9,7 @@
 #include "base/json_coding.hpp"
 #include "base/json_value.hpp"
 #include "history/maintenance_snapshot.hpp"
+#include "history/time_window.hpp"
 
 namespace tintwell {
 
@@ -63,12 +64,26 @@ inline constexpr std::chrono::seconds kCounterSampleCollapseWindow{1800};
 inline constexpr std::chrono::seconds kCounterSampleReplaceWindow{5};
 
 // The standard, deep and flash sums of both are known and pairwise equal; a sum that could not
-// be formed equals nothing.
-bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b);
+// be formed equals nothing. Inline, as both merges ask it of every incoming sample.
+inline bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
+  const auto same = [](std::optional<std::int64_t> x, std::optional<std::int64_t> y) {
+    return x && y && *x == *y;
+  };
+  return same(a.standardSum(), b.standardSum()) && same(a.deepSum(), b.deepSum()) &&
+         same(a.flashSum(), b.flashSum());
+}
 
 // Lets the newest sample take in a reading within the collapse window with the same sums: only
 // the reading's ink figure, when it has one, is kept. False when the reading stays separate.
-bool collapseIntoNewest(MaintenanceCounterSample& newest, const MaintenanceCounterSample& reading);
+inline bool collapseIntoNewest(MaintenanceCounterSample& newest,
+                               const MaintenanceCounterSample& reading) {
+  if (!closerThan(reading.date, newest.date, kCounterSampleCollapseWindow) ||
+      !sameSums(reading, newest)) {
+    return false;
+  }
+  if (reading.inkRemainMl) newest.inkRemainMl = reading.inkRemainMl;
+  return true;
+}
 
 // Merges incoming samples into the list (kept oldest first, at most 4000 samples) and returns
 // how many were appended. A reading with unchanged sums within 30 minutes of the newest sample
