@@ -14,19 +14,6 @@ namespace tintwell {
 
 namespace {
 
-constexpr auto kCollapseWindow = std::chrono::seconds(1800);
-constexpr auto kReplaceWindow = std::chrono::seconds(5);
-
-// A sum that could not be formed is unknown and equals nothing.
-bool sameKnown(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  return a && b && *a == *b;
-}
-
-bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
-  return sameKnown(a.standardSum(), b.standardSum()) && sameKnown(a.deepSum(), b.deepSum()) &&
-         sameKnown(a.flashSum(), b.flashSum());
-}
-
 bool dateBefore(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
   return a.date < b.date;
 }
@@ -62,8 +49,12 @@ class ClosePositionIndex {
   }
 
   std::optional<std::size_t> firstCloseTo(Instant date) const {
-    auto farBelow = [&](Instant x) { return x < date && !closerThan(x, date, kReplaceWindow); };
-    auto notFarAbove = [&](Instant x) { return x <= date || closerThan(x, date, kReplaceWindow); };
+    auto farBelow = [&](Instant x) {
+      return x < date && !closerThan(x, date, kCounterSampleReplaceWindow);
+    };
+    auto notFarAbove = [&](Instant x) {
+      return x <= date || closerThan(x, date, kCounterSampleReplaceWindow);
+    };
     std::size_t lo = std::partition_point(dates_.begin(), dates_.end(), farBelow) - dates_.begin();
     std::size_t hi =
         std::partition_point(dates_.begin(), dates_.end(), notFarAbove) - dates_.begin();
@@ -101,12 +92,12 @@ MaintenanceCounterSample MaintenanceCounterSample::fromObservation(
     const MaintenanceObservation& observation, std::optional<double> inkRemainMl) {
   MaintenanceCounterSample s;
   s.date = observation.observedAt;
-  s.head1StandardCleanCount = observation.head1StandardCleanCount.value_or(0);
-  s.head1FlashCleanCount = observation.head1FlashCleanCount.value_or(0);
-  s.head1DeepCleanCount = observation.head1DeepCleanCount.value_or(0);
-  s.head2StandardCleanCount = observation.head2StandardCleanCount.value_or(0);
-  s.head2FlashCleanCount = observation.head2FlashCleanCount.value_or(0);
-  s.head2DeepCleanCount = observation.head2DeepCleanCount.value_or(0);
+  s.head1StandardCleanCount = observation.values.head1StandardCleanCount.value_or(0);
+  s.head1FlashCleanCount = observation.values.head1FlashCleanCount.value_or(0);
+  s.head1DeepCleanCount = observation.values.head1DeepCleanCount.value_or(0);
+  s.head2StandardCleanCount = observation.values.head2StandardCleanCount.value_or(0);
+  s.head2FlashCleanCount = observation.values.head2FlashCleanCount.value_or(0);
+  s.head2DeepCleanCount = observation.values.head2DeepCleanCount.value_or(0);
   s.inkRemainMl = inkRemainMl;
   return s;
 }
@@ -130,13 +121,7 @@ std::int64_t mergeCounterSamples(const std::vector<MaintenanceCounterSample>& in
   ClosePositionIndex index(list, ordered);
   std::int64_t appended = 0;
   for (auto& s : ordered) {
-    if (!list.empty()) {
-      auto& last = list.back();
-      if (closerThan(s.date, last.date, kCollapseWindow) && sameSums(s, last)) {
-        if (s.inkRemainMl) last.inkRemainMl = s.inkRemainMl;
-        continue;
-      }
-    }
+    if (!list.empty() && collapseIntoNewest(list.back(), s)) continue;
     if (auto close = index.firstCloseTo(s.date)) {
       index.erase(*close, list[*close].date);
       list[*close] = std::move(s);

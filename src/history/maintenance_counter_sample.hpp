@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include "base/json_coding.hpp"
 #include "base/json_value.hpp"
 #include "history/maintenance_snapshot.hpp"
+#include "history/time_window.hpp"
 
 namespace tintwell {
 
@@ -54,6 +56,34 @@ struct MaintenanceCounterSample {
 };
 
 inline constexpr std::size_t kMaxCounterSamples = 4000;
+
+// While the counters stay put, the newest sample stands for every reading this close to it,
+// so that repeated readings add a sample only about every half hour.
+inline constexpr std::chrono::seconds kCounterSampleCollapseWindow{1800};
+// Readings this close to a stored sample are the same reading again and replace it.
+inline constexpr std::chrono::seconds kCounterSampleReplaceWindow{5};
+
+// The standard, deep and flash sums of both are known and pairwise equal; a sum that could not
+// be formed equals nothing. Inline, as both merges ask it of every incoming sample.
+inline bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
+  const auto same = [](std::optional<std::int64_t> x, std::optional<std::int64_t> y) {
+    return x && y && *x == *y;
+  };
+  return same(a.standardSum(), b.standardSum()) && same(a.deepSum(), b.deepSum()) &&
+         same(a.flashSum(), b.flashSum());
+}
+
+// Lets the newest sample take in a reading within the collapse window with the same sums: only
+// the reading's ink figure, when it has one, is kept. False when the reading stays separate.
+inline bool collapseIntoNewest(MaintenanceCounterSample& newest,
+                               const MaintenanceCounterSample& reading) {
+  if (!closerThan(reading.date, newest.date, kCounterSampleCollapseWindow) ||
+      !sameSums(reading, newest)) {
+    return false;
+  }
+  if (reading.inkRemainMl) newest.inkRemainMl = reading.inkRemainMl;
+  return true;
+}
 
 // Merges incoming samples into the list (kept oldest first, at most 4000 samples) and returns
 // how many were appended. A reading with unchanged sums within 30 minutes of the newest sample

@@ -8,30 +8,6 @@
 namespace tintwell {
 namespace {
 
-template <typename Record>
-struct Fields {
-  using Counter = std::optional<std::int64_t> Record::*;
-  using Date = std::optional<Instant> Record::*;
-};
-
-template <typename Record>
-constexpr std::array<std::pair<std::string_view, typename Fields<Record>::Counter>, 6> counters = {{
-    {"head1StandardCleanCount", &Record::head1StandardCleanCount},
-    {"head1FlashCleanCount", &Record::head1FlashCleanCount},
-    {"head1DeepCleanCount", &Record::head1DeepCleanCount},
-    {"head2StandardCleanCount", &Record::head2StandardCleanCount},
-    {"head2FlashCleanCount", &Record::head2FlashCleanCount},
-    {"head2DeepCleanCount", &Record::head2DeepCleanCount},
-}};
-
-template <typename Record>
-constexpr std::array<std::pair<std::string_view, typename Fields<Record>::Date>, 4> deviceDates = {{
-    {"inkPadCleanedAt", &Record::inkPadCleanedAt},
-    {"inkPadReplacedAt", &Record::inkPadReplacedAt},
-    {"wiperBladeCleanedAt", &Record::wiperBladeCleanedAt},
-    {"wiperBladeReplacedAt", &Record::wiperBladeReplacedAt},
-}};
-
 constexpr std::array<std::pair<std::string_view, std::optional<Instant> MaintenanceSnapshot::*>, 4>
     localDates = {{
         {"localInkPadCleanedAt", &MaintenanceSnapshot::localInkPadCleanedAt},
@@ -40,18 +16,36 @@ constexpr std::array<std::pair<std::string_view, std::optional<Instant> Maintena
         {"localWiperBladeReplacedAt", &MaintenanceSnapshot::localWiperBladeReplacedAt},
     }};
 
-constexpr std::array<std::string_view, 12> observationKeys = {
-    "head1StandardCleanCount", "head1FlashCleanCount", "head1DeepCleanCount",
-    "head2StandardCleanCount", "head2FlashCleanCount", "head2DeepCleanCount",
-    "inkPadCleanedAt",         "inkPadReplacedAt",     "wiperBladeCleanedAt",
-    "wiperBladeReplacedAt",    "source",               "observedAt"};
+// A record's keys: the maintenance values' keys first, then its own, in CodingKeys order.
+template <std::size_t N>
+constexpr std::array<std::string_view, 10 + N> withValueKeys(
+    const std::array<std::string_view, N>& own) {
+  std::array<std::string_view, 10 + N> keys{};
+  std::size_t i = 0;
+  for (const auto& [key, field] : maintenanceCounterFields) keys[i++] = key;
+  for (const auto& [key, field] : maintenanceDateFields) keys[i++] = key;
+  for (const auto key : own) keys[i++] = key;
+  return keys;
+}
 
-constexpr std::array<std::string_view, 16> snapshotKeys = {
-    "head1StandardCleanCount", "head1FlashCleanCount",     "head1DeepCleanCount",
-    "head2StandardCleanCount", "head2FlashCleanCount",     "head2DeepCleanCount",
-    "inkPadCleanedAt",         "inkPadReplacedAt",         "wiperBladeCleanedAt",
-    "wiperBladeReplacedAt",    "localInkPadCleanedAt",     "localInkPadReplacedAt",
-    "localWiperBladeCleanedAt", "localWiperBladeReplacedAt", "lastSource", "lastSyncedAt"};
+constexpr auto observationKeys = withValueKeys<2>({"source", "observedAt"});
+
+constexpr auto snapshotKeys =
+    withValueKeys<6>({"localInkPadCleanedAt", "localInkPadReplacedAt", "localWiperBladeCleanedAt",
+                      "localWiperBladeReplacedAt", "lastSource", "lastSyncedAt"});
+
+// The enumerations list the same keys in the same order.
+using ObservationKey = MaintenanceObservation::CodingKeys;
+using SnapshotKey = MaintenanceSnapshot::CodingKeys;
+static_assert(observationKeys[static_cast<std::size_t>(ObservationKey::wiperBladeReplacedAt)] ==
+                  "wiperBladeReplacedAt" &&
+              observationKeys[static_cast<std::size_t>(ObservationKey::source)] == "source" &&
+              observationKeys.size() == static_cast<std::size_t>(ObservationKey::observedAt) + 1);
+static_assert(snapshotKeys[static_cast<std::size_t>(SnapshotKey::wiperBladeReplacedAt)] ==
+                  "wiperBladeReplacedAt" &&
+              snapshotKeys[static_cast<std::size_t>(SnapshotKey::localInkPadCleanedAt)] ==
+                  "localInkPadCleanedAt" &&
+              snapshotKeys.size() == static_cast<std::size_t>(SnapshotKey::lastSyncedAt) + 1);
 
 template <typename Key, std::size_t N>
 std::optional<Key> keyFor(const std::array<std::string_view, N>& keys, std::string_view text) {
@@ -66,20 +60,6 @@ MaintenanceSource readSource(const JSONObjectReader& reader, std::string_view ke
   const auto source = maintenanceSourceFromRawValue(reader.string(key, value));
   if (!source) reader.fail(key, "is neither \"live\" nor \"studio\"");
   return *source;
-}
-
-template <typename Record>
-void readCountersAndDates(const JSONObjectReader& reader, Record& record, DateCoding coding) {
-  for (const auto& [key, field] : counters<Record>) record.*field = reader.optionalInt(key);
-  for (const auto& [key, field] : deviceDates<Record>) record.*field = reader.optionalDate(key, coding);
-}
-
-template <typename Record>
-void writeCountersAndDates(JSONObjectWriter& writer, const Record& record, DateCoding coding) {
-  for (const auto& [key, field] : counters<Record>) writer.setOptionalInt(std::string(key), record.*field);
-  for (const auto& [key, field] : deviceDates<Record>) {
-    writer.setOptionalDate(std::string(key), record.*field, coding);
-  }
 }
 
 }  // namespace
@@ -103,28 +83,55 @@ std::optional<MaintenanceObservation::CodingKeys> MaintenanceObservation::coding
   return keyFor<CodingKeys>(observationKeys, text);
 }
 
-bool MaintenanceObservation::hasAnyValue() const {
-  for (const auto& [key, field] : counters<MaintenanceObservation>) {
+bool MaintenanceValues::hasAnyValue() const {
+  for (const auto& [key, field] : maintenanceCounterFields) {
     if (this->*field) return true;
   }
-  for (const auto& [key, field] : deviceDates<MaintenanceObservation>) {
+  for (const auto& [key, field] : maintenanceDateFields) {
     if (this->*field) return true;
   }
   return false;
 }
 
-std::int64_t MaintenanceObservation::totalCleanCount() const {
+std::int64_t MaintenanceValues::totalCleanCount() const {
   std::int64_t total = 0;
-  for (const auto& [key, field] : counters<MaintenanceObservation>) {
+  for (const auto& [key, field] : maintenanceCounterFields) {
     if (this->*field) total = saturatingAdd(total, *(this->*field));
   }
   return total;
 }
 
+void MaintenanceValues::keepLargestAndLatest(const MaintenanceValues& other) {
+  for (const auto& [key, field] : maintenanceCounterFields) {
+    auto& mine = this->*field;
+    const auto& theirs = other.*field;
+    if (!mine || (theirs && *theirs > *mine)) mine = theirs;
+  }
+  for (const auto& [key, field] : maintenanceDateFields) {
+    this->*field = laterDate(this->*field, other.*field);
+  }
+}
+
+void MaintenanceValues::readJSON(const JSONObjectReader& reader, DateCoding coding) {
+  for (const auto& [key, field] : maintenanceCounterFields) this->*field = reader.optionalInt(key);
+  for (const auto& [key, field] : maintenanceDateFields) {
+    this->*field = reader.optionalDate(key, coding);
+  }
+}
+
+void MaintenanceValues::writeJSON(JSONObjectWriter& writer, DateCoding coding) const {
+  for (const auto& [key, field] : maintenanceCounterFields) {
+    writer.setOptionalInt(std::string(key), this->*field);
+  }
+  for (const auto& [key, field] : maintenanceDateFields) {
+    writer.setOptionalDate(std::string(key), this->*field, coding);
+  }
+}
+
 MaintenanceObservation MaintenanceObservation::fromJSON(const JSONValue& json, DateCoding coding) {
   const JSONObjectReader reader(json, "maintenance observation");
   MaintenanceObservation observation;
-  readCountersAndDates(reader, observation, coding);
+  observation.values.readJSON(reader, coding);
   observation.source = readSource(reader, "source", reader.required("source"));
   observation.observedAt = reader.requiredDate("observedAt", coding);
   return observation;
@@ -132,7 +139,7 @@ MaintenanceObservation MaintenanceObservation::fromJSON(const JSONValue& json, D
 
 JSONValue MaintenanceObservation::toJSON(DateCoding coding) const {
   JSONObjectWriter writer;
-  writeCountersAndDates(writer, *this, coding);
+  values.writeJSON(writer, coding);
   writer.setString("source", std::string(rawValue(source)));
   writer.setDate("observedAt", observedAt, coding);
   return std::move(writer).value();
@@ -147,12 +154,7 @@ std::optional<MaintenanceSnapshot::CodingKeys> MaintenanceSnapshot::codingKey(st
 }
 
 bool MaintenanceSnapshot::isEmpty() const {
-  for (const auto& [key, field] : counters<MaintenanceSnapshot>) {
-    if (this->*field) return false;
-  }
-  for (const auto& [key, field] : deviceDates<MaintenanceSnapshot>) {
-    if (this->*field) return false;
-  }
+  if (values.hasAnyValue()) return false;
   for (const auto& [key, field] : localDates) {
     if (this->*field) return false;
   }
@@ -160,15 +162,7 @@ bool MaintenanceSnapshot::isEmpty() const {
 }
 
 void MaintenanceSnapshot::merge(const MaintenanceObservation& observation) {
-  for (std::size_t i = 0; i < 6; ++i) {
-    auto& mine = this->*counters<MaintenanceSnapshot>[i].second;
-    const auto& theirs = observation.*counters<MaintenanceObservation>[i].second;
-    if (!mine || (theirs && *theirs > *mine)) mine = theirs;
-  }
-  for (std::size_t i = 0; i < 4; ++i) {
-    auto& mine = this->*deviceDates<MaintenanceSnapshot>[i].second;
-    mine = laterDate(mine, observation.*deviceDates<MaintenanceObservation>[i].second);
-  }
+  values.keepLargestAndLatest(observation.values);
   lastSource = observation.source;
   lastSyncedAt = observation.observedAt;
 }
@@ -176,7 +170,7 @@ void MaintenanceSnapshot::merge(const MaintenanceObservation& observation) {
 MaintenanceSnapshot MaintenanceSnapshot::fromJSON(const JSONValue& json, DateCoding coding) {
   const JSONObjectReader reader(json, "maintenance snapshot");
   MaintenanceSnapshot snapshot;
-  readCountersAndDates(reader, snapshot, coding);
+  snapshot.values.readJSON(reader, coding);
   for (const auto& [key, field] : localDates) snapshot.*field = reader.optionalDate(key, coding);
   if (const JSONValue* source = reader.find("lastSource")) {
     snapshot.lastSource = readSource(reader, "lastSource", *source);
@@ -187,7 +181,7 @@ MaintenanceSnapshot MaintenanceSnapshot::fromJSON(const JSONValue& json, DateCod
 
 JSONValue MaintenanceSnapshot::toJSON(DateCoding coding) const {
   JSONObjectWriter writer;
-  writeCountersAndDates(writer, *this, coding);
+  values.writeJSON(writer, coding);
   for (const auto& [key, field] : localDates) {
     writer.setOptionalDate(std::string(key), this->*field, coding);
   }

@@ -104,16 +104,9 @@ void PrinterStateMachine::applyCounters(const JSONValue& value, Instant now) {
     snapshot_.airPurifierSeconds = *seconds;
 
   MaintenanceObservation observation;
-  observation.head1StandardCleanCount = jsonInt(v, "head1StandardCleanCount");
-  observation.head1FlashCleanCount = jsonInt(v, "head1FlashCleanCount");
-  observation.head1DeepCleanCount = jsonInt(v, "head1DeepCleanCount");
-  observation.head2StandardCleanCount = jsonInt(v, "head2StandardCleanCount");
-  observation.head2FlashCleanCount = jsonInt(v, "head2FlashCleanCount");
-  observation.head2DeepCleanCount = jsonInt(v, "head2DeepCleanCount");
-  observation.inkPadCleanedAt = jsonDate(v, "inkPadCleanedAt");
-  observation.inkPadReplacedAt = jsonDate(v, "inkPadReplacedAt");
-  observation.wiperBladeCleanedAt = jsonDate(v, "wiperBladeCleanedAt");
-  observation.wiperBladeReplacedAt = jsonDate(v, "wiperBladeReplacedAt");
+  observation.values =
+      MaintenanceValues::read([&](std::string_view key) { return jsonInt(v, key); },
+                              [&](std::string_view key) { return jsonDate(v, key); });
   observation.source = MaintenanceSource::live;
   observation.observedAt = now;
   if (observation.hasAnyValue()) snapshot_.maintenanceObservation = std::move(observation);

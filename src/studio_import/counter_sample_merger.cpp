@@ -6,39 +6,18 @@
 #include "history/time_window.hpp"
 
 namespace tintwell {
-namespace {
-
-constexpr auto kCollapseWindow = std::chrono::seconds(1800);
-constexpr auto kReplaceWindow = std::chrono::seconds(5);
-
-bool sameKnown(std::optional<std::int64_t> a, std::optional<std::int64_t> b) {
-  return a && b && *a == *b;
-}
-
-bool sameSums(const MaintenanceCounterSample& a, const MaintenanceCounterSample& b) {
-  return sameKnown(a.standardSum(), b.standardSum()) && sameKnown(a.deepSum(), b.deepSum()) &&
-         sameKnown(a.flashSum(), b.flashSum());
-}
-
-}  // namespace
 
 void CounterSampleMerger::merge(const MaintenanceCounterSample& sample) {
   const auto byDate = [](const MaintenanceCounterSample& x, Instant d) { return x.date < d; };
   const auto dateBelow = [](Instant d, const MaintenanceCounterSample& x) { return d < x.date; };
   const Instant date = sample.date;
-  if (!list_.empty()) {
-    MaintenanceCounterSample& last = list_.back();
-    if (closerThan(date, last.date, kCollapseWindow) && sameSums(sample, last)) {
-      if (sample.inkRemainMl) last.inkRemainMl = sample.inkRemainMl;
-      return;
-    }
-  }
+  if (!list_.empty() && collapseIntoNewest(list_.back(), sample)) return;
   // The first sample from the start that lies within 5 s: in date order, the first one after
   // those 5 s or more before.
   const auto close = std::partition_point(list_.begin(), list_.end(), [&](const auto& x) {
-    return x.date < date && !closerThan(x.date, date, kReplaceWindow);
+    return x.date < date && !closerThan(x.date, date, kCounterSampleReplaceWindow);
   });
-  if (close != list_.end() && closerThan(close->date, date, kReplaceWindow)) {
+  if (close != list_.end() && closerThan(close->date, date, kCounterSampleReplaceWindow)) {
     // Replaced, then put where a stable sort by date puts it: after the earlier dates, and
     // among equal dates where it stood.
     const auto at = static_cast<std::size_t>(close - list_.begin());

@@ -25,23 +25,11 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-constexpr std::string_view counterKeys[] = {
-    "head1StandardCleanCount", "head1FlashCleanCount", "head1DeepCleanCount",
-    "head2StandardCleanCount", "head2FlashCleanCount", "head2DeepCleanCount"};
-
 MaintenanceObservation maintenanceReading(std::string_view object, Instant observedAt) {
   MaintenanceObservation reading;
-  std::optional<std::int64_t>* counters[] = {
-      &reading.head1StandardCleanCount, &reading.head1FlashCleanCount,
-      &reading.head1DeepCleanCount,     &reading.head2StandardCleanCount,
-      &reading.head2FlashCleanCount,    &reading.head2DeepCleanCount};
-  for (std::size_t i = 0; i < std::size(counterKeys); ++i) {
-    *counters[i] = LogFields::integer(counterKeys[i], object);
-  }
-  reading.inkPadCleanedAt = LogFields::date("inkPadCleanedAt", object);
-  reading.inkPadReplacedAt = LogFields::date("inkPadReplacedAt", object);
-  reading.wiperBladeCleanedAt = LogFields::date("wiperBladeCleanedAt", object);
-  reading.wiperBladeReplacedAt = LogFields::date("wiperBladeReplacedAt", object);
+  reading.values =
+      MaintenanceValues::read([&](std::string_view key) { return LogFields::integer(key, object); },
+                              [&](std::string_view key) { return LogFields::date(key, object); });
   reading.source = MaintenanceSource::studio;
   reading.observedAt = observedAt;
   return reading;

@@ -134,9 +134,9 @@ TEST(MergeCounterSamples, BoundedTo4000) {
 
 TEST(MaintenanceCounterSample, FromObservation) {
   MaintenanceObservation o;
-  o.head1StandardCleanCount = 4;
-  o.head2DeepCleanCount = 0;
-  o.head2FlashCleanCount = 7;
+  o.values.head1StandardCleanCount = 4;
+  o.values.head2DeepCleanCount = 0;
+  o.values.head2FlashCleanCount = 7;
   o.observedAt = t0 + seconds(30);
   o.source = MaintenanceSource::studio;
   auto s = MaintenanceCounterSample::fromObservation(o, 80.5);
@@ -176,6 +176,30 @@ TEST(MaintenanceCounterSample, SumsNeverOverflow) {
   auto again = s;
   again.date += minutes(1);
   EXPECT_EQ(mergeCounterSamples({again}, list), 1);
+}
+
+TEST(MaintenanceCounterSample, CollapseIntoNewestTakesOnlyTheInkFigure) {
+  const MaintenanceCounterSample stored = sample(seconds(0), 10, 2, 5, 50.0);
+  auto moved = sample(seconds(1800) - microseconds(1), 9, 2, 5, 80.5);
+  moved.head2StandardCleanCount = 1;  // same standard sum, spread differently
+  EXPECT_TRUE(sameSums(moved, stored));
+  auto newest = stored;
+  EXPECT_TRUE(collapseIntoNewest(newest, moved));
+  auto expected = stored;
+  expected.inkRemainMl = 80.5;
+  EXPECT_EQ(newest, expected);
+
+  newest = stored;
+  EXPECT_TRUE(collapseIntoNewest(newest, sample(-minutes(10))));  // no ink figure: unchanged
+  EXPECT_EQ(newest, stored);
+  EXPECT_FALSE(collapseIntoNewest(newest, sample(seconds(1800), 10, 2, 5, 1.0)));
+  EXPECT_FALSE(collapseIntoNewest(newest, sample(minutes(1), 10, 3, 5, 1.0)));
+  EXPECT_EQ(newest, stored);
+
+  auto overflowing = stored;
+  overflowing.head1FlashCleanCount = std::numeric_limits<std::int64_t>::max();
+  overflowing.head2FlashCleanCount = 1;
+  EXPECT_FALSE(sameSums(overflowing, overflowing));
 }
 
 JSONValue::Object storedSample() {

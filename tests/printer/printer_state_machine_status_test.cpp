@@ -275,9 +275,9 @@ TEST(PrinterStateMachineStatus, CountersCarryTheMaintenanceObservation) {
           R"({"head1StandardCleanCount":3,"head2DeepCleanCount":"4","inkPadCleanedAt":1700000000})"),
       at(7));
   MaintenanceObservation expected;
-  expected.head1StandardCleanCount = 3;
-  expected.head2DeepCleanCount = 4;
-  expected.inkPadCleanedAt = instantFromUnixMicroseconds(1'700'000'000'000'000);
+  expected.values.head1StandardCleanCount = 3;
+  expected.values.head2DeepCleanCount = 4;
+  expected.values.inkPadCleanedAt = instantFromUnixMicroseconds(1'700'000'000'000'000);
   expected.source = MaintenanceSource::live;
   expected.observedAt = at(7);
   EXPECT_EQ(machine.snapshot().maintenanceObservation, expected);

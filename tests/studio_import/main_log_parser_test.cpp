@@ -185,7 +185,7 @@ TEST(MainLogParser, UndatedMaintenanceLines) {
   EXPECT_EQ(result.counterSamples[0].head1StandardCleanCount, 3);
   EXPECT_EQ(result.counterSamples[0].date, *instantFromLocal({2024, 5, 1}, 10, 0, 0));
   ASSERT_TRUE(result.maintenance);
-  EXPECT_EQ(result.maintenance->head1StandardCleanCount, 3);
+  EXPECT_EQ(result.maintenance->values.head1StandardCleanCount, 3);
   EXPECT_EQ(parseMainLog("counters {head1StandardCleanCount: 1}\n").maintenance, std::nullopt);
 }
 

@@ -73,8 +73,8 @@ TEST(StudioLogImport, InkEstimates) {
 TEST(StudioLogImport, MaintenanceTiesGoToTheLaterReadingThenTheLaterText) {
   const auto text = [](std::int64_t seconds, std::int64_t flash) {
     MaintenanceObservation o;
-    o.head1StandardCleanCount = 10 - flash;
-    o.head1FlashCleanCount = flash;
+    o.values.head1StandardCleanCount = 10 - flash;
+    o.values.head1FlashCleanCount = flash;
     o.source = MaintenanceSource::studio;
     o.observedAt = instantFromUnixMicroseconds(seconds * 1'000'000);
     StudioLogTextResult parsed;
@@ -84,7 +84,7 @@ TEST(StudioLogImport, MaintenanceTiesGoToTheLaterReadingThenTheLaterText) {
   const auto after = [&](std::vector<StudioLogTextResult> texts) {
     StudioLogAccumulator accumulator;
     for (auto& t : texts) accumulator.add(std::move(t));
-    return *std::move(accumulator).finish().maintenance->head1FlashCleanCount;
+    return *std::move(accumulator).finish().maintenance->values.head1FlashCleanCount;
   };
   EXPECT_EQ(after({text(200, 1), text(100, 2)}), 1);  // equal totals: the later reading
   EXPECT_EQ(after({text(100, 1), text(100, 2)}), 2);  // and at the same time, the later text

@@ -113,16 +113,18 @@ inline MainLogParseResult parseMainLog(std::string_view text) {
       if (date && object &&
           (contains(*object, "head1StandardCleanCount") || contains(*object, "head2FlashCleanCount"))) {
         MaintenanceObservation reading;
-        reading.head1StandardCleanCount = LogFields::integer("head1StandardCleanCount", *object);
-        reading.head1FlashCleanCount = LogFields::integer("head1FlashCleanCount", *object);
-        reading.head1DeepCleanCount = LogFields::integer("head1DeepCleanCount", *object);
-        reading.head2StandardCleanCount = LogFields::integer("head2StandardCleanCount", *object);
-        reading.head2FlashCleanCount = LogFields::integer("head2FlashCleanCount", *object);
-        reading.head2DeepCleanCount = LogFields::integer("head2DeepCleanCount", *object);
-        reading.inkPadCleanedAt = LogFields::date("inkPadCleanedAt", *object);
-        reading.inkPadReplacedAt = LogFields::date("inkPadReplacedAt", *object);
-        reading.wiperBladeCleanedAt = LogFields::date("wiperBladeCleanedAt", *object);
-        reading.wiperBladeReplacedAt = LogFields::date("wiperBladeReplacedAt", *object);
+        reading.values.head1StandardCleanCount =
+            LogFields::integer("head1StandardCleanCount", *object);
+        reading.values.head1FlashCleanCount = LogFields::integer("head1FlashCleanCount", *object);
+        reading.values.head1DeepCleanCount = LogFields::integer("head1DeepCleanCount", *object);
+        reading.values.head2StandardCleanCount =
+            LogFields::integer("head2StandardCleanCount", *object);
+        reading.values.head2FlashCleanCount = LogFields::integer("head2FlashCleanCount", *object);
+        reading.values.head2DeepCleanCount = LogFields::integer("head2DeepCleanCount", *object);
+        reading.values.inkPadCleanedAt = LogFields::date("inkPadCleanedAt", *object);
+        reading.values.inkPadReplacedAt = LogFields::date("inkPadReplacedAt", *object);
+        reading.values.wiperBladeCleanedAt = LogFields::date("wiperBladeCleanedAt", *object);
+        reading.values.wiperBladeReplacedAt = LogFields::date("wiperBladeReplacedAt", *object);
         reading.source = MaintenanceSource::studio;
         reading.observedAt = *date;
         if (reading.hasAnyValue()) {

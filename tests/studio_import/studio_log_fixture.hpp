@@ -95,14 +95,14 @@ inline OmniLogImportResult expectedImport() {
        "Waste ink cartridge full", "Waste ink cartridge full"},
   };
   MaintenanceObservation reading;
-  reading.head1StandardCleanCount = 10;
-  reading.head1FlashCleanCount = 2;
-  reading.head1DeepCleanCount = 1;
-  reading.head2StandardCleanCount = 8;
-  reading.head2FlashCleanCount = 3;
-  reading.head2DeepCleanCount = 0;
-  reading.inkPadCleanedAt = unixMs(1714550400000);
-  reading.wiperBladeReplacedAt = unixMs(1714550400500);
+  reading.values.head1StandardCleanCount = 10;
+  reading.values.head1FlashCleanCount = 2;
+  reading.values.head1DeepCleanCount = 1;
+  reading.values.head2StandardCleanCount = 8;
+  reading.values.head2FlashCleanCount = 3;
+  reading.values.head2DeepCleanCount = 0;
+  reading.values.inkPadCleanedAt = unixMs(1714550400000);
+  reading.values.wiperBladeReplacedAt = unixMs(1714550400500);
   reading.source = MaintenanceSource::studio;
   reading.observedAt = local(10, 2, 10, 700);  // equal totals: the later reading
   r.maintenance = reading;

@@ -213,8 +213,8 @@ TEST(StudioLogImport, TextsAddUp) {
   EXPECT_EQ(job->name, "Tag");
   EXPECT_EQ(job->processingTime, 7);
   ASSERT_TRUE(result.maintenance);
-  EXPECT_EQ(result.maintenance->head2FlashCleanCount, 5);
-  EXPECT_EQ(result.maintenance->head1StandardCleanCount, std::nullopt);
+  EXPECT_EQ(result.maintenance->values.head2FlashCleanCount, 5);
+  EXPECT_EQ(result.maintenance->values.head1StandardCleanCount, std::nullopt);
   // The finish in the second text makes a check that starts and ends at the finish.
   const Instant finish = *instantFromLocal({2024, 5, 1}, 9, 10, 30);
   const auto check = std::find_if(result.jobs.begin(), result.jobs.end(),
