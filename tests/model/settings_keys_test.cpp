@@ -223,7 +223,7 @@ TEST_F(SettingsKeysTest, EachSaveStoresItsTextAndItsUserDefaultCopy) {
   onlySource.lastSource = MaintenanceSource::studio;
   onlySource.lastSyncedAt = utc(2025, 1, 1);
   MaintenanceSnapshot counted = onlySource;
-  counted.head2DeepCleanCount = 2;
+  counted.values.head2DeepCleanCount = 2;
   MaintenanceCounterSample sample;
   sample.date = utc(2001, 1, 1, 0, 0, 10);
   sample.head1DeepCleanCount = 1;
@@ -329,7 +329,7 @@ TEST_F(SettingsKeysTest, SavedValuesReadBackAsTheyWere) {
   const CartridgeRefillResets resets = {{"moist-1", {"moist-1", utc(2024, 2, 29, 13, 5, 7, 123456), 110}}};
   const KnownCartridgeSerials serials = {{"UC", {"ABCDEFUC01", std::nullopt}}, {"moist-1", {"S", 80.25}}};
   MaintenanceSnapshot snapshot;
-  snapshot.head1FlashCleanCount = 9'007'199'254'740'992;  // 2^53
+  snapshot.values.head1FlashCleanCount = 9'007'199'254'740'992;  // 2^53
   snapshot.localWiperBladeReplacedAt = utc(2025, 7, 1, 1, 2, 3, 999'999);
   std::vector<MaintenanceCounterSample> samples(3);
   for (std::size_t i = 0; i < samples.size(); ++i) {

@@ -245,7 +245,7 @@ class ResetAllTest : public SettingsStoreTest {
     store->saveCartridgeCosts({{"UV-C", 1}});
     store->saveCartridgeInventoryOnHand({{"UV-C", 2}});
     MaintenanceSnapshot maintenance;
-    maintenance.head1DeepCleanCount = 3;
+    maintenance.values.head1DeepCleanCount = 3;
     store->saveMaintenance(maintenance);
     MaintenanceCounterSample sample;
     sample.date = utc(2025, 1, 3);
