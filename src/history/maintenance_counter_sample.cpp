@@ -6,6 +6,7 @@
 #include <set>
 #include <utility>
 
+#include "base/enum_texts.hpp"
 #include "base/json_coding.hpp"
 #include "base/number_text.hpp"
 #include "history/time_window.hpp"
@@ -154,6 +155,13 @@ constexpr std::array<std::pair<Key, std::string_view>, 8> codingKeyTexts = {{
     {Key::head2DeepCleanCount, "head2DeepCleanCount"},
     {Key::inkRemainMl, "inkRemainMl"},
 }};
+static_assert(codingKeyTexts.size() == enumCount(Key::inkRemainMl));
+static_assert([] {
+  for (std::size_t i = 0; i < codingKeyTexts.size(); ++i) {
+    if (static_cast<std::size_t>(codingKeyTexts[i].first) != i) return false;
+  }
+  return true;
+}());
 
 // The six counters with their keys, in key order.
 template <typename Sample>

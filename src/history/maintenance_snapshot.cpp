@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/enum_texts.hpp"
 #include "base/number_text.hpp"
 
 namespace tintwell {
@@ -47,13 +48,6 @@ static_assert(snapshotKeys[static_cast<std::size_t>(SnapshotKey::wiperBladeRepla
                   "localInkPadCleanedAt" &&
               snapshotKeys.size() == static_cast<std::size_t>(SnapshotKey::lastSyncedAt) + 1);
 
-template <typename Key, std::size_t N>
-std::optional<Key> keyFor(const std::array<std::string_view, N>& keys, std::string_view text) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (keys[i] == text) return static_cast<Key>(i);
-  }
-  return std::nullopt;
-}
 
 MaintenanceSource readSource(const JSONObjectReader& reader, std::string_view key,
                              const JSONValue& value) {
@@ -80,7 +74,7 @@ std::string_view MaintenanceObservation::stringValue(CodingKeys key) {
 
 std::optional<MaintenanceObservation::CodingKeys> MaintenanceObservation::codingKey(
     std::string_view text) {
-  return keyFor<CodingKeys>(observationKeys, text);
+  return enumFromText<CodingKeys>(observationKeys, text);
 }
 
 bool MaintenanceValues::hasAnyValue() const {
@@ -150,7 +144,7 @@ std::string_view MaintenanceSnapshot::stringValue(CodingKeys key) {
 }
 
 std::optional<MaintenanceSnapshot::CodingKeys> MaintenanceSnapshot::codingKey(std::string_view text) {
-  return keyFor<CodingKeys>(snapshotKeys, text);
+  return enumFromText<CodingKeys>(snapshotKeys, text);
 }
 
 bool MaintenanceSnapshot::isEmpty() const {
