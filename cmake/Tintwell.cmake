@@ -101,6 +101,8 @@ function(tintwell_test name source)
   cmake_parse_arguments(ARG "" "LOCK" "LIBS" ${ARGN})
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main tintwell_options)
+  # For the shared test support (support/...).
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   set(_props)
   if(ARG_LOCK)
     set(_props PROPERTIES RESOURCE_LOCK ${ARG_LOCK})

@@ -1,8 +1,5 @@
 // tintwell-probe import, run as a program on the fixture.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/child_process.hpp"
 #include "archive_builder.hpp"
 #include "base/json_value.hpp"
 #include "base/uuid.hpp"
@@ -36,25 +34,14 @@ ProbeRun probe(const std::vector<std::string>& arguments) {
   const fs::path dir = fs::temp_directory_path();
   const std::string tag = std::to_string(::getpid());
   const fs::path out = dir / ("probe-out-" + tag), err = dir / ("probe-err-" + tag);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<std::string> argv = {TINTWELL_PROBE, "import"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  char tz[] = "TZ=UTC";
-  char* env[] = {tz, nullptr};
+  test_support::ChildOptions options;
+  options.stdoutPath = out;
+  options.stderrPath = err;
+  options.environment = std::vector<std::string>{"TZ=UTC"};
   ProbeRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), env) == 0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
+  run.status = test_support::runChild(argv, options);
   run.out = slurp(out);
   run.err = slurp(err);
   fs::remove(out);

@@ -1,9 +1,7 @@
 // tintwell-probe watch while the fake printer's executable pushes a print job from start to
 // finish: the job's progress in the snapshots, then its events and record.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "support/child_process.hpp"
 
 namespace tintwell {
 namespace {
@@ -49,32 +48,6 @@ struct Scratch {
   Scratch() { fs::create_directories(dir); }
   ~Scratch() { fs::remove_all(dir); }
 };
-
-// Starts a program with its output in files and, when `input` is given, that descriptor as
-// its standard input.
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err,
-            int input = -1) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (input >= 0) posix_spawn_file_actions_adddup2(&actions, input, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> copy = argv;
-  std::vector<char*> args;
-  for (auto& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int stop(pid_t pid, int signal) {
-  ::kill(pid, signal);
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 bool waitUntil(const std::function<bool()>& condition, std::chrono::seconds limit = 30s) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -124,7 +97,7 @@ TEST(ProbeWatch, PrintsAPushedJobFromProgressToFinish) {
   int input[2];
   ASSERT_EQ(::pipe(input), 0);
   const fs::path fakeOut = scratch.dir / "fake.out";
-  const pid_t fake = spawn({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, fakeOut,
+  const pid_t fake = test_support::spawnChild({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, fakeOut,
                            scratch.dir / "fake.err", input[0]);
   ::close(input[0]);
   ASSERT_GT(fake, 0);
@@ -136,7 +109,7 @@ TEST(ProbeWatch, PrintsAPushedJobFromProgressToFinish) {
   }));
 
   const fs::path probeOut = scratch.dir / "probe.out";
-  const pid_t probe = spawn({TINTWELL_PROBE, "watch", "127.0.0.1:" + port, "--token-file",
+  const pid_t probe = test_support::spawnChild({TINTWELL_PROBE, "watch", "127.0.0.1:" + port, "--token-file",
                              (scratch.dir / "token.json").string(), "--seconds", "60"},
                             probeOut, scratch.dir / "probe.err");
   ASSERT_GT(probe, 0);
@@ -159,9 +132,9 @@ TEST(ProbeWatch, PrintsAPushedJobFromProgressToFinish) {
   };
   EXPECT_TRUE(waitUntil(finished));
 
-  EXPECT_EQ(stop(probe, SIGINT), 0);
+  EXPECT_EQ(test_support::stopChild(probe, SIGINT), 0);
   ::close(input[1]);
-  stop(fake, SIGTERM);
+  test_support::stopChild(fake, SIGTERM);
 
   const std::vector<JSONValue> events = jsonLines(slurp(probeOut));
   EXPECT_EQ(std::count(events.begin(), events.end(), JSONValue::null()), 0);

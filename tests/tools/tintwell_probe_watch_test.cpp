@@ -1,8 +1,6 @@
 // tintwell-probe watch, run as a program against the fake printer's executable.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "support/child_process.hpp"
 
 namespace tintwell {
 namespace {
@@ -44,27 +43,6 @@ struct Scratch {
   ~Scratch() { fs::remove_all(dir); }
 };
 
-pid_t spawn(const std::vector<std::string>& argv, const fs::path& out, const fs::path& err) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<std::string> copy = argv;
-  std::vector<char*> args;
-  for (auto& a : copy) args.push_back(a.data());
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int waitFor(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 struct ProbeRun {
   int status = -1;
   std::string out;
@@ -76,8 +54,8 @@ ProbeRun probe(const Scratch& s, const std::vector<std::string>& arguments) {
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const fs::path out = s.dir / "probe.out", err = s.dir / "probe.err";
   ProbeRun run;
-  const pid_t pid = spawn(argv, out, err);
-  if (pid > 0) run.status = waitFor(pid);
+  const pid_t pid = test_support::spawnChild(argv, out, err);
+  if (pid > 0) run.status = test_support::waitForChild(pid);
   run.out = slurp(out);
   run.err = slurp(err);
   return run;
@@ -89,7 +67,7 @@ struct FakeProcess {
   std::string port;
   explicit FakeProcess(const Scratch& s) {
     const fs::path out = s.dir / "fake.out";
-    pid = spawn({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, out, s.dir / "fake.err");
+    pid = test_support::spawnChild({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, out, s.dir / "fake.err");
     for (int i = 0; i < 500 && port.empty(); ++i) {
       const auto lines = linesOf(slurp(out));
       if (!lines.empty()) port = lines.front();
@@ -99,7 +77,7 @@ struct FakeProcess {
   ~FakeProcess() {
     if (pid > 0) {
       ::kill(pid, SIGTERM);
-      waitFor(pid);
+      test_support::waitForChild(pid);
     }
   }
 };
