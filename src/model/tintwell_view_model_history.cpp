@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <map>
 #include <set>
+#include <string_view>
 #include <string>
 
 #include "model/activity_events.hpp"
@@ -6,16 +9,40 @@
 
 namespace tintwell::model {
 
+namespace {
+
+std::string_view recordID(const CompletedJobRecord& r) { return r.taskID; }
+std::string_view recordID(const AlarmRecord& r) { return r.id; }
+std::string_view recordID(const CartridgeChangeRecord& r) { return r.id; }
+
+// The upsert counts every record it matched as updated; only those it really changed are.
+// Counted as the stored records that now differ or were folded into another.
+template <class Record, class Count>
+Count reallyUpdated(const std::vector<Record>& before, const std::vector<Record>& after,
+                    Count matched) {
+  std::map<std::string_view, const Record*> now;
+  for (const auto& record : after) now.emplace(recordID(record), &record);
+  Count changed = 0;
+  for (const auto& record : before) {
+    const auto is = now.find(recordID(record));
+    if (is == now.end() || !(*is->second == record)) ++changed;
+  }
+  return std::min(matched, changed);
+}
+
+}  // namespace
+
 CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
     const std::vector<CompletedJobRecord>& jobs) {
   if (jobs.empty()) return {};
   ModelChangeHub::Batch batch(hub_);
   const auto before = completedJobs();
-  const auto stats = state_.completedJobs.edit(
+  auto stats = state_.completedJobs.edit(
       [&](std::vector<CompletedJobRecord>& list) { return upsertCompletedJobs(jobs, list); });
   if (completedJobs() != before) {
     ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
   }
+  stats.updated = reallyUpdated(before, completedJobs(), stats.updated);
   return stats;
 }
 
@@ -23,11 +50,12 @@ AlarmUpsertStats TintwellViewModel::mergeAlarms(const std::vector<AlarmRecord>& 
   if (alarms.empty()) return {};
   ModelChangeHub::Batch batch(hub_);
   const auto before = alarmHistory();
-  const auto stats = state_.alarmHistory.edit(
+  auto stats = state_.alarmHistory.edit(
       [&](std::vector<AlarmRecord>& list) { return upsertAlarms(alarms, list); });
   if (alarmHistory() != before) {
     ignoringStorageFailure([&] { settings_.database().replaceAlarms(alarmHistory()); });
   }
+  stats.updated = reallyUpdated(before, alarmHistory(), stats.updated);
   return stats;
 }
 
@@ -53,11 +81,12 @@ CartridgeChangeUpsertStats TintwellViewModel::mergeCartridgeChanges(
   std::set<std::string> seen;
   for (const auto& record : cartridgeChanges()) seen.insert(record.id);
   const auto before = cartridgeChanges();
-  const auto stats = state_.cartridgeChanges.edit(
+  auto stats = state_.cartridgeChanges.edit(
       [&](std::vector<CartridgeChangeRecord>& list) { return upsertCartridgeChanges(changes, list); });
   if (cartridgeChanges() != before) {
     ignoringStorageFailure([&] { settings_.saveCartridgeChanges(cartridgeChanges()); });
   }
+  stats.updated = reallyUpdated(before, cartridgeChanges(), stats.updated);
   // One unit of stock per change new to the history, however often the batch repeats it.
   for (const auto& record : changes) {
     if (!seen.insert(record.id).second) continue;
