@@ -54,6 +54,10 @@ void ModelChangeHub::flush() {
   // own after this one, never in the middle of it.
   if (flushing_) return;
   flushing_ = true;
+  struct Reset {
+    bool& flag;
+    ~Reset() { flag = false; }
+  } reset{flushing_};
   while (!pending_.empty()) {
     const ModelPropertySet changed = pending_;
     pending_ = {};
@@ -64,7 +68,6 @@ void ModelChangeHub::flush() {
       }
     }
   }
-  flushing_ = false;
 }
 
 }  // namespace tintwell::model

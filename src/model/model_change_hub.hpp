@@ -77,7 +77,8 @@ class ModelPropertySet {
 };
 
 // Told which properties changed once the operation that changed them has ended, so that what
-// it reads afterwards is never half applied.
+// it reads afterwards is never half applied. Must not throw: notices are handed over while a
+// batch closes.
 class ModelChangeListener {
  public:
   virtual ~ModelChangeListener() = default;

@@ -315,6 +315,24 @@ std::vector<EqualityCase> equalityCases() {
       {"completedJobs", ModelProperty::completedJobs,
        [](S& s) { s.completedJobs.set({}); },
        [](S& s) { s.completedJobs.set({job("T1", 1)}); }},
+      {"events", ModelProperty::events,
+       [](S& s) { s.events.set({}); },
+       [](S& s) {
+         static const JobEvent event = jobEvent("Job finished", "T1", 1);
+         s.events.set({event});
+       }},
+      {"samples", ModelProperty::maintenanceCounterSamples,
+       [](S& s) { s.maintenanceCounterSamples.set({}); },
+       [](S& s) { s.maintenanceCounterSamples.set({MaintenanceCounterSample{}}); }},
+      {"prices", ModelProperty::cartridgeCosts,
+       [](S& s) { s.cartridgeCosts.set({}); },
+       [](S& s) { s.cartridgeCosts.set({{"UV-C", 19.99}}); }},
+      {"refillResets", ModelProperty::cartridgeRefillResets,
+       [](S& s) { s.cartridgeRefillResets.set({}); },
+       [](S& s) { s.cartridgeRefillResets.set({{"UV-C", CartridgeRefillReset{"UV-C", at(1), 125}}}); }},
+      {"acknowledgedSet", ModelProperty::acknowledgedInkSupplyAlerts,
+       [](S& s) { s.acknowledgedInkSupplyAlerts.set({}); },
+       [](S& s) { s.acknowledgedInkSupplyAlerts.set({"moist"}); }},
       {"presentedAlerts", ModelProperty::presentedInkSupplyAlerts,
        [](S& s) { s.presentedInkSupplyAlerts.set({}); },
        [](S& s) { s.presentedInkSupplyAlerts.set({{CartridgeInventoryKey::uvC, 1}}); }},
@@ -354,6 +372,8 @@ std::vector<EqualityCase> equalityCases() {
        [](S& s) { s.listenTask.set(ModelTaskID{1}); }},
   };
 }
+
+void PrintTo(const EqualityCase& c, std::ostream* os) { *os << c.name; }
 
 class ObservationRule : public testing::TestWithParam<EqualityCase> {};
 
@@ -431,6 +451,34 @@ TEST(ObservationRule, AListenerThatChangesTheModelGetsASecondNotice) {
   state.host.set("x");
   ASSERT_EQ(recorder.notices.size(), 2U);
   EXPECT_EQ(recorder.notices[1], ModelPropertySet{ModelProperty::inkSupplyAlertLevel});
+}
+
+TEST(ObservationRule, TheSameSnapshotTwiceNotifiesOnce) {
+  ModelHarness h;
+  h.store->saveHost("10.0.0.2");
+  auto& model = h.makeModel();
+  model.start();
+  h.queue.runUntilIdle();
+  ChangeRecorder recorder(model.changes());
+  PrinterSnapshot snapshot;
+  snapshot.link = LinkPhase::reachable;
+  snapshot.reachable = true;
+  h.session().emit(snapshot);
+  h.session().emit(snapshot);
+  h.queue.runUntilIdle();
+  EXPECT_EQ(h.session().taken, 2);
+  EXPECT_EQ(recorder.count(ModelProperty::snapshot), 1);
+}
+
+TEST(ObservationRule, AListenerThatThrowsLeavesTheHubWorking) {
+  ModelChangeHub hub;
+  ModelState state(hub);
+  ChangeRecorder recorder(hub);
+  recorder.onNotice = [](const ModelPropertySet&) { throw std::runtime_error("view failed"); };
+  EXPECT_THROW(state.host.set("a"), std::runtime_error);
+  recorder.onNotice = nullptr;
+  state.host.set("b");
+  EXPECT_EQ(recorder.notices.size(), 2U);
 }
 
 TEST(ObservationRule, AModelOperationNotifiesOnceAfterAllItsWrites) {
