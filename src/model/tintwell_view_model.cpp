@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
 #include "model/database_error.hpp"
 
@@ -49,8 +50,9 @@ ModelState::ModelState(ModelChangeHub& hub)
 void TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
   try {
     write();
-  } catch (const DatabaseError&) {
+  } catch (const DatabaseError& error) {
     // Not the user's to act on: the next change writes the value again.
+    writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
   }
 }
 

@@ -149,6 +149,10 @@ class TintwellViewModel {
   // The setup sheet is needed: no address, the printer waits for its button, or it stopped
   // answering while no pairing token is stored.
   bool needsSetup() const;
+  // What `needsSetup` reads: a view showing it redraws on a change of any of these.
+  static ModelPropertySet needsSetupDependencies() {
+    return {ModelProperty::host, ModelProperty::snapshot, ModelProperty::hasPairingToken};
+  }
   // From the flag the model keeps, never from the keyring.
   bool hasPairingToken() const { return state_.hasPairingToken.get(); }
 
