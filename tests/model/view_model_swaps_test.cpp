@@ -204,22 +204,34 @@ TEST(WasteTankChange, ATankAlreadyInPlaceIsNoInstall) {
   EXPECT_TRUE(model.state().wasteSwapSawRemoved.get());
 }
 
-TEST(KnownSerials, AnUnchangedMapIsNotWrittenAgain) {
+TEST(KnownSerials, OnlyAChangedMapIsWrittenAndAFailedWriteIsRetried) {
   ModelHarness h;
   auto& model = h.makeModel();
   PrinterSnapshot snapshot;
   snapshot.cartridges = {cartridge(1, 1, "AAAAAAUC01", "Cyan")};
   model.detectCartridgeSwaps(snapshot);
+
   test_support::RawDatabase raw(h.store->database().path());
+  raw.execute("CREATE TABLE write_log (k TEXT)");
+  for (const char* op : {"INSERT", "UPDATE"}) {
+    raw.execute(std::string("CREATE TRIGGER log_") + op + " AFTER " + op +
+                " ON settings BEGIN INSERT INTO write_log VALUES (NEW.key); END");
+  }
+  auto writes = [&] {
+    return raw.rows("SELECT k FROM write_log WHERE k = 'knownCartridgeSerials'").size();
+  };
+  model.detectCartridgeSwaps(snapshot);
+  EXPECT_EQ(writes(), 0U);
+
   raw.execute("CREATE TRIGGER refuse BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
-  raw.execute("CREATE TRIGGER refuse2 BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
-  // Any write would fail and leave the stored map behind the one in memory.
   snapshot.cartridges[0].remainMl = 90;
   model.detectCartridgeSwaps(snapshot);
+  EXPECT_EQ(model.state().knownCartridgeSerials.get().at("UC").remain, 90.0);
   EXPECT_EQ(h.store->loadKnownCartridgeSerials().at("UC").remainMl, 100.0);
-  snapshot.cartridges[0].remainMl = 100;
-  model.detectCartridgeSwaps(snapshot);
-  EXPECT_EQ(model.state().knownCartridgeSerials.get().at("UC").remain, 100.0);
+
+  raw.execute("DROP TRIGGER refuse");
+  model.detectCartridgeSwaps(snapshot);  // the same snapshot: the map still differs from the stored one
+  EXPECT_EQ(h.store->loadKnownCartridgeSerials().at("UC").remainMl, 90.0);
 }
 
 }  // namespace
