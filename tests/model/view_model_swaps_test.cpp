@@ -123,6 +123,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {Step{{cartridge(1, 1, " ABCDEF12XY ", "Cyan")}}},
                  {"12: ABCDEF12XX → ABCDEF12XY (Cyan)"}, {{"UV-C", -1}},
                  {"Cyan replaced | ABCDEF12XX → ABCDEF12XY"}},
+        SwapCase{"SerialsAreCutByCharacterNotByByte", {{"UC", {"ÄÄÄÄÄÄUC01", std::nullopt}}},
+                 {Step{{cartridge(1, 1, "ÄÄÄÄÄÄUC02", "Cyan")}}},
+                 {"UC: ÄÄÄÄÄÄUC01 → ÄÄÄÄÄÄUC02 (Cyan)"},
+                 {{"UV-C", -1}},
+                 {"Cyan replaced | ÄÄÄÄÄÄUC01 → ÄÄÄÄÄÄUC02"}},
         SwapCase{"ASevenCharacterSerialIsIgnored", {},
                  {Step{{cartridge(1, 1, "AAAAAUC", "Cyan")}}, Step{{cartridge(1, 1, "BBBBBUC", "Cyan")}}},
                  {}, {}, {}},
@@ -202,6 +207,20 @@ TEST(WasteTankChange, ATankAlreadyInPlaceIsNoInstall) {
   model.detectWasteTankChange(true, true);
   EXPECT_TRUE(model.cartridgeChanges().empty());
   EXPECT_TRUE(model.state().wasteSwapSawRemoved.get());
+}
+
+TEST(ChangeDetectionInput, BytesThatAreNoTextNeitherCrashNorStopTheNextSnapshot) {
+  ModelHarness h;
+  auto& model = h.makeModel();
+  PrinterSnapshot snapshot;
+  snapshot.cartridges = {cartridge(1, 1, std::string("\xff\xfe\xfd\xfc\xfb\xfa\xc3UC01"), "")};
+  snapshot.fluids = {tank(-2147483647 - 1, "\xc3")};
+  model.detectCartridgeSwaps(snapshot);
+  snapshot.cartridges[0].serial = "\xff\xfe\xfd\xfc\xfb\xfa\xc3UC02";
+  model.detectCartridgeSwaps(snapshot);
+  snapshot.cartridges = {cartridge(1, 1, "AAAAAAUC01", "Cyan")};
+  model.detectCartridgeSwaps(snapshot);
+  EXPECT_TRUE(model.state().cartridgeSerialBaselineReady.get());
 }
 
 TEST(KnownSerials, OnlyAChangedMapIsWrittenAndAFailedWriteIsRetried) {
