@@ -1,0 +1,248 @@
+#include "model/tintwell_view_model.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/system_log.hpp"
+#include "base/unicode_text.hpp"
+#include "model/database_error.hpp"
+
+namespace tintwell::model {
+
+ModelState::ModelState(ModelChangeHub& hub)
+    : snapshot(hub, ModelProperty::snapshot),
+      events(hub, ModelProperty::events),
+      completedJobs(hub, ModelProperty::completedJobs),
+      cartridgeChanges(hub, ModelProperty::cartridgeChanges),
+      alarmHistory(hub, ModelProperty::alarmHistory),
+      cartridgeCosts(hub, ModelProperty::cartridgeCosts),
+      cartridgeInventoryOnHand(hub, ModelProperty::cartridgeInventoryOnHand),
+      maintenance(hub, ModelProperty::maintenance),
+      maintenanceCounterSamples(hub, ModelProperty::maintenanceCounterSamples),
+      inkSupplyAlertLevel(hub, ModelProperty::inkSupplyAlertLevel, 3),
+      hideNozzleChecksInJobs(hub, ModelProperty::hideNozzleChecksInJobs, false),
+      temperatureUnit(hub, ModelProperty::temperatureUnit, TemperatureUnit::celsius),
+      suppressInkLowAlerts(hub, ModelProperty::suppressInkLowAlerts, false),
+      dismissedInkSupplyAlerts(hub, ModelProperty::dismissedInkSupplyAlerts),
+      presentedInkSupplyAlerts(hub, ModelProperty::presentedInkSupplyAlerts),
+      initialSetupDate(hub, ModelProperty::initialSetupDate),
+      cartridgeGalleryExpanded(hub, ModelProperty::cartridgeGalleryExpanded, true),
+      includeInkUsageEstimates(hub, ModelProperty::includeInkUsageEstimates, false),
+      allowCartridgeRefillReset(hub, ModelProperty::allowCartridgeRefillReset, false),
+      cartridgeRefillResets(hub, ModelProperty::cartridgeRefillResets),
+      host(hub, ModelProperty::host),
+      notificationsAllowed(hub, ModelProperty::notificationsAllowed, false),
+      studioSyncStatus(hub, ModelProperty::studioSyncStatus),
+      isSyncingStudioLogs(hub, ModelProperty::isSyncingStudioLogs, false),
+      session(hub, ModelProperty::session),
+      listenTask(hub, ModelProperty::listenTask),
+      started(hub, ModelProperty::started, false),
+      sawReachableSnapshot(hub, ModelProperty::sawReachableSnapshot, false),
+      studioSyncTask(hub, ModelProperty::studioSyncTask),
+      knownCartridgeSerials(hub, ModelProperty::knownCartridgeSerials),
+      cartridgeSerialBaselineReady(hub, ModelProperty::cartridgeSerialBaselineReady, false),
+      wasteSwapSawFull(hub, ModelProperty::wasteSwapSawFull, false),
+      wasteSwapSawRemoved(hub, ModelProperty::wasteSwapSawRemoved, false),
+      inkSupplyTrackingStarted(hub, ModelProperty::inkSupplyTrackingStarted, false),
+      acknowledgedInkSupplyAlerts(hub, ModelProperty::acknowledgedInkSupplyAlerts),
+      hasPairingToken(hub, ModelProperty::hasPairingToken, false) {}
+
+void TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
+  try {
+    write();
+  } catch (const DatabaseError& error) {
+    // Not the user's to act on: the next change writes the value again.
+    writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
+  }
+}
+
+TintwellViewModel::TintwellViewModel(SettingsStore& settings, NotificationService& notifications,
+                                     ModelEnvironment environment)
+    : settings_(settings),
+      notifications_(notifications),
+      environment_(environment),
+      state_(hub_),
+      self_(std::make_shared<TintwellViewModel*>(this)) {
+  ModelChangeHub::Batch batch(hub_);
+  loadStoredState();
+  // The pairing token is read at start, with the session that needs it.
+  PrinterSnapshot snapshot;
+  if (!host().empty()) {
+    snapshot.link = LinkPhase::connecting;
+    snapshot.statusMessage = "Connecting to " + host() + "\u2026";
+  } else {
+    snapshot.link = LinkPhase::needsAddress;
+    snapshot.statusMessage = "Enter the printer address to set up Tintwell.";
+  }
+  state_.snapshot.edit([&](PrinterSnapshot& s) {
+    s.link = snapshot.link;
+    s.reachable = false;
+    s.statusMessage = std::move(snapshot.statusMessage);
+  });
+}
+
+TintwellViewModel::~TintwellViewModel() {
+  // Tasks still queued on the main thread find the model gone and do nothing.
+  self_.reset();
+  studioSyncStart_.cancel();
+}
+
+void TintwellViewModel::loadStoredState() {
+  state_.host.set(settings_.loadHost());
+  state_.events.set(settings_.loadEvents());
+  state_.completedJobs.set(settings_.database().loadCompletedJobs());
+  removeIgnoredTasks();
+  state_.cartridgeChanges.set(settings_.loadCartridgeChanges());
+  state_.alarmHistory.set(settings_.database().loadAlarms());
+  state_.cartridgeCosts.set(settings_.loadCartridgeCosts());
+  state_.cartridgeInventoryOnHand.set(settings_.loadCartridgeInventoryOnHand());
+  state_.maintenance.set(settings_.loadMaintenance());
+  state_.maintenanceCounterSamples.set(settings_.loadMaintenanceCounterSamples());
+  state_.inkSupplyAlertLevel.set(settings_.loadInkSupplyAlertLevel());
+  state_.hideNozzleChecksInJobs.set(settings_.loadHideNozzleChecksInJobs());
+  state_.temperatureUnit.set(settings_.loadTemperatureUnit());
+  state_.suppressInkLowAlerts.set(settings_.loadSuppressInkLowAlerts());
+  state_.dismissedInkSupplyAlerts.set(settings_.loadDismissedInkSupplyAlerts());
+  state_.inkSupplyTrackingStarted.set(settings_.loadInkSupplyTrackingStarted() ||
+                                      !cartridgeInventoryOnHand().empty());
+  state_.initialSetupDate.set(settings_.loadInitialSetupDate());
+  state_.cartridgeGalleryExpanded.set(settings_.loadCartridgeGalleryExpanded());
+  state_.includeInkUsageEstimates.set(settings_.loadIncludeInkUsageEstimates());
+  state_.allowCartridgeRefillReset.set(settings_.loadAllowCartridgeRefillReset());
+  state_.cartridgeRefillResets.set(settings_.loadCartridgeRefillResets());
+  KnownSerialMap known;
+  for (const auto& [key, stored] : settings_.loadKnownCartridgeSerials()) {
+    known.emplace(key, KnownSerial{stored.serial, stored.remainMl});
+  }
+  state_.knownCartridgeSerials.set(std::move(known));
+}
+
+void TintwellViewModel::removeIgnoredTasks() {
+  ModelChangeHub::Batch batch(hub_);
+  auto jobs = removingIgnoredJobs(completedJobs());
+  if (jobs.size() < completedJobs().size()) {
+    state_.completedJobs.set(std::move(jobs));
+    ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
+  }
+  std::vector<JobEvent> kept;
+  for (const auto& event : events()) {
+    if (!event.taskID || !isIgnoredTaskID(*event.taskID)) kept.push_back(event);
+  }
+  if (kept.size() < events().size()) {
+    state_.events.set(std::move(kept));
+    ignoringStorageFailure([&] { settings_.saveEvents(events()); });
+  }
+}
+
+bool TintwellViewModel::needsSetup() const {
+  if (trimmedView(host()).empty()) return true;
+  switch (snapshot().link) {
+    case LinkPhase::pairing: return true;
+    case LinkPhase::notResponding: return !hasPairingToken();
+    default: return false;
+  }
+}
+
+void TintwellViewModel::noteStoredPairingToken(const std::string& token) {
+  state_.hasPairingToken.set(!trimmedView(token).empty());
+}
+
+void TintwellViewModel::savePairingToken(const std::string& token) {
+  ModelChangeHub::Batch batch(hub_);
+  settings_.savePairingToken(token);
+  // Kept for the run even when the keyring refused it, so the flag follows the token.
+  noteStoredPairingToken(token);
+}
+
+void TintwellViewModel::start() {
+  if (state_.started.get()) return;
+  ModelChangeHub::Batch batch(hub_);
+  state_.started.set(true);
+
+  const PairingCredentials credentials = settings_.loadPairingCredentials();
+  noteStoredPairingToken(credentials.pairingToken);
+  std::shared_ptr<PrinterSessionPort> session = environment_.sessions.makeSession(
+      host(), credentials.pairingToken, credentials.certificatePin);
+  state_.session.set(session);
+
+  // The listen task. Events wait in the session's queue until the authorisation is known,
+  // so that none of them is announced while notifications would still be dropped.
+  state_.listenTask.set(nextTaskID_++);
+  MainQueue& queue = environment_.mainQueue;
+  std::weak_ptr<TintwellViewModel*> weak = self_;
+  session->setWakeUp([&queue, weak] {
+    queue.post([weak] {
+      if (auto self = weak.lock()) (*self)->drainSessionEvents();
+    });
+  });
+  queue.post([weak] {
+    auto self = weak.lock();
+    if (!self) return;
+    TintwellViewModel& model = **self;
+    model.notifications_.refreshAuthorization([weak] {
+      auto again = weak.lock();
+      if (!again) return;
+      TintwellViewModel& m = **again;
+      {
+        ModelChangeHub::Batch answered(m.hub_);
+        m.state_.notificationsAllowed.set(m.notifications_.isAuthorized());
+      }
+      m.authorizationKnown_ = true;
+      m.drainSessionEvents();
+    });
+  });
+
+  // The session-start task.
+  queue.post([weak] {
+    if (auto self = weak.lock()) {
+      if (auto s = (*self)->state_.session.get()) s->start();
+    }
+  });
+
+  studioSyncStart_ = queue.postAfter(studioSyncDelay, [weak] {
+    if (auto self = weak.lock()) (*self)->startScheduledStudioSync();
+  });
+}
+
+void TintwellViewModel::drainSessionEvents() {
+  if (!authorizationKnown_) return;
+  const auto& session = state_.session.get();
+  if (!session) return;
+  // One event per turn of the main queue, so that the views and the user's actions run
+  // between them; the next turn is queued behind whatever is waiting already.
+  std::optional<SessionEvent> event = session->nextEvent();
+  if (!event) return;
+  {
+    ModelChangeHub::Batch batch(hub_);
+    handleSessionEvent(*event);
+  }
+  std::weak_ptr<TintwellViewModel*> weak = self_;
+  environment_.mainQueue.post([weak] {
+    if (auto self = weak.lock()) (*self)->drainSessionEvents();
+  });
+}
+
+void TintwellViewModel::handleSessionEvent(const SessionEvent& event) {
+  // The full handling of each kind lands with the event handling; until then the snapshot is
+  // only taken over, and the two record-keeping kinds are stored.
+  switch (event.kind()) {
+    case SessionEvent::Kind::snapshot:
+      state_.snapshot.set(*event.snapshot());
+      break;
+    case SessionEvent::Kind::completedJobs:
+      mergeCompletedJobs(*event.completedJobs());
+      break;
+    case SessionEvent::Kind::pairingToken:
+      savePairingToken(*event.pairingToken());
+      break;
+    case SessionEvent::Kind::jobEvent:
+    case SessionEvent::Kind::certificatePin:
+      break;
+  }
+}
+
+void TintwellViewModel::startScheduledStudioSync() {
+  // The Studio log sync is built on top of this; nothing to read yet.
+}
+
+}  // namespace tintwell::model

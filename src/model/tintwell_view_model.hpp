@@ -1,0 +1,234 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "accounting/ink_supply_alert.hpp"
+#include "base/instant.hpp"
+#include "history/alarm_record.hpp"
+#include "history/cartridge_change_record.hpp"
+#include "history/completed_job_record.hpp"
+#include "history/ink_keys.hpp"
+#include "history/job_ink_cost_summary.hpp"
+#include "history/maintenance_counter_sample.hpp"
+#include "history/maintenance_snapshot.hpp"
+#include "link/session_event.hpp"
+#include "model/model_change_hub.hpp"
+#include "model/model_environment.hpp"
+#include "model/notification_service.hpp"
+#include "model/settings_store.hpp"
+#include "printer/job_event.hpp"
+#include "printer/printer_snapshot.hpp"
+#include "printer/snapshot_display.hpp"
+#include "studio_import/omni_log_import_result.hpp"
+
+namespace tintwell::model {
+
+// The last serial and millilitres the model saw in one tank slot.
+struct KnownSerial {
+  std::string serial;
+  std::optional<double> remain;
+  bool operator==(const KnownSerial&) const = default;
+};
+using KnownSerialMap = std::map<std::string, KnownSerial, std::less<>>;
+
+// Identifies a task the model started; equal ids are the same task.
+using ModelTaskID = std::uint64_t;
+
+// The model's observable state, in its order. Each member compares on a whole-value write and
+// notifies only on a difference (the serial map is never compared); `edit` notifies always.
+struct ModelState {
+  explicit ModelState(ModelChangeHub& hub);
+
+  Observed<PrinterSnapshot> snapshot;
+  Observed<std::vector<JobEvent>> events;
+  Observed<std::vector<CompletedJobRecord>> completedJobs;
+  Observed<std::vector<CartridgeChangeRecord>> cartridgeChanges;
+  Observed<std::vector<AlarmRecord>> alarmHistory;
+  Observed<InkPriceTable> cartridgeCosts;
+  Observed<InkStockTable> cartridgeInventoryOnHand;
+  Observed<MaintenanceSnapshot> maintenance;
+  Observed<std::vector<MaintenanceCounterSample>> maintenanceCounterSamples;
+  Observed<std::int64_t> inkSupplyAlertLevel;
+  Observed<bool> hideNozzleChecksInJobs;
+  Observed<TemperatureUnit> temperatureUnit;
+  Observed<bool> suppressInkLowAlerts;
+  Observed<std::set<std::string>> dismissedInkSupplyAlerts;
+  Observed<std::vector<InkSupplyAlert>> presentedInkSupplyAlerts;
+  Observed<std::optional<Instant>> initialSetupDate;
+  Observed<bool> cartridgeGalleryExpanded;
+  Observed<bool> includeInkUsageEstimates;
+  Observed<bool> allowCartridgeRefillReset;
+  Observed<CartridgeRefillResets> cartridgeRefillResets;
+  Observed<std::string> host;
+  Observed<bool> notificationsAllowed;
+  Observed<std::optional<std::string>> studioSyncStatus;
+  Observed<bool> isSyncingStudioLogs;
+  // Written once, by start().
+  Observed<std::shared_ptr<PrinterSessionPort>> session;
+  Observed<std::optional<ModelTaskID>> listenTask;
+  Observed<bool> started;
+  Observed<bool> sawReachableSnapshot;
+  Observed<std::optional<ModelTaskID>> studioSyncTask;
+  Observed<KnownSerialMap, false> knownCartridgeSerials;
+  Observed<bool> cartridgeSerialBaselineReady;
+  Observed<bool> wasteSwapSawFull;
+  Observed<bool> wasteSwapSawRemoved;
+  Observed<bool> inkSupplyTrackingStarted;
+  Observed<std::set<std::string>> acknowledgedInkSupplyAlerts;
+  Observed<bool> hasPairingToken;
+};
+
+// The one application model: the live printer state, the history, the stock and its alerts,
+// and a mirror of the settings. Main thread only; the views read its getters after a change
+// notification and change it only through its operations.
+class TintwellViewModel {
+ public:
+  static constexpr int eventLimit = 50;
+  // How long after start the first Studio log sync waits.
+  static constexpr Microseconds studioSyncDelay = std::chrono::seconds(2);
+
+  // Loads the stored state; cannot fail. The store, the notification service and everything
+  // in the environment must outlive the model.
+  TintwellViewModel(SettingsStore& settings, NotificationService& notifications,
+                    ModelEnvironment environment);
+  ~TintwellViewModel();
+  TintwellViewModel(const TintwellViewModel&) = delete;
+  TintwellViewModel& operator=(const TintwellViewModel&) = delete;
+
+  ModelChangeHub& changes() { return hub_; }
+  const ModelState& state() const { return state_; }
+
+  const PrinterSnapshot& snapshot() const { return state_.snapshot.get(); }
+  const std::vector<JobEvent>& events() const { return state_.events.get(); }
+  const std::vector<CompletedJobRecord>& completedJobs() const { return state_.completedJobs.get(); }
+  const std::vector<CartridgeChangeRecord>& cartridgeChanges() const {
+    return state_.cartridgeChanges.get();
+  }
+  const std::vector<AlarmRecord>& alarmHistory() const { return state_.alarmHistory.get(); }
+  const InkPriceTable& cartridgeCosts() const { return state_.cartridgeCosts.get(); }
+  const InkStockTable& cartridgeInventoryOnHand() const {
+    return state_.cartridgeInventoryOnHand.get();
+  }
+  const MaintenanceSnapshot& maintenance() const { return state_.maintenance.get(); }
+  const std::vector<MaintenanceCounterSample>& maintenanceCounterSamples() const {
+    return state_.maintenanceCounterSamples.get();
+  }
+  std::int64_t inkSupplyAlertLevel() const { return state_.inkSupplyAlertLevel.get(); }
+  bool hideNozzleChecksInJobs() const { return state_.hideNozzleChecksInJobs.get(); }
+  TemperatureUnit temperatureUnit() const { return state_.temperatureUnit.get(); }
+  bool suppressInkLowAlerts() const { return state_.suppressInkLowAlerts.get(); }
+  const std::set<std::string>& dismissedInkSupplyAlerts() const {
+    return state_.dismissedInkSupplyAlerts.get();
+  }
+  const std::vector<InkSupplyAlert>& presentedInkSupplyAlerts() const {
+    return state_.presentedInkSupplyAlerts.get();
+  }
+  std::optional<Instant> initialSetupDate() const { return state_.initialSetupDate.get(); }
+  bool cartridgeGalleryExpanded() const { return state_.cartridgeGalleryExpanded.get(); }
+  bool includeInkUsageEstimates() const { return state_.includeInkUsageEstimates.get(); }
+  bool allowCartridgeRefillReset() const { return state_.allowCartridgeRefillReset.get(); }
+  const CartridgeRefillResets& cartridgeRefillResets() const {
+    return state_.cartridgeRefillResets.get();
+  }
+  const std::string& host() const { return state_.host.get(); }
+  bool notificationsAllowed() const { return state_.notificationsAllowed.get(); }
+  const std::optional<std::string>& studioSyncStatus() const { return state_.studioSyncStatus.get(); }
+  bool isSyncingStudioLogs() const { return state_.isSyncingStudioLogs.get(); }
+
+  // Creates the session, starts listening to it and schedules the first Studio sync; a
+  // second call does nothing.
+  void start();
+
+  // The setup sheet is needed: no address, the printer waits for its button, or it stopped
+  // answering while no pairing token is stored.
+  bool needsSetup() const;
+  // What `needsSetup` reads: a view showing it redraws on a change of any of these.
+  static ModelPropertySet needsSetupDependencies() {
+    return {ModelProperty::host, ModelProperty::snapshot, ModelProperty::hasPairingToken};
+  }
+  // From the flag the model keeps, never from the keyring.
+  bool hasPairingToken() const { return state_.hasPairingToken.get(); }
+
+  // --- Ink stock and supply alerts ---------------------------------------------------------
+  void setInventoryOnHand(InkStockTable counts);
+  void adjustInventory(CartridgeInventoryKey key, std::int64_t delta);
+  std::int64_t inventoryCount(CartridgeInventoryKey key) const;
+  void setInkSupplyAlertLevel(std::int64_t level);
+  void setSuppressInkLowAlerts(bool suppress);
+  void refreshInkSupplyAlerts();
+  void acknowledgeInkSupplyAlerts();
+  void dontAlertAgain(const std::string& alertID);
+
+  // --- History merges and persistence ------------------------------------------------------
+  CompletedJobUpsertStats mergeCompletedJobs(const std::vector<CompletedJobRecord>& jobs);
+  CartridgeChangeUpsertStats mergeCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes);
+  AlarmUpsertStats mergeAlarms(const std::vector<AlarmRecord>& alarms);
+  void applyMaintenanceObservation(const std::optional<MaintenanceObservation>& observation,
+                                   std::optional<double> inkRemainMl);
+  void recordCounterSample(const MaintenanceObservation& observation,
+                           std::optional<double> inkRemainMl);
+  // Throws the first DatabaseError.
+  void saveHistory();
+  // Throws DatabaseError when the history could not be saved; the merges stay in memory.
+  OmniLogImportResult applyImportResult(OmniLogImportResult result);
+
+  // --- Cartridge and waste-tank change detection (called while a snapshot is handled) -----
+  void detectCartridgeSwaps(const PrinterSnapshot& snapshot);
+  void trackWasteSwapAlarm(std::string_view code);
+  void detectWasteTankChange(std::optional<bool> wasPresent, std::optional<bool> isPresent);
+  void saveKnownCartridgeSerials();
+  void resetCartridgeSerialBaseline();
+
+ private:
+  void loadStoredState();
+  void removeIgnoredTasks();
+
+  // The listen task: takes the session's events one at a time, on the main thread, once the
+  // notification authorisation is known.
+  void drainSessionEvents();
+  // Everything one session event changes. Each runs inside its own batch.
+  void handleSessionEvent(const SessionEvent& event);
+  // The first Studio log sync after start.
+  void startScheduledStudioSync();
+
+  // Stores the token and keeps the flag that `hasPairingToken` answers from.
+  void savePairingToken(const std::string& token);
+  void noteStoredPairingToken(const std::string& token);
+
+  // Runs a store write whose failure the model does not report; the value in memory stays and
+  // is written again at the next change.
+  static void ignoringStorageFailure(const std::function<void()>& write);
+
+  SettingsStore& settings_;
+  NotificationService& notifications_;
+  ModelEnvironment environment_;
+  ModelChangeHub hub_;
+  ModelState state_;
+
+  // Listening: the session's events may be taken once the authorisation answer is in.
+  bool authorizationKnown_ = false;
+  ScheduledTask studioSyncStart_;
+  ModelTaskID nextTaskID_ = 1;
+  // Lets tasks posted to the main queue find out that the model is gone.
+  std::shared_ptr<TintwellViewModel*> self_;
+};
+
+// The one line that sums up an import; `source` is "Studio folder" or "archive".
+std::string importSummaryText(const OmniLogImportResult& result, std::string_view source,
+                              const std::optional<std::string>& databasePath);
+
+// The keys whose count (0 when absent) is below the level.
+std::set<std::string> keysBelowAlertLevel(const std::set<std::string>& keys,
+                                          const InkStockTable& counts, std::int64_t level);
+
+// The millilitres left in the cartridges that report more than none; absent when none does.
+std::optional<double> totalCartridgeRemainMl(const PrinterSnapshot& snapshot);
+
+}  // namespace tintwell::model

@@ -1,0 +1,210 @@
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <string>
+
+#include "model/activity_events.hpp"
+#include "model/tintwell_view_model.hpp"
+
+namespace tintwell::model {
+
+namespace {
+
+std::string_view recordID(const CompletedJobRecord& r) { return r.taskID; }
+std::string_view recordID(const AlarmRecord& r) { return r.id; }
+std::string_view recordID(const CartridgeChangeRecord& r) { return r.id; }
+
+// The upsert counts every record it matched as updated; only those it really changed are.
+// Counted as the stored records that now differ or were folded into another.
+template <class Record, class Count>
+Count reallyUpdated(const std::vector<Record>& before, const std::vector<Record>& after,
+                    Count matched) {
+  std::map<std::string_view, const Record*> now;
+  for (const auto& record : after) now.emplace(recordID(record), &record);
+  Count changed = 0;
+  for (const auto& record : before) {
+    const auto is = now.find(recordID(record));
+    if (is == now.end() || !(*is->second == record)) ++changed;
+  }
+  return std::min(matched, changed);
+}
+
+}  // namespace
+
+CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
+    const std::vector<CompletedJobRecord>& jobs) {
+  if (jobs.empty()) return {};
+  ModelChangeHub::Batch batch(hub_);
+  const auto before = completedJobs();
+  auto stats = state_.completedJobs.edit(
+      [&](std::vector<CompletedJobRecord>& list) { return upsertCompletedJobs(jobs, list); });
+  if (completedJobs() != before) {
+    ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
+  }
+  stats.updated = reallyUpdated(before, completedJobs(), stats.updated);
+  return stats;
+}
+
+AlarmUpsertStats TintwellViewModel::mergeAlarms(const std::vector<AlarmRecord>& alarms) {
+  if (alarms.empty()) return {};
+  ModelChangeHub::Batch batch(hub_);
+  const auto before = alarmHistory();
+  auto stats = state_.alarmHistory.edit(
+      [&](std::vector<AlarmRecord>& list) { return upsertAlarms(alarms, list); });
+  if (alarmHistory() != before) {
+    ignoringStorageFailure([&] { settings_.database().replaceAlarms(alarmHistory()); });
+  }
+  stats.updated = reallyUpdated(before, alarmHistory(), stats.updated);
+  return stats;
+}
+
+namespace {
+
+// The stock a change used up, when the record says which.
+std::optional<CartridgeInventoryKey> stockKey(const CartridgeChangeRecord& record) {
+  switch (record.kind) {
+    case CartridgeChangeKind::moist: return CartridgeInventoryKey::moist;
+    case CartridgeChangeKind::waste: return CartridgeInventoryKey::waste;
+    case CartridgeChangeKind::ink: break;
+  }
+  if (auto key = cartridgeInventoryKeyFromLabel(record.displayName)) return key;
+  return cartridgeInventoryKeyFromTypeCode(record.colorKey);
+}
+
+}  // namespace
+
+CartridgeChangeUpsertStats TintwellViewModel::mergeCartridgeChanges(
+    const std::vector<CartridgeChangeRecord>& changes) {
+  if (changes.empty()) return {};
+  ModelChangeHub::Batch batch(hub_);
+  std::set<std::string> seen;
+  for (const auto& record : cartridgeChanges()) seen.insert(record.id);
+  const auto before = cartridgeChanges();
+  auto stats = state_.cartridgeChanges.edit(
+      [&](std::vector<CartridgeChangeRecord>& list) { return upsertCartridgeChanges(changes, list); });
+  if (cartridgeChanges() != before) {
+    ignoringStorageFailure([&] { settings_.saveCartridgeChanges(cartridgeChanges()); });
+  }
+  stats.updated = reallyUpdated(before, cartridgeChanges(), stats.updated);
+  // One unit of stock per change new to the history, however often the batch repeats it.
+  for (const auto& record : changes) {
+    if (!seen.insert(record.id).second) continue;
+    if (auto key = stockKey(record)) adjustInventory(*key, -1);
+  }
+  return stats;
+}
+
+void TintwellViewModel::applyMaintenanceObservation(
+    const std::optional<MaintenanceObservation>& observation, std::optional<double> inkRemainMl) {
+  if (!observation) return;
+  ModelChangeHub::Batch batch(hub_);
+  state_.maintenance.edit([&](MaintenanceSnapshot& m) { m.merge(*observation); });
+  ignoringStorageFailure([&] { settings_.saveMaintenance(maintenance()); });
+  recordCounterSample(*observation, inkRemainMl);
+}
+
+void TintwellViewModel::recordCounterSample(const MaintenanceObservation& observation,
+                                            std::optional<double> inkRemainMl) {
+  ModelChangeHub::Batch batch(hub_);
+  auto samples = maintenanceCounterSamples();
+  mergeCounterSamples({MaintenanceCounterSample::fromObservation(observation, inkRemainMl)}, samples);
+  state_.maintenanceCounterSamples.set(std::move(samples));
+  // The database keeps what it last wrote, so an unchanged list costs no write.
+  ignoringStorageFailure(
+      [&] { settings_.saveMaintenanceCounterSamples(maintenanceCounterSamples()); });
+}
+
+std::optional<double> totalCartridgeRemainMl(const PrinterSnapshot& snapshot) {
+  std::optional<double> total;
+  for (const auto& cartridge : snapshot.cartridges) {
+    if (cartridge.remainMl && *cartridge.remainMl > 0) total = total.value_or(0) + *cartridge.remainMl;
+  }
+  return total;
+}
+
+void TintwellViewModel::saveHistory() {
+  settings_.database().replaceCompletedJobs(completedJobs());
+  settings_.saveCartridgeChanges(cartridgeChanges());
+  settings_.database().replaceAlarms(alarmHistory());
+}
+
+OmniLogImportResult TintwellViewModel::applyImportResult(OmniLogImportResult result) {
+  ModelChangeHub::Batch batch(hub_);
+  const auto jobsBefore = completedJobs();
+  const auto changesBefore = cartridgeChanges();
+  const auto alarmsBefore = alarmHistory();
+
+  const auto jobStats = mergeCompletedJobs(result.jobs);
+  const int added = state_.events.edit([&](std::vector<JobEvent>& list) {
+    return mergeEvents(result.activityEvents, list, eventLimit);
+  });
+  if (added > 0) ignoringStorageFailure([&] { settings_.saveEvents(events()); });
+  const auto changeStats = mergeCartridgeChanges(result.cartridgeChanges);
+  const auto alarmStats = mergeAlarms(result.alarms);
+  applyMaintenanceObservation(result.maintenance, std::nullopt);
+
+  auto samples = maintenanceCounterSamples();
+  mergeCounterSamples(result.maintenanceCounterSamples, samples);
+  if (state_.maintenanceCounterSamples.set(std::move(samples))) {
+    ignoringStorageFailure(
+        [&] { settings_.saveMaintenanceCounterSamples(maintenanceCounterSamples()); });
+  }
+
+  if (completedJobs() != jobsBefore || cartridgeChanges() != changesBefore ||
+      alarmHistory() != alarmsBefore) {
+    saveHistory();
+  }
+  result.upsert = jobStats;
+  result.cartridgeUpsert = changeStats;
+  result.alarmUpsert = alarmStats;
+  return result;
+}
+
+namespace {
+
+std::string plural(std::int64_t n) { return n == 1 ? "" : "s"; }
+
+std::string jobPiece(std::int64_t added, std::int64_t updated) {
+  const auto n = std::to_string(added);
+  const auto u = std::to_string(updated);
+  if (added > 0 && updated > 0) return n + " new, " + u + " updated";
+  if (added > 0) return n + " new";
+  if (updated > 0) return u + " updated, 0 new";
+  return "nothing new";
+}
+
+std::string inkPiece(std::int64_t withInk, std::int64_t jobs) {
+  if (withInk == 0) return "none with ink usage";
+  if (withInk == jobs) return "all with ink usage";
+  return std::to_string(withInk) + " with ink usage";
+}
+
+std::string countPiece(std::int64_t added, std::int64_t updated, const std::string& noun) {
+  const auto a = std::to_string(added);
+  const auto u = std::to_string(updated);
+  if (added > 0 && updated > 0) return a + " new " + noun + plural(added) + ", " + u + " updated";
+  if (added > 0) return a + " " + noun + plural(added);
+  if (updated > 0) return u + " " + noun + plural(updated) + " updated";
+  return "0 " + noun + "s";
+}
+
+}  // namespace
+
+std::string importSummaryText(const OmniLogImportResult& result, std::string_view source,
+                              const std::optional<std::string>& databasePath) {
+  const auto jobs = static_cast<std::int64_t>(result.jobs.size());
+  std::string line = "Processed " + std::to_string(jobs) + " job" + plural(jobs) + " (" +
+                     jobPiece(result.upsert.added, result.upsert.updated) + "; " +
+                     inkPiece(result.jobsWithInkCount(), jobs) + "), " +
+                     countPiece(result.cartridgeUpsert.added, result.cartridgeUpsert.updated,
+                                "cartridge change") +
+                     ", and " +
+                     countPiece(result.alarmUpsert.added, result.alarmUpsert.updated, "alarm") +
+                     " from " + std::to_string(result.logFilesRead) + " log file" +
+                     plural(result.logFilesRead) + " (" + std::string(source) + ").";
+  if (databasePath && !databasePath->empty()) line += " Saved to " + *databasePath + ".";
+  return line;
+}
+
+}  // namespace tintwell::model
