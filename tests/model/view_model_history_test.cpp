@@ -172,11 +172,11 @@ TEST(TotalCartridgeRemain, SumsOnlyPositiveValues) {
 
 TEST_F(HistoryTest, AnObservationMergesAndRecordsASample) {
   MaintenanceObservation observation;
-  observation.head1DeepCleanCount = 4;
+  observation.values.head1DeepCleanCount = 4;
   observation.observedAt = at(5000);
   ChangeRecorder recorder(model->changes());
   model->applyMaintenanceObservation(observation, 42.0);
-  EXPECT_EQ(model->maintenance().head1DeepCleanCount, 4);
+  EXPECT_EQ(model->maintenance().values.head1DeepCleanCount, 4);
   EXPECT_EQ(h.store->loadMaintenance(), model->maintenance());
   ASSERT_EQ(model->maintenanceCounterSamples().size(), 1U);
   EXPECT_EQ(model->maintenanceCounterSamples()[0].inkRemainMl, 42.0);
@@ -222,12 +222,12 @@ TEST_F(HistoryTest, AnImportReplacesTheCountsWithThoseOfItsOwnMerge) {
 TEST_F(HistoryTest, AnImportThatAddsNothingStillStoresItsMaintenance) {
   OmniLogImportResult result;
   MaintenanceObservation observation;
-  observation.head2StandardCleanCount = 7;
+  observation.values.head2StandardCleanCount = 7;
   observation.observedAt = at(4000);
   result.maintenance = observation;
   result.logFilesRead = 1;
   const auto applied = model->applyImportResult(result);
-  EXPECT_EQ(h.store->loadMaintenance().head2StandardCleanCount, 7);
+  EXPECT_EQ(h.store->loadMaintenance().values.head2StandardCleanCount, 7);
   EXPECT_EQ(importSummaryText(applied, "archive", std::nullopt),
             "Processed 0 jobs (nothing new; none with ink usage), 0 cartridge changes, and 0 "
             "alarms from 1 log file (archive).");

@@ -346,7 +346,7 @@ std::vector<EqualityCase> equalityCases() {
        [](S& s) { s.maintenance.set(MaintenanceSnapshot{}); },
        [](S& s) {
          MaintenanceSnapshot m;
-         m.head1DeepCleanCount = 0;
+         m.values.head1DeepCleanCount = 0;
          s.maintenance.set(m);
        }},
       {"level", ModelProperty::inkSupplyAlertLevel,
