@@ -173,6 +173,9 @@ O1Session::State O1Session::inspect() {
     state.pollImmediately = pollImmediately_;
     state.waitingRequests = waiters_.size();
     state.sessionID = sessionID_;
+    state.runLoops = runLoops_;
+    state.mostRunLoops = mostRunLoops_;
+    state.pendingPauses = pendingPauses_;
     promise.set_value(std::move(state));
   });
   return result.get();
@@ -189,9 +192,11 @@ void O1Session::startOnLink() {
   if (runner_ || !stopping_.empty() || shutDown_) return;
   auto runner = std::make_shared<Runner>(io_.get_executor());
   runner_ = runner;
+  mostRunLoops_ = std::max(mostRunLoops_, ++runLoops_);
   asio::co_spawn(io_, run(connectionGeneration_),
                  asio::bind_cancellation_slot(
                      runner->signal.slot(), [this, runner](std::exception_ptr error) {
+                       --runLoops_;
                        runner->finished = true;
                        runner->done.cancel();
                        std::erase(stopping_, runner);

@@ -127,6 +127,11 @@ class O1Session {
     bool pollImmediately = false;
     std::size_t waitingRequests = 0;
     UUID sessionID;
+    // Run loops not ended yet, now and at most at any one time since the session was made.
+    std::size_t runLoops = 0;
+    std::size_t mostRunLoops = 0;
+    // Delayed "Job paused" events whose wait has not ended yet, cancelled or not.
+    std::size_t pendingPauses = 0;
   };
   // Must not be called from the link thread.
   State inspect();
@@ -220,12 +225,15 @@ class O1Session {
   PrinterStateMachine machine_;
   std::shared_ptr<Runner> runner_;
   std::vector<std::shared_ptr<Runner>> stopping_;  // cancelled loops not ended yet
+  std::size_t runLoops_ = 0;
+  std::size_t mostRunLoops_ = 0;
   std::unordered_map<std::int64_t, Waiter*> waiters_;
   std::int64_t nextTransaction_ = 1;
   IncomingMessageBuffer receiveBuffer_;
   std::int64_t pollTick_ = 0;
   bool pollImmediately_ = false;
   std::shared_ptr<PendingPause> pauseTask_;
+  std::size_t pendingPauses_ = 0;
   JobProcessState jobProcess_;  // pause flag and nozzle checks
   UUIDSource newEventID_ = UUID::random;
   ConnectionGeneration connectionGeneration_ = 0;

@@ -2,7 +2,6 @@
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
-#include <asio/detached.hpp>
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
@@ -53,8 +52,10 @@ void O1Session::schedulePausedEvent(std::string taskID) {
   cancelPauseTask();
   auto pause = std::make_shared<PendingPause>();
   pauseTask_ = pause;
+  ++pendingPauses_;
   asio::co_spawn(io_, emitPausedEvent(pause, std::move(taskID)),
-                 asio::bind_cancellation_slot(pause->signal.slot(), asio::detached));
+                 asio::bind_cancellation_slot(pause->signal.slot(),
+                                              [this](std::exception_ptr) { --pendingPauses_; }));
 }
 
 // Runs apart from any link, so restarts and reconnects leave it running; only its own
