@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "fake_printer/fake_o1_printer.hpp"
 #include "fake_printer/printer_paths.hpp"
@@ -22,6 +26,19 @@ EventTest fromGeneration(ConnectionGeneration generation, EventTest test) {
   return [generation, test](const SessionEvent& e) { return e.generation == generation && test(e); };
 }
 
+EventTest anyEvent() {
+  return [](const SessionEvent&) { return true; };
+}
+
+std::size_t countOf(const std::vector<SessionEvent>& events, const EventTest& test) {
+  return static_cast<std::size_t>(std::count_if(events.begin(), events.end(), test));
+}
+
+// Two restarts given one right after the other from one thread. The link thread may take up
+// the first and start its loop before the second is even given, so how far the first gets
+// is the scheduler's business. What holds however they interleave: never two loops at once,
+// the second restart's fresh state first among its events and nothing older after it, and in
+// the end one loop, on the newest connection.
 TEST(SessionLifecycle, TwoRestartsInQuickSuccessionStartOneLoop) {
   SessionHarness h;
   h.printer.acceptPairingToken("PT");
@@ -36,22 +53,49 @@ TEST(SessionLifecycle, TwoRestartsInQuickSuccessionStartOneLoop) {
   EXPECT_EQ(g1, 1u);
   EXPECT_EQ(g2, 2u);
 
-  const std::size_t before = h.seen.size();
-  const auto fresh = h.expect(fromGeneration(g2, snapshotWith(LinkPhase::connecting)), "fresh");
+  const auto fresh = h.expect(fromGeneration(g2, anyEvent()), "fresh");
+  const std::size_t freshAt = h.seen.size() - 1;
+  ASSERT_TRUE(fresh.snapshot());
+  EXPECT_EQ(fresh.snapshot()->link, LinkPhase::connecting);
   EXPECT_EQ(fresh.snapshot()->statusMessage, connectingTo(h.address()));
   EXPECT_TRUE(fresh.snapshot()->cartridges.empty());  // a fresh state machine
   h.expect(fromGeneration(g2, polledSnapshot()), "polled again");
-  // Let the new link run a while: still one more connection, no second loop.
+  // The link the second restart's loop logged in on: the last login.
+  const auto requests = h.printer.requests();
+  const auto login = std::find_if(requests.rbegin(), requests.rend(),
+                                  [](const auto& r) { return r.url == paths::login; });
+  ASSERT_NE(login, requests.rend());
+  const int link = login->connection;
   ASSERT_TRUE(h.printer.waitUntil([&] {
-    const auto requests = h.printer.requests();
-    return std::count_if(requests.begin(), requests.end(), [](const auto& r) {
-             return r.connection == 2 && r.url == paths::ping;
-           }) >= 3;
-  }));
-  EXPECT_EQ(h.printer.connectionCount(), 2);
-  // The earlier restart said nothing; the old loop was stopped before it could.
-  for (std::size_t i = before; i < h.seen.size(); ++i) EXPECT_EQ(h.seen[i].generation, g2);
-  EXPECT_EQ(h.session->inspect().host, h.address());
+    const auto now = h.printer.requests();
+    return std::any_of(now.begin(), now.end(), [&](const auto& r) {
+      return r.connection == link && r.url == paths::ping;
+    });
+  })) << "no keep-alive on connection " << link;
+
+  const auto state = h.session->inspect();
+  EXPECT_EQ(state.runLoops, 1u);
+  EXPECT_EQ(state.mostRunLoops, 1u);
+  EXPECT_EQ(state.host, h.address());
+  // Generations never go back, so nothing of the first restart or the old link follows the
+  // second restart's first event.
+  for (std::size_t i = 1; i < h.seen.size(); ++i) {
+    EXPECT_LE(h.seen[i - 1].generation, h.seen[i].generation) << "event " << i;
+  }
+  EXPECT_EQ(h.find(fromGeneration(g2, anyEvent())), freshAt);
+  // One connection more, or two when the first restart's loop got to start before the second
+  // was given; every one but the live link is closed.
+  const int connections = h.printer.connectionCount();
+  EXPECT_EQ(link, connections);
+  if (connections != 2) {
+    EXPECT_EQ(connections, 3);
+    EXPECT_GE(countOf(h.seen, fromGeneration(g1, anyEvent())), 2u)
+        << "a third connection, but the first restart started no loop";
+  }
+  for (int n = 1; n <= connections; ++n) {
+    if (n == link) continue;
+    EXPECT_TRUE(h.printer.transport().waitForConnectionEnded(n)) << "connection " << n;
+  }
 }
 
 TEST(SessionLifecycle, UpdateHostWithTheSameAddressDoesNothing) {
