@@ -96,10 +96,12 @@ void O1Session::start() {
 std::future<ConnectionGeneration> O1Session::updateHost(std::string host) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, host = std::move(host), started] {
+  postRestartCommand([this, host = std::move(host), started] {
     std::string address = trimmed(host);
     if (address == host_) {
       started->set_value(connectionGeneration_);
+      // A restart may have left its loop to this command.
+      if (startLeftToQueued_ && restartsQueued_ == 0) startOnLink();
       return;
     }
     host_ = std::move(address);
@@ -112,7 +114,7 @@ std::future<ConnectionGeneration> O1Session::updateHost(std::string host) {
 std::future<ConnectionGeneration> O1Session::reconnect(std::string host) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, host = std::move(host), started] {
+  postRestartCommand([this, host = std::move(host), started] {
     host_ = trimmed(host);
     sessionToken_.clear();
     asio::co_spawn(io_, restartTask(std::string(enterAddressText), false, started), asio::detached);
@@ -124,8 +126,8 @@ std::future<ConnectionGeneration> O1Session::configure(std::string host, std::st
                                                        std::string certificatePin) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, host = std::move(host), pairingToken = std::move(pairingToken),
-                   certificatePin = std::move(certificatePin), started] {
+  postRestartCommand([this, host = std::move(host), pairingToken = std::move(pairingToken),
+                      certificatePin = std::move(certificatePin), started] {
     host_ = trimmed(host);
     pairingToken_ = trimmed(pairingToken);
     certificatePin_ = trimmed(certificatePin);
@@ -142,7 +144,7 @@ void O1Session::pollNow() {
 std::future<ConnectionGeneration> O1Session::forget() {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, started] {
+  postRestartCommand([this, started] {
     host_.clear();
     asio::co_spawn(io_, restartTask(std::string(enterAddressText), true, started), asio::detached);
   });
@@ -152,7 +154,7 @@ std::future<ConnectionGeneration> O1Session::forget() {
 std::future<ConnectionGeneration> O1Session::restart(std::string message, bool forgetPairing) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, message = std::move(message), forgetPairing, started] {
+  postRestartCommand([this, message = std::move(message), forgetPairing, started] {
     asio::co_spawn(io_, restartTask(message, forgetPairing, started), asio::detached);
   });
   return result;
@@ -187,9 +189,20 @@ void O1Session::setNextTransactionForTesting(std::int64_t id) {
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
+// Counted before the post, so that a restart on the link thread knows of every restarting
+// command already given, whether or not its handler has reached the queue yet.
+void O1Session::postRestartCommand(std::function<void()> command) {
+  ++restartsQueued_;
+  asio::post(io_, [this, command = std::move(command)] {
+    --restartsQueued_;
+    command();
+  });
+}
+
 void O1Session::startOnLink() {
   // While a restart waits for the old loop to end, the restart itself starts the next one.
   if (runner_ || !stopping_.empty() || shutDown_) return;
+  startLeftToQueued_ = false;
   auto runner = std::make_shared<Runner>(io_.get_executor());
   runner_ = runner;
   mostRunLoops_ = std::max(mostRunLoops_, ++runLoops_);
@@ -246,6 +259,12 @@ asio::awaitable<void> O1Session::restartTask(
     setLink(LinkPhase::needsAddress, message);
   }
   publish(machine_.snapshot());
+  // A restarting command already given would cancel a loop started now before it got anywhere;
+  // it starts the loop itself (or, when it turns out to change nothing, starts this one).
+  if (restartsQueued_ > 0) {
+    startLeftToQueued_ = true;
+    co_return;
+  }
   startOnLink();
 }
 

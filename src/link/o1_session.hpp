@@ -6,6 +6,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -64,8 +65,10 @@ struct O1SessionOptions {
 //
 // A restart raises `connectionGeneration_`, cancels the running loop, closes the socket, fails
 // the waiting requests and waits until every old loop has ended before it resets the state and
-// starts the new loop, so at most one loop is ever alive. Events that a loop would yield after
-// its generation went out of date are dropped.
+// starts the new loop, so at most one loop is ever alive. When another restarting command has
+// been given meanwhile, the new loop is left to that command, so no connection is opened only
+// to be cancelled at once. Events that a loop would yield after its generation went out of
+// date are dropped.
 class O1Session {
  public:
   using Options = O1SessionOptions;
@@ -154,6 +157,7 @@ class O1Session {
   using Apply = void (*)(PrinterStateMachine&, const JSONValue&, Instant);
 
   // Lifecycle and run loop (o1_session.cpp).
+  void postRestartCommand(std::function<void()> command);
   void startOnLink();
   asio::awaitable<void> restartTask(std::string message, bool forgetPairing,
                                     std::shared_ptr<std::promise<ConnectionGeneration>> started);
@@ -227,6 +231,10 @@ class O1Session {
   std::vector<std::shared_ptr<Runner>> stopping_;  // cancelled loops not ended yet
   std::size_t runLoops_ = 0;
   std::size_t mostRunLoops_ = 0;
+  // Restarting commands given but not yet taken up on the link thread (counted by the caller,
+  // before the command is posted), and whether a restart left the next loop to one of them.
+  std::atomic<int> restartsQueued_{0};
+  bool startLeftToQueued_ = false;
   std::unordered_map<std::int64_t, Waiter*> waiters_;
   std::int64_t nextTransaction_ = 1;
   IncomingMessageBuffer receiveBuffer_;

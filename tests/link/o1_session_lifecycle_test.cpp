@@ -98,6 +98,55 @@ TEST(SessionLifecycle, TwoRestartsInQuickSuccessionStartOneLoop) {
   }
 }
 
+// A restart given just as the previous one is about to start its loop (here: while its fresh
+// snapshot goes out) takes over at once; the previous one starts nothing, so no connection is
+// opened only to be cancelled.
+TEST(SessionLifecycle, ARestartGivenBeforeTheLastOneStartsItsLoopTakesOver) {
+  SessionHarness h;
+  h.printer.acceptPairingToken("PT");
+  h.startSession("PT");
+  h.expectPolled();
+
+  O1Session* session = h.session.get();
+  const std::string address = h.address();
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  h.onLinkEvent([=](const SessionEvent& e) {
+    if (e.generation == 1 && !given->exchange(true)) session->reconnect(address);
+  });
+  EXPECT_EQ(h.session->reconnect(address).get(), 1u);
+  h.expect(fromGeneration(2, polledSnapshot()), "polled on the second restart's link");
+  h.onLinkEvent({});
+
+  // The first restart's fresh snapshot is all its generation said: no loop of its own.
+  EXPECT_EQ(countOf(h.seen, fromGeneration(1, anyEvent())), 1u);
+  EXPECT_EQ(h.printer.connectionCount(), 2);
+  const auto state = h.session->inspect();
+  EXPECT_EQ(state.connectionGeneration, 2u);
+  EXPECT_EQ(state.runLoops, 1u);
+  EXPECT_EQ(state.mostRunLoops, 1u);
+}
+
+// A restart that leaves its loop to a command given meanwhile, when that command turns out to
+// change nothing (the same address again), still gets its loop.
+TEST(SessionLifecycle, ALoopLeftToACommandThatChangesNothingStillStarts) {
+  SessionHarness h;
+  h.printer.acceptPairingToken("PT");
+  h.startSession("PT");
+  h.expectPolled();
+
+  O1Session* session = h.session.get();
+  const std::string address = h.address();
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  h.onLinkEvent([=](const SessionEvent& e) {
+    if (e.generation == 1 && !given->exchange(true)) session->updateHost(address);
+  });
+  EXPECT_EQ(h.session->reconnect(address).get(), 1u);
+  h.expect(fromGeneration(1, polledSnapshot()), "polled on the restart's link");
+  h.onLinkEvent({});
+  EXPECT_EQ(h.session->inspect().connectionGeneration, 1u);
+  EXPECT_EQ(h.printer.connectionCount(), 2);
+}
+
 TEST(SessionLifecycle, UpdateHostWithTheSameAddressDoesNothing) {
   SessionHarness h;
   h.printer.acceptPairingToken("PT");
