@@ -146,6 +146,7 @@ std::future<ConnectionGeneration> O1Session::forget() {
   auto result = started->get_future();
   postRestartCommand([this, started] {
     host_.clear();
+    dropPairing();
     asio::co_spawn(io_, restartTask(std::string(enterAddressText), true, started), asio::detached);
   });
   return result;
@@ -154,8 +155,9 @@ std::future<ConnectionGeneration> O1Session::forget() {
 std::future<ConnectionGeneration> O1Session::restart(std::string message, bool forgetPairing) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  postRestartCommand([this, message = std::move(message), forgetPairing, started] {
-    asio::co_spawn(io_, restartTask(message, forgetPairing, started), asio::detached);
+  postRestartCommand([this, message = std::move(message), forget = forgetPairing, started] {
+    if (forget) dropPairing();
+    asio::co_spawn(io_, restartTask(message, forget, started), asio::detached);
   });
   return result;
 }
@@ -197,6 +199,15 @@ void O1Session::postRestartCommand(std::function<void()> command) {
     --restartsQueued_;
     command();
   });
+}
+
+// What a forgetting restart drops, at once: a command that follows it must not inherit any of
+// it, even when its own restart overtakes this one.
+void O1Session::dropPairing() {
+  pairingToken_.clear();
+  certificatePin_.clear();
+  sessionToken_.clear();
+  includeTokenField_ = true;
 }
 
 void O1Session::startOnLink() {
@@ -246,11 +257,6 @@ asio::awaitable<void> O1Session::restartTask(
   // A newer restart came in meanwhile: it resets and starts.
   if (generation != connectionGeneration_ || shutDown_) co_return;
   sessionToken_.clear();
-  if (forgetPairing) {
-    pairingToken_.clear();
-    certificatePin_.clear();
-    includeTokenField_ = true;
-  }
   machine_ = PrinterStateMachine();
   host_ = trimmed(host_);
   if (!host_.empty()) {

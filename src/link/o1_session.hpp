@@ -102,7 +102,9 @@ class O1Session {
                                               std::string certificatePin);
   // A full refresh at the poll loop's next step.
   void pollNow();
-  // "Disconnect printer": no address, no tokens, no pin.
+  // "Disconnect printer": no address, no tokens, no pin. A forgetting restart drops the
+  // credentials as soon as it is taken up, so a command given right after it (a new address)
+  // never reaches a printer with the old token or pin.
   std::future<ConnectionGeneration> forget();
   std::future<ConnectionGeneration> restart(std::string message, bool forgetPairing);
 
@@ -158,6 +160,7 @@ class O1Session {
 
   // Lifecycle and run loop (o1_session.cpp).
   void postRestartCommand(std::function<void()> command);
+  void dropPairing();
   void startOnLink();
   asio::awaitable<void> restartTask(std::string message, bool forgetPairing,
                                     std::shared_ptr<std::promise<ConnectionGeneration>> started);

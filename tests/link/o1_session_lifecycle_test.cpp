@@ -213,6 +213,67 @@ TEST(SessionLifecycle, ForgetLeavesNoAddressTokensOrPin) {
   h.expect(snapshotWith(LinkPhase::pairing), "pairing again");
 }
 
+// "Disconnect printer" and at once a new address, both taken up before the forgetting restart
+// has seen the old loop end, so the new address's restart overtakes it: the printer at the new
+// address is reached with neither the old token nor the old pin, and pairs afresh.
+TEST(SessionLifecycle, ANewAddressRightAfterForgettingCarriesNoOldCredentials) {
+  struct Case {
+    const char* name;
+    std::function<void(O1Session&)> forget;
+  };
+  const std::vector<Case> cases = {
+      {"forget", [](O1Session& s) { s.forget(); }},
+      {"forgetting restart", [](O1Session& s) { s.restart("Printer removed.", true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeO1Printer other;  // another printer, with a key of its own
+    other.transport().useAlternateCertificate(true);
+    SessionHarness h;
+    h.startSession();
+    h.expect(snapshotWith(LinkPhase::pairing), "pairing");
+    h.printer.pressButton();
+    h.expectPolled();
+    ASSERT_EQ(h.session->inspect().certificatePin, FakePrinter::primaryKeyHash());
+
+    // Both commands from one turn of the link thread: both are queued before either runs.
+    O1Session* session = h.session.get();
+    const std::string newAddress = other.address();
+    const auto forget = c.forget;
+    auto given = std::make_shared<std::atomic<bool>>(false);
+    h.onLinkEvent([=](const SessionEvent&) {
+      if (given->exchange(true)) return;
+      forget(*session);
+      session->updateHost(newAddress);
+    });
+    const auto reached = h.expect(
+        [](const SessionEvent& e) {
+          return e.snapshot() && (e.snapshot()->link == LinkPhase::pairing ||
+                                  e.snapshot()->link == LinkPhase::notResponding);
+        },
+        "pairing or a failure at the new address");
+    h.onLinkEvent({});
+    ASSERT_TRUE(reached.snapshot());
+    EXPECT_EQ(reached.snapshot()->link, LinkPhase::pairing) << reached.snapshot()->statusMessage;
+    EXPECT_EQ(reached.generation, 2u);
+
+    const auto logins = other.requests();
+    ASSERT_FALSE(logins.empty());
+    EXPECT_EQ(logins[0].url, paths::login);
+    EXPECT_EQ(logins[0].data.value("token", "?"), "");  // the field sent again, empty
+    EXPECT_EQ(logins[0].sessionToken, std::nullopt);
+
+    other.pressButton();
+    const auto pin = h.expect(ofKind(SessionEvent::Kind::certificatePin), "the new printer's pin");
+    EXPECT_EQ(*pin.certificatePin(), FakePrinter::alternateKeyHash());
+    h.expect(polledSnapshot(), "polled at the new address");
+    const auto state = h.session->inspect();
+    EXPECT_EQ(state.host, newAddress);
+    EXPECT_EQ(state.pairingToken, other.issuedPairingToken());
+    EXPECT_EQ(state.certificatePin, FakePrinter::alternateKeyHash());
+  }
+}
+
 TEST(SessionLifecycle, ConfigureBringsTokenAndPin) {
   SessionHarness h;
   h.printer.acceptPairingToken("PT-restored");
