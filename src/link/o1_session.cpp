@@ -421,7 +421,11 @@ void O1Session::adoptCertificatePin() {
 // --- Events -----------------------------------------------------------------------------------
 
 void O1Session::publish(SessionEvent::Payload payload) {
-  events_.push(SessionEvent{connectionGeneration_, std::move(payload)});
+  publish(std::move(payload), connectionGeneration_);
+}
+
+void O1Session::publish(SessionEvent::Payload payload, ConnectionGeneration generation) {
+  events_.push(SessionEvent{generation, std::move(payload)});
 }
 
 void O1Session::yield(SessionEvent::Payload payload) {

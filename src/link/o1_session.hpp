@@ -150,10 +150,12 @@ class O1Session {
   struct Runner;
   struct Waiter;
   // The delayed "Job paused" event. Cancelling it also sets the flag, since a timer that has
-  // already expired can no longer be stopped.
+  // already expired can no longer be stopped. It goes out under the generation of the link
+  // whose push scheduled it, however many restarts came between.
   struct PendingPause {
     asio::cancellation_signal signal;
     bool cancelled = false;
+    ConnectionGeneration generation = 0;
   };
   using Duration = LinkTiming::Duration;
   using Apply = void (*)(PrinterStateMachine&, const JSONValue&, Instant);
@@ -213,6 +215,7 @@ class O1Session {
   void yield(SessionEvent::Payload payload);
   void yieldSnapshot();
   void publish(SessionEvent::Payload payload);
+  void publish(SessionEvent::Payload payload, ConnectionGeneration generation);
   void setLink(LinkPhase phase, std::string_view message);
 
   // The link thread's context; declared first so that it outlives everything bound to it.

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -307,13 +309,53 @@ TEST_F(PushSession, AForgettingRestartCancelsAPendingPause) {
   EXPECT_EQ(countOf("event Job paused|T1"), 0u);
 
   h.printer.acceptPairingToken("PT2");
-  h.session->configure(h.address(), "PT2", FakePrinter::primaryKeyHash()).get();
+  const ConnectionGeneration configured =
+      h.session->configure(h.address(), "PT2", FakePrinter::primaryKeyHash()).get();
   h.expectPolled();
   send(push::notify({push::process("T2", "pause")}));
   eventsUpTo();
   h.session->reconnect(h.address()).get();
-  h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
-  EXPECT_EQ(describe(h.seen.back()), "event Job paused|T2");
+  const auto paused =
+      h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
+  EXPECT_EQ(describe(paused), "event Job paused|T2");
+  EXPECT_EQ(paused.generation, configured);  // the link it was reported on
+}
+
+// A pause reported on one link and due only after the link was restarted for a new address
+// goes out under the generation of the link it was reported on: it is news of that printer,
+// not of the one reached since.
+TEST_F(PushSession, APauseDueAfterAnAddressChangeKeepsItsGeneration) {
+  FakeO1Printer other;
+  other.acceptPairingToken("PT");
+  startQuiet(quietTiming(100ms));
+  eventsUpTo({push::notify({push::taskUpdate({{"id", "T1"}, {"name", "Mug"}, {"status", "PRINTING"}})})});
+
+  // The new address is given on the link thread as the pause's snapshot goes out, right after
+  // the pause was scheduled, so it is taken up before the pause can be due.
+  O1Session* session = h.session.get();
+  const std::string newAddress = other.address();
+  auto given = std::make_shared<std::atomic<bool>>(false);
+  h.onLinkEvent([=](const SessionEvent&) {
+    if (!given->exchange(true)) session->updateHost(newAddress);
+  });
+  send(push::notify({push::process("T1", "pause")}));
+  const auto paused =
+      h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
+  h.onLinkEvent({});
+  EXPECT_EQ(paused.jobEvent()->title, "Job paused");
+  EXPECT_EQ(paused.jobEvent()->taskID, "T1");
+  EXPECT_EQ(paused.generation, 0u);
+  const auto restarted = h.find([](const SessionEvent& e) { return e.generation == 1; });
+  ASSERT_TRUE(restarted);
+  EXPECT_LT(*restarted, h.seen.size() - 1) << "the pause went out before the restart";
+
+  // The new link runs on, under its own generation.
+  const EventTest polledThere = [](const SessionEvent& e) {
+    return e.generation == 1 && polledSnapshot()(e);
+  };
+  if (!h.find(polledThere)) h.expect(polledThere, "polled at the new address");
+  EXPECT_EQ(other.connectionCount(), 1);
+  h.session.reset();  // before the other printer goes
 }
 
 // --- Nozzle checks, pairing and hostile values ---------------------------------------------
