@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,15 +105,11 @@ TEST(SessionLifecycle, ARestartGivenBeforeTheLastOneStartsItsLoopTakesOver) {
   h.startSession("PT");
   h.expectPolled();
 
-  O1Session* session = h.session.get();
   const std::string address = h.address();
-  auto given = std::make_shared<std::atomic<bool>>(false);
-  h.onLinkEvent([=](const SessionEvent& e) {
-    if (e.generation == 1 && !given->exchange(true)) session->reconnect(address);
-  });
+  h.atLinkEvent([address](O1Session& s) { s.reconnect(address); },
+                fromGeneration(1, anyEvent()));
   EXPECT_EQ(h.session->reconnect(address).get(), 1u);
   h.expect(fromGeneration(2, polledSnapshot()), "polled on the second restart's link");
-  h.onLinkEvent({});
 
   // The first restart's fresh snapshot is all its generation said: no loop of its own.
   EXPECT_EQ(countOf(h.seen, fromGeneration(1, anyEvent())), 1u);
@@ -134,15 +128,11 @@ TEST(SessionLifecycle, ALoopLeftToACommandThatChangesNothingStillStarts) {
   h.startSession("PT");
   h.expectPolled();
 
-  O1Session* session = h.session.get();
   const std::string address = h.address();
-  auto given = std::make_shared<std::atomic<bool>>(false);
-  h.onLinkEvent([=](const SessionEvent& e) {
-    if (e.generation == 1 && !given->exchange(true)) session->updateHost(address);
-  });
+  h.atLinkEvent([address](O1Session& s) { s.updateHost(address); },
+                fromGeneration(1, anyEvent()));
   EXPECT_EQ(h.session->reconnect(address).get(), 1u);
   h.expect(fromGeneration(1, polledSnapshot()), "polled on the restart's link");
-  h.onLinkEvent({});
   EXPECT_EQ(h.session->inspect().connectionGeneration, 1u);
   EXPECT_EQ(h.printer.connectionCount(), 2);
 }
@@ -237,14 +227,10 @@ TEST(SessionLifecycle, ANewAddressRightAfterForgettingCarriesNoOldCredentials) {
     ASSERT_EQ(h.session->inspect().certificatePin, FakePrinter::primaryKeyHash());
 
     // Both commands from one turn of the link thread: both are queued before either runs.
-    O1Session* session = h.session.get();
     const std::string newAddress = other.address();
-    const auto forget = c.forget;
-    auto given = std::make_shared<std::atomic<bool>>(false);
-    h.onLinkEvent([=](const SessionEvent&) {
-      if (given->exchange(true)) return;
-      forget(*session);
-      session->updateHost(newAddress);
+    h.atLinkEvent([forget = c.forget, newAddress](O1Session& s) {
+      forget(s);
+      s.updateHost(newAddress);
     });
     const auto reached = h.expect(
         [](const SessionEvent& e) {
@@ -252,7 +238,6 @@ TEST(SessionLifecycle, ANewAddressRightAfterForgettingCarriesNoOldCredentials) {
                                   e.snapshot()->link == LinkPhase::notResponding);
         },
         "pairing or a failure at the new address");
-    h.onLinkEvent({});
     ASSERT_TRUE(reached.snapshot());
     EXPECT_EQ(reached.snapshot()->link, LinkPhase::pairing) << reached.snapshot()->statusMessage;
     EXPECT_EQ(reached.generation, 2u);

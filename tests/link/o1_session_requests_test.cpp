@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 #include "fake_printer/fake_envelope.hpp"
 #include "fake_printer/fake_o1_printer.hpp"
@@ -152,7 +154,12 @@ TEST(SessionRequests, FormsOfAResponse) {
 TEST(SessionRequests, LateResponseIsDropped) {
   SessionHarness h;
   startPolled(h);
-  h.printer.setNextReply(testURL, Reply::withData({{"late", true}}).after(600ms));
+  // The first request is answered only once the second one waits.
+  auto held = std::make_shared<std::promise<fake::LoggedRequest>>();
+  auto first = held->get_future();
+  h.printer.setNextReply(testURL, Reply::handledBy([held](FakeO1Printer&, const fake::LoggedRequest& r) {
+                           held->set_value(r);
+                         }));
   auto timedOut = h.session->requestForTesting(testURL, JSONValue::object(), 200ms);
   try {
     timedOut.get();
@@ -163,7 +170,12 @@ TEST(SessionRequests, LateResponseIsDropped) {
               "The printer did not answer on port " + std::to_string(h.printer.port()) + ".");
   }
   // The late answer arrives while the next request waits, and must not be taken for it.
-  h.printer.setNextReply(testURL, Reply::withData({{"own", true}}).after(800ms));
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  h.printer.setNextReply(testURL, Reply::handledBy([late = first.get()](FakeO1Printer& p,
+                                                                       const fake::LoggedRequest& r) {
+                           p.sendReply(late, Reply::withData({{"late", true}}));
+                           p.sendReply(r, Reply::withData({{"own", true}}));
+                         }));
   auto next = h.session->requestForTesting(testURL, JSONValue::object(), 5s);
   EXPECT_EQ(next.get(), JSONValue::parse(R"({"own":true})"));
   EXPECT_EQ(h.session->inspect().waitingRequests, 0u);

@@ -145,6 +145,20 @@ class SessionHarness {
     onLinkEvent_ = std::move(watch);
   }
 
+  // Gives `command` once, on the link thread, as the first event from now on that passes
+  // `when` goes out: before the session goes on with what it was doing, and so before any
+  // timer it has just set can be due. `command` may outlive the test's locals: capture copies.
+  void atLinkEvent(std::function<void(O1Session&)> command,
+                   EventTest when = [](const SessionEvent&) { return true; }) {
+    O1Session* target = session.get();
+    auto given = std::make_shared<bool>(false);  // touched on the link thread only
+    onLinkEvent([=](const SessionEvent& e) {
+      if (*given || !when(e)) return;
+      *given = true;
+      command(*target);
+    });
+  }
+
   void startSession(std::string pairingToken = {}, std::string pin = {},
                     LinkTiming timing = testTiming()) {
     makeSession(address(), std::move(pairingToken), std::move(pin), timing);
