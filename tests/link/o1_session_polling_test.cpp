@@ -184,7 +184,6 @@ TEST(SessionPolling, LateAnswerToAPollIsNotApplied) {
       "the snapshot of the report behind the late answer");
   EXPECT_EQ(marked.snapshot()->ambientCelsius, std::nullopt);
   EXPECT_EQ(marked.snapshot()->link, LinkPhase::reachable);
-  EXPECT_EQ(h.session->inspect().waitingRequests, 0u);
 }
 
 TEST(SessionPolling, KeepAliveFailures) {

@@ -34,6 +34,16 @@ void startPolled(SessionHarness& h, LinkTiming timing = testTiming()) {
   h.expectPolled();
 }
 
+// After round 0 nothing is polled or pinged for a minute, and a link that ends stays down as
+// long, so the only requests that wait are a test's own.
+LinkTiming quietTiming() {
+  LinkTiming t = testTiming();
+  t.pollStep = 60s;
+  t.keepAliveInterval = 60s;
+  t.reconnectPause = 60s;
+  return t;
+}
+
 TEST(SessionRequests, BytesAndIdsOfEveryRequest) {
   SessionHarness h;
   startPolled(h);
@@ -72,7 +82,7 @@ TEST(SessionRequests, IdsWrapAfter65499) {
 
 TEST(SessionRequests, FormsOfAResponse) {
   SessionHarness h;
-  startPolled(h);
+  startPolled(h, quietTiming());
   struct Case {
     const char* name;
     Reply reply;
@@ -153,7 +163,7 @@ TEST(SessionRequests, FormsOfAResponse) {
 
 TEST(SessionRequests, LateResponseIsDropped) {
   SessionHarness h;
-  startPolled(h);
+  startPolled(h, quietTiming());
   // The first request is answered only once the second one waits.
   auto held = std::make_shared<std::promise<fake::LoggedRequest>>();
   auto first = held->get_future();
@@ -183,7 +193,7 @@ TEST(SessionRequests, LateResponseIsDropped) {
 
 TEST(SessionRequests, WaitingRequestsFailClosedAtALinkEnd) {
   SessionHarness h;
-  startPolled(h);
+  startPolled(h, quietTiming());
   h.printer.setReply(testURL, Reply::silence());
   std::vector<std::future<JSONValue>> waiting;
   for (int i = 0; i < 3; ++i) {
