@@ -401,6 +401,7 @@ asio::awaitable<void> O1Session::sessionChild() {
 
 asio::awaitable<void> O1Session::runSession() {
   co_await authenticate();
+  if (!linkIsCurrent()) throwCancelled();
   adoptCertificatePin();
   setLink(LinkPhase::reachable, "");
   machine_.setLoggedIn(true);
@@ -429,7 +430,7 @@ void O1Session::publish(SessionEvent::Payload payload, ConnectionGeneration gene
 }
 
 void O1Session::yield(SessionEvent::Payload payload) {
-  if (runningGeneration_ != connectionGeneration_) return;
+  if (!linkIsCurrent()) return;
   publish(std::move(payload));
 }
 

@@ -213,6 +213,8 @@ class O1Session {
 
   // Events. `yield` is for the link's own code: it drops what an outdated loop would say.
   void yield(SessionEvent::Payload payload);
+  // Whether the loop alive now belongs to the latest restart.
+  bool linkIsCurrent() const { return runningGeneration_ == connectionGeneration_; }
   void yieldSnapshot();
   void publish(SessionEvent::Payload payload);
   void publish(SessionEvent::Payload payload, ConnectionGeneration generation);

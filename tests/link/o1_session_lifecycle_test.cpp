@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fake_printer/fake_o1_printer.hpp"
+#include "fake_printer/fake_pushes.hpp"
 #include "fake_printer/printer_paths.hpp"
 #include "session_test_support.hpp"
 
@@ -257,6 +258,32 @@ TEST(SessionLifecycle, ANewAddressRightAfterForgettingCarriesNoOldCredentials) {
     EXPECT_EQ(state.pairingToken, other.issuedPairingToken());
     EXPECT_EQ(state.certificatePin, FakePrinter::alternateKeyHash());
   }
+}
+
+// A login refused on a link that "Disconnect printer" has just left must not turn the token
+// field off again: the refusal comes in one message behind a pushed report, whose snapshot
+// gives the forget, so the forget is taken up after the refusal arrived and before the login
+// sees it.
+TEST(SessionLifecycle, ALoginRefusedAfterForgettingLeavesTheTokenFieldOn) {
+  SessionHarness h;
+  h.printer.setReply(std::string(paths::login),
+                     Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest& r) {
+                       const nlohmann::json refusal = {{"type", "response"},
+                                                       {"transactionId", r.transactionId},
+                                                       {"code", 400},
+                                                       {"msg", "No token field, please"}};
+                       p.transport().sendBinary(fake::push::envelopes(
+                           {fake::push::report(fake::push::reports::frontDoor, {{"state", true}}),
+                            refusal}));
+                     }));
+  h.makeSession(h.address());  // no token: a refusal would send the login again without it
+  h.atLinkEvent([](O1Session& s) { s.forget(); },
+                [](const SessionEvent& e) { return e.snapshot() && e.snapshot()->frontDoorOpen; });
+  h.session->start();
+  h.expect(fromGeneration(1, snapshotWith(LinkPhase::needsAddress, enterAddress)), "forgotten");
+  const auto state = h.session->inspect();
+  EXPECT_TRUE(state.includeTokenField);
+  EXPECT_EQ(h.printer.urls(), std::vector<std::string>{std::string(paths::login)});
 }
 
 TEST(SessionLifecycle, ConfigureBringsTokenAndPin) {
