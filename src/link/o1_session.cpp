@@ -97,10 +97,12 @@ void O1Session::start() {
 std::future<ConnectionGeneration> O1Session::updateHost(std::string host) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, host = std::move(host), started] {
+  postRestartCommand([this, host = std::move(host), started] {
     std::string address = trimmed(host);
     if (address == host_) {
       started->set_value(connectionGeneration_);
+      // A restart may have left its loop to this command.
+      if (startLeftToQueued_ && restartsQueued_ == 0) startOnLink();
       return;
     }
     host_ = std::move(address);
@@ -113,7 +115,7 @@ std::future<ConnectionGeneration> O1Session::updateHost(std::string host) {
 std::future<ConnectionGeneration> O1Session::reconnect(std::string host) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, host = std::move(host), started] {
+  postRestartCommand([this, host = std::move(host), started] {
     host_ = trimmed(host);
     sessionToken_.clear();
     asio::co_spawn(io_, restartTask(std::string(enterAddressText), false, started), asio::detached);
@@ -125,8 +127,8 @@ std::future<ConnectionGeneration> O1Session::configure(std::string host, std::st
                                                        std::string certificatePin) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, host = std::move(host), pairingToken = std::move(pairingToken),
-                   certificatePin = std::move(certificatePin), started] {
+  postRestartCommand([this, host = std::move(host), pairingToken = std::move(pairingToken),
+                      certificatePin = std::move(certificatePin), started] {
     host_ = trimmed(host);
     pairingToken_ = trimmed(pairingToken);
     certificatePin_ = trimmed(certificatePin);
@@ -143,8 +145,9 @@ void O1Session::pollNow() {
 std::future<ConnectionGeneration> O1Session::forget() {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, started] {
+  postRestartCommand([this, started] {
     host_.clear();
+    dropPairing();
     asio::co_spawn(io_, restartTask(std::string(enterAddressText), true, started), asio::detached);
   });
   return result;
@@ -153,8 +156,9 @@ std::future<ConnectionGeneration> O1Session::forget() {
 std::future<ConnectionGeneration> O1Session::restart(std::string message, bool forgetPairing) {
   auto started = std::make_shared<std::promise<ConnectionGeneration>>();
   auto result = started->get_future();
-  asio::post(io_, [this, message = std::move(message), forgetPairing, started] {
-    asio::co_spawn(io_, restartTask(message, forgetPairing, started), asio::detached);
+  postRestartCommand([this, message = std::move(message), forget = forgetPairing, started] {
+    if (forget) dropPairing();
+    asio::co_spawn(io_, restartTask(message, forget, started), asio::detached);
   });
   return result;
 }
@@ -174,6 +178,9 @@ O1Session::State O1Session::inspect() {
     state.pollImmediately = pollImmediately_;
     state.waitingRequests = waiters_.size();
     state.sessionID = sessionID_;
+    state.runLoops = runLoops_;
+    state.mostRunLoops = mostRunLoops_;
+    state.pendingPauses = pendingPauses_;
     promise.set_value(std::move(state));
   });
   return result.get();
@@ -185,14 +192,36 @@ void O1Session::setNextTransactionForTesting(std::int64_t id) {
 
 // --- Lifecycle --------------------------------------------------------------------------------
 
+// Counted before the post, so that a restart on the link thread knows of every restarting
+// command already given, whether or not its handler has reached the queue yet.
+void O1Session::postRestartCommand(std::function<void()> command) {
+  ++restartsQueued_;
+  asio::post(io_, [this, command = std::move(command)] {
+    --restartsQueued_;
+    command();
+  });
+}
+
+// What a forgetting restart drops, at once: a command that follows it must not inherit any of
+// it, even when its own restart overtakes this one.
+void O1Session::dropPairing() {
+  pairingToken_.clear();
+  certificatePin_.clear();
+  sessionToken_.clear();
+  includeTokenField_ = true;
+}
+
 void O1Session::startOnLink() {
   // While a restart waits for the old loop to end, the restart itself starts the next one.
   if (runner_ || !stopping_.empty() || shutDown_) return;
+  startLeftToQueued_ = false;
   auto runner = std::make_shared<Runner>(io_.get_executor());
   runner_ = runner;
+  mostRunLoops_ = std::max(mostRunLoops_, ++runLoops_);
   asio::co_spawn(io_, run(connectionGeneration_),
                  asio::bind_cancellation_slot(
                      runner->signal.slot(), [this, runner](std::exception_ptr error) {
+                       --runLoops_;
                        runner->finished = true;
                        runner->done.cancel();
                        std::erase(stopping_, runner);
@@ -229,11 +258,6 @@ asio::awaitable<void> O1Session::restartTask(
   // A newer restart came in meanwhile: it resets and starts.
   if (generation != connectionGeneration_ || shutDown_) co_return;
   sessionToken_.clear();
-  if (forgetPairing) {
-    pairingToken_.clear();
-    certificatePin_.clear();
-    includeTokenField_ = true;
-  }
   machine_ = PrinterStateMachine();
   host_ = trimmed(host_);
   if (!host_.empty()) {
@@ -242,6 +266,12 @@ asio::awaitable<void> O1Session::restartTask(
     setLink(LinkPhase::needsAddress, message);
   }
   publish(machine_.snapshot());
+  // A restarting command already given would cancel a loop started now before it got anywhere;
+  // it starts the loop itself (or, when it turns out to change nothing, starts this one).
+  if (restartsQueued_ > 0) {
+    startLeftToQueued_ = true;
+    co_return;
+  }
   startOnLink();
 }
 
@@ -372,6 +402,7 @@ asio::awaitable<void> O1Session::sessionChild() {
 
 asio::awaitable<void> O1Session::runSession() {
   co_await authenticate();
+  if (!linkIsCurrent()) throwCancelled();
   adoptCertificatePin();
   setLink(LinkPhase::reachable, "");
   machine_.setLoggedIn(true);
@@ -392,11 +423,15 @@ void O1Session::adoptCertificatePin() {
 // --- Events -----------------------------------------------------------------------------------
 
 void O1Session::publish(SessionEvent::Payload payload) {
-  events_.push(SessionEvent{connectionGeneration_, std::move(payload)});
+  publish(std::move(payload), connectionGeneration_);
+}
+
+void O1Session::publish(SessionEvent::Payload payload, ConnectionGeneration generation) {
+  events_.push(SessionEvent{generation, std::move(payload)});
 }
 
 void O1Session::yield(SessionEvent::Payload payload) {
-  if (runningGeneration_ != connectionGeneration_) return;
+  if (!linkIsCurrent()) return;
   publish(std::move(payload));
 }
 

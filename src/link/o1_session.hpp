@@ -6,6 +6,7 @@
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -66,8 +67,10 @@ struct O1SessionOptions {
 //
 // A restart raises `connectionGeneration_`, cancels the running loop, closes the socket, fails
 // the waiting requests and waits until every old loop has ended before it resets the state and
-// starts the new loop, so at most one loop is ever alive. Events that a loop would yield after
-// its generation went out of date are dropped.
+// starts the new loop, so at most one loop is ever alive. When another restarting command has
+// been given meanwhile, the new loop is left to that command, so no connection is opened only
+// to be cancelled at once. Events that a loop would yield after its generation went out of
+// date are dropped.
 class O1Session {
  public:
   using Options = O1SessionOptions;
@@ -101,7 +104,9 @@ class O1Session {
                                               std::string certificatePin);
   // A full refresh at the poll loop's next step.
   void pollNow();
-  // "Disconnect printer": no address, no tokens, no pin.
+  // "Disconnect printer": no address, no tokens, no pin. A forgetting restart drops the
+  // credentials as soon as it is taken up, so a command given right after it (a new address)
+  // never reaches a printer with the old token or pin.
   std::future<ConnectionGeneration> forget();
   std::future<ConnectionGeneration> restart(std::string message, bool forgetPairing);
 
@@ -129,6 +134,11 @@ class O1Session {
     bool pollImmediately = false;
     std::size_t waitingRequests = 0;
     UUID sessionID;
+    // Run loops not ended yet, now and at most at any one time since the session was made.
+    std::size_t runLoops = 0;
+    std::size_t mostRunLoops = 0;
+    // Delayed "Job paused" events whose wait has not ended yet, cancelled or not.
+    std::size_t pendingPauses = 0;
   };
   // Must not be called from the link thread.
   State inspect();
@@ -142,15 +152,19 @@ class O1Session {
   struct Runner;
   struct Waiter;
   // The delayed "Job paused" event. Cancelling it also sets the flag, since a timer that has
-  // already expired can no longer be stopped.
+  // already expired can no longer be stopped. It goes out under the generation of the link
+  // whose push scheduled it, however many restarts came between.
   struct PendingPause {
     asio::cancellation_signal signal;
     bool cancelled = false;
+    ConnectionGeneration generation = 0;
   };
   using Duration = LinkTiming::Duration;
   using Apply = void (*)(PrinterStateMachine&, const JSONValue&, Instant);
 
   // Lifecycle and run loop (o1_session.cpp).
+  void postRestartCommand(std::function<void()> command);
+  void dropPairing();
   void startOnLink();
   asio::awaitable<void> restartTask(std::string message, bool forgetPairing,
                                     std::shared_ptr<std::promise<ConnectionGeneration>> started);
@@ -201,8 +215,11 @@ class O1Session {
 
   // Events. `yield` is for the link's own code: it drops what an outdated loop would say.
   void yield(SessionEvent::Payload payload);
+  // Whether the loop alive now belongs to the latest restart.
+  bool linkIsCurrent() const { return runningGeneration_ == connectionGeneration_; }
   void yieldSnapshot();
   void publish(SessionEvent::Payload payload);
+  void publish(SessionEvent::Payload payload, ConnectionGeneration generation);
   void setLink(LinkPhase phase, std::string_view message);
 
   // The link thread's context; declared first so that it outlives everything bound to it.
@@ -222,12 +239,19 @@ class O1Session {
   PrinterStateMachine machine_;
   std::shared_ptr<Runner> runner_;
   std::vector<std::shared_ptr<Runner>> stopping_;  // cancelled loops not ended yet
+  std::size_t runLoops_ = 0;
+  std::size_t mostRunLoops_ = 0;
+  // Restarting commands given but not yet taken up on the link thread (counted by the caller,
+  // before the command is posted), and whether a restart left the next loop to one of them.
+  std::atomic<int> restartsQueued_{0};
+  bool startLeftToQueued_ = false;
   std::unordered_map<std::int64_t, Waiter*> waiters_;
   std::int64_t nextTransaction_ = 1;
   IncomingMessageBuffer receiveBuffer_;
   std::int64_t pollTick_ = 0;
   bool pollImmediately_ = false;
   std::shared_ptr<PendingPause> pauseTask_;
+  std::size_t pendingPauses_ = 0;
   JobProcessState jobProcess_;  // pause flag and nozzle checks
   UUIDSource newEventID_ = UUID::random;
   ConnectionGeneration connectionGeneration_ = 0;

@@ -39,10 +39,11 @@ asio::awaitable<void> O1Session::authenticate() {
     failure = std::current_exception();
   }
   if (!failure) co_return;
-  // Some printers refuse an empty token field: one more try without it.
+  // Some printers refuse an empty token field: one more try without it. Not on a link that a
+  // restart has left: a forgetting one may just have turned the field back on.
   const auto error = requestError(failure);
   if (error && error->code() != endpoints::codeNeedsPairing && includeTokenField_ &&
-      pairingToken_.empty()) {
+      pairingToken_.empty() && linkIsCurrent()) {
     includeTokenField_ = false;
     co_await login(false);
     co_return;
@@ -85,6 +86,8 @@ asio::awaitable<void> O1Session::pairWithButton() {
 }
 
 asio::awaitable<void> O1Session::applyAuthResult(JSONValue result) {
+  // A link a restart has left keeps none of what its printer said.
+  if (!linkIsCurrent()) throwCancelled();
   const std::string* state = stringMember(result, "authState");
   if (state != nullptr && *state == waitingForButton) {
     setLink(LinkPhase::pairing, pairingText);

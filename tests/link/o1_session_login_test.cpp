@@ -111,6 +111,7 @@ TEST(SessionLogin, RefusalsEndTheSessionWithTheirTexts) {
     const char* name;
     std::function<void(FakeO1Printer&)> script;
     std::string text;
+    LinkTiming::Duration pairingWindow = testTiming().pairingWindow;
   };
   const std::vector<Case> cases = {
       {"denied after waiting",
@@ -139,7 +140,8 @@ TEST(SessionLogin, RefusalsEndTheSessionWithTheirTexts) {
        },
        "Internal trouble"},
       {"window ends",  // nobody presses the button
-       [](FakeO1Printer&) {}, "Pairing timed out. Press the button on the printer, then tap Retry."},
+       [](FakeO1Printer&) {}, "Pairing timed out. Press the button on the printer, then tap Retry.",
+       300ms},
       {"login rejected", [](FakeO1Printer& p) {
          p.setReply(std::string(paths::login), Reply::failure(500, "No logins today"));
        },
@@ -150,7 +152,9 @@ TEST(SessionLogin, RefusalsEndTheSessionWithTheirTexts) {
     SessionHarness h;
     c.script(h.printer);
     // A stored token keeps the retry without the token field out of the way.
-    h.startSession("PT-unknown", {}, slowRetry());
+    LinkTiming timing = slowRetry();
+    timing.pairingWindow = c.pairingWindow;
+    h.startSession("PT-unknown", {}, timing);
     const auto failed = h.expect(snapshotWith(LinkPhase::notResponding), "failure");
     EXPECT_EQ(failed.snapshot()->statusMessage, c.text);
     EXPECT_EQ(loginsOf(h.printer).size(), 1u);

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <thread>
 
 #include "fake_printer/fake_o1_printer.hpp"
+#include "fake_printer/fake_pushes.hpp"
 #include "fake_printer/printer_paths.hpp"
 #include "session_test_support.hpp"
 
@@ -161,18 +161,29 @@ TEST(SessionPolling, ErrorPolicyOfPolls) {
   }
 }
 
+// The climate poll is answered only once the session has given up on it: the answer is
+// dropped, and a report pushed behind it shows that it was read without being applied.
 TEST(SessionPolling, LateAnswerToAPollIsNotApplied) {
   SessionHarness h;
-  h.printer.setReply(std::string(paths::tempHumidity),
-                     Reply::withData({{"temp", 99}, {"humity", 99}}).after(600ms));
+  LogCapture log;
+  h.printer.setReply(std::string(paths::tempHumidity), Reply::silence());
   LinkTiming timing = testTiming();
   timing.requestTimeout = 200ms;
   startPolled(h, timing);
-  ASSERT_TRUE(h.printer.waitForRequests(paths::peripheralStatus, 3));
-  std::this_thread::sleep_for(700ms);
-  const auto last = h.expect(ofKind(SessionEvent::Kind::snapshot), "later snapshot");
-  EXPECT_EQ(last.snapshot()->ambientCelsius, std::nullopt);
-  EXPECT_EQ(last.snapshot()->link, LinkPhase::reachable);
+  ASSERT_TRUE(h.printer.waitUntil(
+      [&] { return log.contains(LogLevel::debug, "DT002 /v1/project/device/temp-humity timed out"); }));
+  const auto requests = h.printer.requests();
+  const auto climate = std::find_if(requests.begin(), requests.end(),
+                                    [](const auto& r) { return r.url == paths::tempHumidity; });
+  ASSERT_NE(climate, requests.end());
+  h.printer.sendReply(*climate, Reply::withData({{"temp", 99}, {"humity", 99}}));
+  h.printer.send(fake::push::report(fake::push::reports::airPurifier, {{"airPurifierRunTime", 77}}));
+
+  const auto marked = h.expect(
+      [](const SessionEvent& e) { return e.snapshot() && e.snapshot()->airPurifierSeconds == 77; },
+      "the snapshot of the report behind the late answer");
+  EXPECT_EQ(marked.snapshot()->ambientCelsius, std::nullopt);
+  EXPECT_EQ(marked.snapshot()->link, LinkPhase::reachable);
 }
 
 TEST(SessionPolling, KeepAliveFailures) {

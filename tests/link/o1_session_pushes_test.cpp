@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fake_printer/fake_o1_printer.hpp"
@@ -67,6 +66,16 @@ class PushSession : public ::testing::Test {
   }
 
   void send(const json& message) { h.printer.send(message); }
+  // In one binary message, so that the session handles them all in one turn.
+  void sendTogether(const std::vector<json>& messages) {
+    h.printer.transport().sendBinary(push::envelopes(messages));
+  }
+
+  // Once no delayed pause is left, nothing more can report one.
+  void expectNoPendingPause() {
+    EXPECT_TRUE(h.waitForState([](const O1Session::State& s) { return s.pendingPauses == 0; }))
+        << "a pause still pending";
+  }
 
   // Sends a report that only marks the stream and returns the events that came before its
   // snapshot, described; `before` pushes are sent first, in order.
@@ -221,10 +230,10 @@ TEST_F(PushSession, ATaskListChangeRefreshesEverythingAtTheNextStep) {
 
 TEST_F(PushSession, APauseResumedWithinTheDelayIsNotReported) {
   startQuiet(quietTiming(1s));
-  EXPECT_EQ(eventsUpTo({push::notify({push::process("T1", "pause")}),
-                        push::notify({push::process("T1", "resume")})}),
-            (Trace{"snapshot", "snapshot"}));
-  std::this_thread::sleep_for(1500ms);
+  sendTogether({push::notify({push::process("T1", "pause")}),
+                push::notify({push::process("T1", "resume")})});
+  EXPECT_EQ(eventsUpTo(), (Trace{"snapshot", "snapshot"}));
+  expectNoPendingPause();
   EXPECT_EQ(eventsUpTo(), Trace{});
 }
 
@@ -258,35 +267,36 @@ TEST_F(PushSession, APauseCancelledInTheSameTurnIsNotReported) {
     send(push::notify({push::process("T1", "resume")}));
   }
   eventsUpTo();
-  std::this_thread::sleep_for(50ms);
+  expectNoPendingPause();
   eventsUpTo();
   EXPECT_EQ(countOf("event Job paused|T1", from), countOf("event Job resumed|T1", from));
 }
 
 TEST_F(PushSession, TwoPausesGiveOnePausedEventAfterTheSecond) {
-  startQuiet(quietTiming(1s));
-  send(push::notify({push::process("T1", "pause")}));
-  send(push::notify({push::process("T1", "pause")}));
+  startQuiet(quietTiming(200ms));
+  sendTogether({push::notify({push::process("T1", "pause")}),
+                push::notify({push::process("T1", "pause")})});
   const auto paused = h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; },
                                "Job paused");
   EXPECT_EQ(describe(paused), "event Job paused|T1");
   EXPECT_EQ(paused.jobEvent()->taskID, "T1");
-  std::this_thread::sleep_for(1500ms);
+  expectNoPendingPause();
   EXPECT_EQ(eventsUpTo(), Trace{});
   EXPECT_EQ(countOf("event Job paused|T1"), 1u);
 }
 
 TEST_F(PushSession, EndsAndCleaningDropAPendingPause) {
-  startQuiet(quietTiming(1s));
-  EXPECT_EQ(eventsUpTo({push::notify({push::process("T1", "pause")}),
-                        push::notify({push::process("T1", "finish")}),
-                        push::notify({push::process("T2", "pause")}),
-                        push::report(push::reports::deviceState, {{"mode", "Clean"}}),
-                        push::notify({push::process("T3", "pause")}),
-                        push::notify({push::cleanStart()})}),
+  startQuiet(quietTiming(200ms));
+  sendTogether({push::notify({push::process("T1", "pause")}),
+                push::notify({push::process("T1", "finish")}),
+                push::notify({push::process("T2", "pause")}),
+                push::report(push::reports::deviceState, {{"mode", "Clean"}}),
+                push::notify({push::process("T3", "pause")}),
+                push::notify({push::cleanStart()})});
+  EXPECT_EQ(eventsUpTo(),
             (Trace{"snapshot", "event Job finished|T1", "records T1 FINISHED", "snapshot",
                    "snapshot", "snapshot", "snapshot", "snapshot"}));
-  std::this_thread::sleep_for(1500ms);
+  expectNoPendingPause();
   EXPECT_EQ(eventsUpTo(), Trace{});
 
   // The mode in lower case is not the cleaning mode.
@@ -296,24 +306,61 @@ TEST_F(PushSession, EndsAndCleaningDropAPendingPause) {
   EXPECT_EQ(describe(h.seen.back()), "event Job paused|T4");
 }
 
-// Disconnecting the printer drops a pending pause; a plain reconnect keeps it.
+// Disconnecting the printer drops a pending pause; a plain reconnect keeps it. Each restart
+// is given as the pause's snapshot goes out, so it is taken up while the pause is pending.
 TEST_F(PushSession, AForgettingRestartCancelsAPendingPause) {
-  startQuiet(quietTiming(1s));
+  startQuiet(quietTiming(100ms));
+  h.atLinkEvent([](O1Session& s) { s.forget(); });
   send(push::notify({push::process("T1", "pause")}));
-  eventsUpTo();
-  h.session->forget().get();
-  std::this_thread::sleep_for(1500ms);
-  h.next([](const SessionEvent&) { return false; }, 100ms);
+  ASSERT_TRUE(h.waitForState([](const O1Session::State& s) {
+    return s.connectionGeneration == 1 && s.pendingPauses == 0;
+  }));
+  h.drain();
   EXPECT_EQ(countOf("event Job paused|T1"), 0u);
 
   h.printer.acceptPairingToken("PT2");
-  h.session->configure(h.address(), "PT2", FakePrinter::primaryKeyHash()).get();
+  const ConnectionGeneration configured =
+      h.session->configure(h.address(), "PT2", FakePrinter::primaryKeyHash()).get();
   h.expectPolled();
+  const std::string address = h.address();
+  h.atLinkEvent([address](O1Session& s) { s.reconnect(address); });
   send(push::notify({push::process("T2", "pause")}));
-  eventsUpTo();
-  h.session->reconnect(h.address()).get();
-  h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
-  EXPECT_EQ(describe(h.seen.back()), "event Job paused|T2");
+  const auto paused =
+      h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
+  EXPECT_EQ(describe(paused), "event Job paused|T2");
+  EXPECT_EQ(paused.generation, configured);  // the link it was reported on
+}
+
+// A pause reported on one link and due only after the link was restarted for a new address
+// goes out under the generation of the link it was reported on: it is news of that printer,
+// not of the one reached since.
+TEST_F(PushSession, APauseDueAfterAnAddressChangeKeepsItsGeneration) {
+  FakeO1Printer other;
+  other.acceptPairingToken("PT");
+  startQuiet(quietTiming(100ms));
+  eventsUpTo({push::notify({push::taskUpdate({{"id", "T1"}, {"name", "Mug"}, {"status", "PRINTING"}})})});
+
+  // The new address is given on the link thread as the pause's snapshot goes out, right after
+  // the pause was scheduled, so it is taken up before the pause can be due.
+  const std::string newAddress = other.address();
+  h.atLinkEvent([newAddress](O1Session& s) { s.updateHost(newAddress); });
+  send(push::notify({push::process("T1", "pause")}));
+  const auto paused =
+      h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
+  EXPECT_EQ(paused.jobEvent()->title, "Job paused");
+  EXPECT_EQ(paused.jobEvent()->taskID, "T1");
+  EXPECT_EQ(paused.generation, 0u);
+  const auto restarted = h.find([](const SessionEvent& e) { return e.generation == 1; });
+  ASSERT_TRUE(restarted);
+  EXPECT_LT(*restarted, h.seen.size() - 1) << "the pause went out before the restart";
+
+  // The new link runs on, under its own generation.
+  const EventTest polledThere = [](const SessionEvent& e) {
+    return e.generation == 1 && polledSnapshot()(e);
+  };
+  if (!h.find(polledThere)) h.expect(polledThere, "polled at the new address");
+  EXPECT_EQ(other.connectionCount(), 1);
+  h.session.reset();  // before the other printer goes
 }
 
 // --- Nozzle checks, pairing and hostile values ---------------------------------------------

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
+#include <memory>
 
 #include "fake_printer/fake_envelope.hpp"
 #include "fake_printer/fake_o1_printer.hpp"
@@ -30,6 +32,16 @@ void startPolled(SessionHarness& h, LinkTiming timing = testTiming()) {
   h.printer.acceptPairingToken("PT");
   h.startSession("PT", {}, timing);
   h.expectPolled();
+}
+
+// After round 0 nothing is polled or pinged for a minute, and a link that ends stays down as
+// long, so the only requests that wait are a test's own.
+LinkTiming quietTiming() {
+  LinkTiming t = testTiming();
+  t.pollStep = 60s;
+  t.keepAliveInterval = 60s;
+  t.reconnectPause = 60s;
+  return t;
 }
 
 TEST(SessionRequests, BytesAndIdsOfEveryRequest) {
@@ -70,7 +82,7 @@ TEST(SessionRequests, IdsWrapAfter65499) {
 
 TEST(SessionRequests, FormsOfAResponse) {
   SessionHarness h;
-  startPolled(h);
+  startPolled(h, quietTiming());
   struct Case {
     const char* name;
     Reply reply;
@@ -151,8 +163,13 @@ TEST(SessionRequests, FormsOfAResponse) {
 
 TEST(SessionRequests, LateResponseIsDropped) {
   SessionHarness h;
-  startPolled(h);
-  h.printer.setNextReply(testURL, Reply::withData({{"late", true}}).after(600ms));
+  startPolled(h, quietTiming());
+  // The first request is answered only once the second one waits.
+  auto held = std::make_shared<std::promise<fake::LoggedRequest>>();
+  auto first = held->get_future();
+  h.printer.setNextReply(testURL, Reply::handledBy([held](FakeO1Printer&, const fake::LoggedRequest& r) {
+                           held->set_value(r);
+                         }));
   auto timedOut = h.session->requestForTesting(testURL, JSONValue::object(), 200ms);
   try {
     timedOut.get();
@@ -163,7 +180,12 @@ TEST(SessionRequests, LateResponseIsDropped) {
               "The printer did not answer on port " + std::to_string(h.printer.port()) + ".");
   }
   // The late answer arrives while the next request waits, and must not be taken for it.
-  h.printer.setNextReply(testURL, Reply::withData({{"own", true}}).after(800ms));
+  ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
+  h.printer.setNextReply(testURL, Reply::handledBy([late = first.get()](FakeO1Printer& p,
+                                                                       const fake::LoggedRequest& r) {
+                           p.sendReply(late, Reply::withData({{"late", true}}));
+                           p.sendReply(r, Reply::withData({{"own", true}}));
+                         }));
   auto next = h.session->requestForTesting(testURL, JSONValue::object(), 5s);
   EXPECT_EQ(next.get(), JSONValue::parse(R"({"own":true})"));
   EXPECT_EQ(h.session->inspect().waitingRequests, 0u);
@@ -171,7 +193,7 @@ TEST(SessionRequests, LateResponseIsDropped) {
 
 TEST(SessionRequests, WaitingRequestsFailClosedAtALinkEnd) {
   SessionHarness h;
-  startPolled(h);
+  startPolled(h, quietTiming());
   h.printer.setReply(testURL, Reply::silence());
   std::vector<std::future<JSONValue>> waiting;
   for (int i = 0; i < 3; ++i) {

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/system_log.hpp"
@@ -24,12 +27,14 @@ using fake::FakePrinter;
 using fake::Reply;
 
 // The link's schedule at a fiftieth of its pace. Waits that only bound a healthy exchange stay
-// long, so that a loaded machine does not turn them into failures.
+// long, so that a loaded machine does not turn them into failures; so does the pairing window,
+// which bounds how long a test may take to press the button.
 inline LinkTiming testTiming(double factor = 0.02) {
   LinkTiming t = LinkTiming{}.scaled(factor);
   t.connectDeadline = 10s;
   t.requestTimeout = 5s;
   t.pairingStateTimeout = 5s;
+  t.pairingWindow = 30s;
   return t;
 }
 
@@ -91,9 +96,24 @@ class LogCapture {
 };
 
 // A session on the fake printer, with every event it yielded kept in order.
+//
+// The events are taken off the session's queue on the link thread itself, as each is pushed
+// (through the queue's wake-up), so that once a call that waits on the link thread has
+// returned (`inspect()`, a command's generation), every event the session pushed before it is
+// here. A test may also watch them there, to give a command at an exact point of the link's
+// work (`onLinkEvent`).
 class SessionHarness {
  public:
   FakeO1Printer printer;
+
+ private:
+  // Declared before the session, which pushes until it is gone.
+  std::mutex inboxMutex_;
+  std::condition_variable inboxChanged_;
+  std::deque<SessionEvent> inbox_;
+  std::function<void(const SessionEvent&)> onLinkEvent_;
+
+ public:
   std::unique_ptr<O1Session> session;
   std::vector<SessionEvent> seen;
 
@@ -105,6 +125,38 @@ class SessionHarness {
     options.timing = timing;
     session = std::make_unique<O1Session>(std::move(host), std::move(pairingToken), std::move(pin),
                                           options);
+    SessionEventQueue& queue = session->events();
+    // The queue calls this whenever a push finds it empty; emptied here, it always is.
+    queue.setWakeUp([this, &queue] {
+      while (auto event = queue.tryPop()) {
+        std::lock_guard lock(inboxMutex_);
+        if (onLinkEvent_) onLinkEvent_(*event);
+        inbox_.push_back(std::move(*event));
+      }
+      inboxChanged_.notify_all();
+    });
+  }
+
+  // `watch` sees every event from now on, on the link thread, just as the session pushes it
+  // and before the session goes on. It may give the session commands, but must not wait on
+  // the link thread (no `inspect()`, no waiting on a command's generation) or on this harness.
+  void onLinkEvent(std::function<void(const SessionEvent&)> watch) {
+    std::lock_guard lock(inboxMutex_);
+    onLinkEvent_ = std::move(watch);
+  }
+
+  // Gives `command` once, on the link thread, as the first event from now on that passes
+  // `when` goes out: before the session goes on with what it was doing, and so before any
+  // timer it has just set can be due. `command` may outlive the test's locals: capture copies.
+  void atLinkEvent(std::function<void(O1Session&)> command,
+                   EventTest when = [](const SessionEvent&) { return true; }) {
+    O1Session* target = session.get();
+    auto given = std::make_shared<bool>(false);  // touched on the link thread only
+    onLinkEvent([=](const SessionEvent& e) {
+      if (*given || !when(e)) return;
+      *given = true;
+      command(*target);
+    });
   }
 
   void startSession(std::string pairingToken = {}, std::string pin = {},
@@ -117,13 +169,33 @@ class SessionHarness {
   std::optional<SessionEvent> next(const EventTest& test,
                                    std::chrono::milliseconds limit = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    std::unique_lock lock(inboxMutex_);
     for (;;) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= deadline) return std::nullopt;
-      auto event = session->events().waitPop(deadline - now);
-      if (!event) return std::nullopt;
-      seen.push_back(*event);
-      if (test(*event)) return event;
+      if (!inboxChanged_.wait_until(lock, deadline, [this] { return !inbox_.empty(); })) {
+        return std::nullopt;
+      }
+      SessionEvent event = std::move(inbox_.front());
+      inbox_.pop_front();
+      seen.push_back(event);
+      if (test(event)) return event;
+    }
+  }
+
+  // Moves every event pushed so far into `seen`, without waiting for more.
+  void drain() {
+    std::lock_guard lock(inboxMutex_);
+    for (SessionEvent& event : inbox_) seen.push_back(std::move(event));
+    inbox_.clear();
+  }
+
+  // Waits until the session's state passes `test`; false when it does not in time.
+  bool waitForState(const std::function<bool(const O1Session::State&)>& test,
+                    std::chrono::milliseconds limit = 20s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      if (test(session->inspect())) return true;
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(2ms);
     }
   }
 
