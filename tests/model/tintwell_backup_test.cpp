@@ -308,8 +308,13 @@ TEST_F(BackupTest, ApplyingWritesTheStoredFormsAndClearsWhatEarlierBuildsLeft) {
   // The same job twice, the later report with a name: one row, merged.
   text = edited(text, "\"completedJobs\" : [",
                 "\"completedJobs\" : [{\"taskID\" : \"T42\", \"name\" : \"\", \"status\" : \"FINISHED\"},");
+  // An event repeated under its id: the table takes it once.
+  const auto eventsStart = text.find("\"events\" : [") + 12;
+  const std::string event = text.substr(eventsStart, text.find("\n  ],\n  \"exportedAt\"") - eventsStart);
+  text.insert(eventsStart, event + ",");
   store->applyBackup(TintwellBackup::decode(text));
 
+  EXPECT_EQ(store->loadEvents().size(), 1U);
   EXPECT_EQ(store->loadCartridgeCosts(), defaultInkPrices());
   EXPECT_TRUE(store->loadInkSupplyTrackingStarted());
   EXPECT_EQ(store->loadTemperatureUnit(), TemperatureUnit::celsius);
