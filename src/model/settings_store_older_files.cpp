@@ -201,8 +201,11 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
     });
   }
 
-  // Moves an older copy of the token from the user defaults into the secret store.
-  (void)loadPairingCredentials();
+  // Moves an older copy of the token into the secret store; the secret store is asked only
+  // when there is one, since it may be slow to answer.
+  if (defaults_.value(defaultsKey::pairingToken) || database_->stringSetting(settingsKey::pairingToken)) {
+    (void)loadPairingCredentials();
+  }
 }
 
 void SettingsStore::migrateSandboxPreferencesIfNeeded() {
