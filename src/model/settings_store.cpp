@@ -9,6 +9,7 @@
 #include "base/regex.hpp"
 #include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
+#include "model/defaults_values.hpp"
 #include "model/settings_keys.hpp"
 #include "model/settings_values.hpp"
 #include "model/temporary_directory.hpp"
@@ -32,44 +33,6 @@ std::filesystem::path historyFolderBelow(const std::filesystem::path& home) {
 #else
   return home / ".local" / "share" / "Tintwell";
 #endif
-}
-
-// The user defaults are read leniently: a platform store may hand back a number or a flag
-// as text.
-std::optional<std::string> defaultsText(const UserDefaults& defaults, std::string_view key) {
-  const auto value = defaults.value(key);
-  if (!value) return std::nullopt;
-  if (const auto* text = std::get_if<std::string>(&*value)) return *text;
-  return std::nullopt;
-}
-
-std::optional<std::string> defaultsBytes(const UserDefaults& defaults, std::string_view key) {
-  const auto value = defaults.value(key);
-  if (!value) return std::nullopt;
-  if (const auto* data = std::get_if<DefaultsData>(&*value)) return data->bytes;
-  if (const auto* text = std::get_if<std::string>(&*value)) return *text;
-  return std::nullopt;
-}
-
-std::optional<bool> defaultsBool(const UserDefaults& defaults, std::string_view key) {
-  const auto value = defaults.value(key);
-  if (!value) return std::nullopt;
-  if (const auto* flag = std::get_if<bool>(&*value)) return *flag;
-  if (const auto* number = std::get_if<double>(&*value)) return *number != 0;
-  if (const auto* text = std::get_if<std::string>(&*value)) {
-    const std::string lower = lowercased(*text);
-    if (lower == "true" || lower == "1") return true;
-    if (lower == "false" || lower == "0") return false;
-  }
-  return std::nullopt;
-}
-
-std::optional<double> defaultsDouble(const UserDefaults& defaults, std::string_view key) {
-  const auto value = defaults.value(key);
-  if (!value) return std::nullopt;
-  if (const auto* number = std::get_if<double>(&*value)) return *number;
-  if (const auto* text = std::get_if<std::string>(&*value)) return parseCDouble(*text);
-  return std::nullopt;
 }
 
 bool matchesWhole(std::string_view pattern, std::string_view text) {
@@ -164,18 +127,6 @@ void SettingsStore::openDatabase(const StorageLocations& locations) {
   database_ = TintwellDatabase::openInMemory();
   placement_ = DatabasePlacement::inMemory;
   logProblem("History is kept in memory for this run", "nothing will be saved");
-}
-
-void SettingsStore::copyLegacyHistoryFolder(const std::filesystem::path&) {
-  // Comes with the import of earlier builds' files.
-}
-
-void SettingsStore::migrateLegacyStorageIfNeeded() {
-  // Comes with the import of earlier builds' files.
-}
-
-void SettingsStore::migrateSandboxPreferencesIfNeeded() {
-  // Comes with the import of earlier builds' files.
 }
 
 // Plain settings

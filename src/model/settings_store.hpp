@@ -45,6 +45,8 @@ struct StorageLocations {
   std::filesystem::path studioLogsDirectory() const;
 };
 
+struct TintwellBackup;
+
 using KnownCartridgeSerials = std::map<std::string, KnownCartridgeSerial, std::less<>>;
 using CartridgeRefillResets = std::map<std::string, CartridgeRefillReset, std::less<>>;
 
@@ -147,6 +149,18 @@ class SettingsStore {
   void removeLegacyHistoryFiles();
   // Counts every Studio log present now as imported.
   void markCurrentStudioLogsImported();
+
+  // A backup of every stored setting and list except the pairing credentials, read through
+  // the loaders above.
+  TintwellBackup makeBackup(Instant exportedAt);
+  // Writes `makeBackup(exportedAt)` to `file` (0600), whole or not at all. Throws
+  // TintwellBackupError (encodeFailed, writeFailed).
+  void exportBackup(const std::filesystem::path& file, Instant exportedAt);
+  // Replaces the settings and the history with the backup's, in one transaction: when it
+  // throws (TintwellBackupError::unsupportedFormatVersion, DatabaseError) nothing has
+  // changed. Lists are merged by id first. A pairing token in the backup becomes the stored
+  // one and drops the stored certificate pin; without one both stay.
+  void applyBackup(const TintwellBackup& backup);
 
  private:
   void openDatabase(const StorageLocations& locations);

@@ -117,7 +117,9 @@ TEST_F(SettingsStoreTest, AnUnusableHistoryFolderFallsBackToAPrivateTemporaryOne
   }
   EXPECT_THAT(log.all(), HasSubstr("for this run only"));
 
-  // The next start uses the history folder again and never that temporary database.
+  // The next start uses the history folder again and never that temporary database. (The
+  // address's user-default copy would come back as an older value; it is not what is tested.)
+  defaults.removeValue(defaultsKey::printerHost);
   std::filesystem::remove(historyFolder());
   auto next = makeStore();
   EXPECT_EQ(next->databasePlacement(), DatabasePlacement::historyFolder);
@@ -151,13 +153,16 @@ TEST_F(SettingsStoreTest, OlderEventsInTheUserDefaultsAreReadWhileTheTableIsEmpt
   }
   defaults.setValue(defaultsKey::jobEvents, DefaultsData{JSONValue::array(older).jsonText()});
   auto store = makeStore();
+  RawDatabase raw(store->database().path());
+  // The start imported them; with the table emptied again, loading reads the older list.
+  EXPECT_EQ(raw.rows("SELECT count(*) FROM activity_events"), Rows{{"int:50"}});
+  raw.execute("DELETE FROM activity_events");
   const auto events = store->loadEvents();
   ASSERT_EQ(events.size(), 50U);
   EXPECT_EQ(events.front().detail, "E0");
   EXPECT_EQ(events.back().detail, "E59");
   for (const JobEvent& e : events) EXPECT_EQ(e.kind, EventKind::job);
   EXPECT_EQ(events[1].date, utc(2025, 4, 1) - std::chrono::minutes(2));
-  RawDatabase raw(store->database().path());
   EXPECT_EQ(raw.rows("SELECT count(*) FROM activity_events"), Rows{{"int:0"}});
 
   // Rows in the table win over the older list.
