@@ -8,6 +8,7 @@ packages=(
   g++ make cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format git
   # libraries
   libasio-dev libssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev zlib1g-dev libsqlite3-dev
+  libplist-dev
   # desktop: Qt 6 with SVG icons, the keyring client (libsecret is loaded at run time by QtKeychain)
   qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsecret-1-0
   # test peer, tests and benchmarks

@@ -30,8 +30,7 @@ class SessionLookupTest : public ::testing::Test {
     O1SessionOptions options;
     options.timing = timing;
     options.lookUp = lookups.step();
-    h.session = std::make_unique<O1Session>("printer.test:" + std::to_string(h.printer.port()),
-                                            "PT", "", options);
+    h.makeSession("printer.test:" + std::to_string(h.printer.port()), "PT", "", options);
     h.session->start();
     ASSERT_TRUE(lookups.waitForAsked(1));
   }

@@ -123,8 +123,13 @@ class SessionHarness {
                    LinkTiming timing = testTiming()) {
     O1SessionOptions options;
     options.timing = timing;
+    makeSession(std::move(host), std::move(pairingToken), std::move(pin), std::move(options));
+  }
+
+  void makeSession(std::string host, std::string pairingToken, std::string pin,
+                   O1SessionOptions options) {
     session = std::make_unique<O1Session>(std::move(host), std::move(pairingToken), std::move(pin),
-                                          options);
+                                          std::move(options));
     SessionEventQueue& queue = session->events();
     // The queue calls this whenever a push finds it empty; emptied here, it always is.
     queue.setWakeUp([this, &queue] {

@@ -54,8 +54,8 @@ void fill(SettingsStore& store) {
   store.saveDismissedInkSupplyAlerts({"UV-M", "UV-C"});
   store.saveStudioLogFileMTimes({{"/logs/main.log", 757382400.25}});
   MaintenanceSnapshot maintenance;
-  maintenance.head1StandardCleanCount = 12;
-  maintenance.inkPadCleanedAt = utc(2025, 1, 10, 9);
+  maintenance.values.head1StandardCleanCount = 12;
+  maintenance.values.inkPadCleanedAt = utc(2025, 1, 10, 9);
   maintenance.lastSource = MaintenanceSource::live;
   store.saveMaintenance(maintenance);
   MaintenanceCounterSample sample;
