@@ -46,8 +46,7 @@ QColor inkColor(std::string_view name) {
   if (startsWith("Moisturizing Fluid")) return Palette::makeColor(0.55, 0.82, 0.95);
   if (startsWith("Waste")) return grey(0.35);
 
-  // Equal as text, not as bytes: a composed and a decomposed spelling are the same name.
-  const std::string key = canonicalForm(n);
+  const std::string_view key = n;
   if (key == "Cyan") return Palette::makeColor(0.20, 0.78, 0.95);
   if (key == "Magenta") return Palette::makeColor(0.93, 0.28, 0.55);
   if (key == "Yellow") return Palette::makeColor(0.98, 0.86, 0.20);
