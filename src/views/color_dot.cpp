@@ -11,6 +11,7 @@ namespace tintwell::views {
 ColorDot::ColorDot(int diameter, QWidget* parent)
     : QWidget(parent), diameter_(std::max(1, diameter)), color_(Palette::secondaryText()) {
   setFixedSize(diameter_, diameter_);
+  setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 void ColorDot::setColor(const QColor& color) {
