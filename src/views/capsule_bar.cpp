@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 
@@ -50,8 +49,12 @@ qreal CapsuleBar::fillWidth(qreal trackWidth) const {
   return std::min(trackWidth, std::max<qreal>(trackWidth * fraction_, minimumFillWidth_));
 }
 
-QSize CapsuleBar::sizeHint() const { return {120, barHeight_}; }
-QSize CapsuleBar::minimumSizeHint() const { return {barHeight_, barHeight_}; }
+QSize CapsuleBar::sizeHint() const {
+  return {120, barHeight_};
+}
+QSize CapsuleBar::minimumSizeHint() const {
+  return {barHeight_, barHeight_};
+}
 
 void CapsuleBar::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -1,7 +1,6 @@
 #include "views/color_dot.hpp"
 
 #include <QPainter>
-
 #include <algorithm>
 
 #include "views/palette.hpp"

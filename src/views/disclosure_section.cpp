@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
-
 #include <algorithm>
 
 #include "views/palette.hpp"
@@ -63,7 +62,8 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QColor chevronColor = hasFocus() ? selectionHighlight() : Palette::secondaryText();
-  const QString chevron = isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
+  const QString chevron =
+      isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
   const qreal ratio = devicePixelRatioF();
   painter.drawPixmap(QPoint(0, (height() - chevronSize) / 2),
                      symbolPixmap(chevron, chevronSize, chevronColor, ratio));
@@ -93,10 +93,16 @@ void DisclosureSection::setTitle(const QString& title) {
   header_->updateGeometry();
 }
 
-QString DisclosureSection::title() const { return header_->text(); }
+QString DisclosureSection::title() const {
+  return header_->text();
+}
 
-void DisclosureSection::setSummary(const QString& summary) { header_->setSummary(summary); }
-QString DisclosureSection::summary() const { return header_->summary(); }
+void DisclosureSection::setSummary(const QString& summary) {
+  header_->setSummary(summary);
+}
+QString DisclosureSection::summary() const {
+  return header_->summary();
+}
 
 void DisclosureSection::setContentWidget(QWidget* content) {
   if (content == content_) return;

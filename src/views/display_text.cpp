@@ -16,11 +16,15 @@ QString fromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QColor grey(double whiteLevel) { return Palette::makeColor(whiteLevel, whiteLevel, whiteLevel); }
+QColor grey(double whiteLevel) {
+  return Palette::makeColor(whiteLevel, whiteLevel, whiteLevel);
+}
 
 }  // namespace
 
-QString absentText() { return QString(QChar(emDash)); }
+QString absentText() {
+  return QString(QChar(emDash));
+}
 
 QString percentText(std::optional<double> percent) {
   if (!percent || !std::isfinite(*percent)) return absentText();

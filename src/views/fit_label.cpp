@@ -3,7 +3,6 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 
@@ -36,7 +35,8 @@ FittedText fitText(const QString& text, const QFont& font, int width, double min
     if (fits(text, smaller, width)) return {smaller, text, false};
   }
   QFont smallestFont = withPixelSize(font, std::min(full, smallest));
-  const QString cut = QFontMetricsF(smallestFont).elidedText(text, Qt::ElideRight, std::max(0, width));
+  const QString cut =
+      QFontMetricsF(smallestFont).elidedText(text, Qt::ElideRight, std::max(0, width));
   return {smallestFont, cut, cut != text};
 }
 
@@ -44,7 +44,9 @@ FitLabel::FitLabel(QWidget* parent) : QWidget(parent) {
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-FitLabel::FitLabel(const QString& text, QWidget* parent) : FitLabel(parent) { setText(text); }
+FitLabel::FitLabel(const QString& text, QWidget* parent) : FitLabel(parent) {
+  setText(text);
+}
 
 void FitLabel::setText(const QString& text) {
   if (text == text_) return;
@@ -68,7 +70,9 @@ void FitLabel::setColor(const QColor& color) {
   update();
 }
 
-FittedText FitLabel::fitted() const { return fitText(text_, font(), width(), minimumScale_); }
+FittedText FitLabel::fitted() const {
+  return fitText(text_, font(), width(), minimumScale_);
+}
 
 QSize FitLabel::sizeHint() const {
   const QFontMetricsF metrics(font());

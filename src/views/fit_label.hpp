@@ -4,7 +4,6 @@
 #include <QFont>
 #include <QString>
 #include <QWidget>
-
 #include <optional>
 
 namespace tintwell::views {

@@ -64,6 +64,8 @@ const QColor& Palette::unknown() {
   return color;
 }
 
-QColor selectionHighlight() { return QColor(0, 122, 255); }
+QColor selectionHighlight() {
+  return QColor(0, 122, 255);
+}
 
 }  // namespace tintwell::views

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
-
 #include <algorithm>
 
 #include "views/palette.hpp"
@@ -113,7 +112,9 @@ void SegmentedControl::setCurrentIndex(int index) {
   emit currentIndexChanged(index);
 }
 
-void SegmentedControl::chosen(int index) { setCurrentIndex(index); }
+void SegmentedControl::chosen(int index) {
+  setCurrentIndex(index);
+}
 
 void SegmentedControl::paintEvent(QPaintEvent*) {
   QPainter painter(this);

@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
-
 #include <vector>
 
 namespace tintwell::views {

@@ -30,8 +30,12 @@ void SymbolLabel::setSystemImage(const QString& systemImage) {
   refresh();
 }
 
-void SymbolLabel::setTitle(const QString& title) { text_->setText(title); }
-QString SymbolLabel::title() const { return text_->text(); }
+void SymbolLabel::setTitle(const QString& title) {
+  text_->setText(title);
+}
+QString SymbolLabel::title() const {
+  return text_->text();
+}
 
 void SymbolLabel::setColor(const QColor& color) {
   color_ = color;

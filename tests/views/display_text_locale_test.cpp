@@ -1,15 +1,13 @@
-#include "views/display_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QLocale>
-
 #include <cmath>
 #include <limits>
 #include <optional>
 #include <vector>
 
 #include "support/local_settings.hpp"
+#include "views/display_text.hpp"
 
 namespace tintwell::views {
 namespace {

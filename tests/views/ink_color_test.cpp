@@ -1,17 +1,20 @@
-#include "views/display_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "views/display_text.hpp"
 #include "views/palette.hpp"
 
 namespace tintwell::views {
 namespace {
 
-QColor srgb(double r, double g, double b) { return Palette::makeColor(r, g, b); }
-QColor grey(double w) { return Palette::makeColor(w, w, w); }
+QColor srgb(double r, double g, double b) {
+  return Palette::makeColor(r, g, b);
+}
+QColor grey(double w) {
+  return Palette::makeColor(w, w, w);
+}
 
 TEST(InkColor, FromTheDisplayName) {
   const QColor cyan = srgb(0.20, 0.78, 0.95);

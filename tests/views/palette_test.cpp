@@ -4,7 +4,6 @@
 
 #include <QPalette>
 #include <QStyle>
-
 #include <vector>
 
 #include "views/dark_look.hpp"

@@ -4,7 +4,6 @@
 
 #include <QImage>
 #include <QPainter>
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -15,13 +14,39 @@ namespace {
 
 // Every symbol name the windows, tabs and sheets show.
 const QStringList namesTheViewsUse = {
-    "gauge.with.dots.needle.67percent", "chart.bar.xaxis", "drop.fill", "list.bullet.rectangle",
-    "clock.arrow.circlepath", "shippingbox", "arrow.clockwise", "gearshape", "info.circle",
-    "printer.fill", "wifi", "clock", "doc.text", "chart.bar.fill", "thermometer.medium",
-    "humidity", "moon.zzz.fill", "square.stack", "timer", "drop.triangle", "trash",
-    "exclamationmark.circle", "exclamationmark.triangle.fill", "wrench.and.screwdriver",
-    "minus.circle.fill", "plus.circle.fill", "chevron.down", "chevron.right", "bell",
-    "bell.slash", "network", "checkmark.circle.fill", "button.programmable",
+    "gauge.with.dots.needle.67percent",
+    "chart.bar.xaxis",
+    "drop.fill",
+    "list.bullet.rectangle",
+    "clock.arrow.circlepath",
+    "shippingbox",
+    "arrow.clockwise",
+    "gearshape",
+    "info.circle",
+    "printer.fill",
+    "wifi",
+    "clock",
+    "doc.text",
+    "chart.bar.fill",
+    "thermometer.medium",
+    "humidity",
+    "moon.zzz.fill",
+    "square.stack",
+    "timer",
+    "drop.triangle",
+    "trash",
+    "exclamationmark.circle",
+    "exclamationmark.triangle.fill",
+    "wrench.and.screwdriver",
+    "minus.circle.fill",
+    "plus.circle.fill",
+    "chevron.down",
+    "chevron.right",
+    "bell",
+    "bell.slash",
+    "network",
+    "checkmark.circle.fill",
+    "button.programmable",
 };
 
 struct Coverage {
@@ -41,8 +66,8 @@ Coverage coverage(const QImage& image, QColor tint) {
       if (qAlpha(p) == 255) ++c.solid;
       // Faint edge pixels lose colour precision in premultiplied storage; judge the rest.
       const auto near = [](int a, int b) { return std::abs(a - b) <= 2; };
-      if (qAlpha(p) >= 128 &&
-          !(near(qRed(p), tint.red()) && near(qGreen(p), tint.green()) && near(qBlue(p), tint.blue()))) {
+      if (qAlpha(p) >= 128 && !(near(qRed(p), tint.red()) && near(qGreen(p), tint.green()) &&
+                                near(qBlue(p), tint.blue()))) {
         c.onlyTint = false;
       }
     }
@@ -82,12 +107,14 @@ TEST(SymbolIcons, EveryNameDrawsAShapeOfItsOwnInTheTint) {
 TEST(SymbolIcons, NoTwoNamesShareADrawing) {
   std::vector<QImage> images;
   for (const QString& name : namesTheViewsUse) {
-    images.push_back(symbolPixmap(name, 32, Qt::white).toImage().convertToFormat(QImage::Format_ARGB32));
+    images.push_back(
+        symbolPixmap(name, 32, Qt::white).toImage().convertToFormat(QImage::Format_ARGB32));
   }
   for (std::size_t i = 0; i < images.size(); ++i) {
     for (std::size_t j = i + 1; j < images.size(); ++j) {
-      EXPECT_NE(images[i], images[j]) << namesTheViewsUse[static_cast<int>(i)].toStdString()
-                                      << " and " << namesTheViewsUse[static_cast<int>(j)].toStdString();
+      EXPECT_NE(images[i], images[j])
+          << namesTheViewsUse[static_cast<int>(i)].toStdString() << " and "
+          << namesTheViewsUse[static_cast<int>(j)].toStdString();
     }
   }
 }
@@ -97,7 +124,8 @@ TEST(SymbolIcons, MarksInFilledShapesAreCutOut) {
   for (const char* name : {"checkmark.circle.fill", "plus.circle.fill", "minus.circle.fill",
                            "exclamationmark.triangle.fill"}) {
     SCOPED_TRACE(name);
-    const QImage image = symbolPixmap(name, 48, Qt::red).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image =
+        symbolPixmap(name, 48, Qt::red).toImage().convertToFormat(QImage::Format_ARGB32);
     const Coverage c = coverage(image, Qt::red);
     EXPECT_TRUE(c.onlyTint);
     bool hole = false;
@@ -111,8 +139,8 @@ TEST(SymbolIcons, MarksInFilledShapesAreCutOut) {
 TEST(SymbolIcons, AnUnknownNameGivesTheNeutralPlaceholder) {
   EXPECT_FALSE(hasSymbol("no.such.symbol"));
   EXPECT_FALSE(hasSymbol(""));
-  for (const QString& name : {QString("no.such.symbol"), QString(), QString("../gearshape"),
-                              QString("placeholder")}) {
+  for (const QString& name :
+       {QString("no.such.symbol"), QString(), QString("../gearshape"), QString("placeholder")}) {
     const QImage image = symbolPixmap(name, 24, Qt::white).toImage();
     EXPECT_GT(coverage(image, Qt::white).covered, 0) << name.toStdString();
   }

@@ -8,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -89,7 +88,7 @@ TEST(CapsuleBar, TheFractionIsClampedToTheTrack) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<Case> cases = {
-      {0.0, 0.0}, {0.3, 0.3}, {1.0, 1.0}, {1.04, 1.0}, {-0.03, 0.0},
+      {0.0, 0.0}, {0.3, 0.3}, {1.0, 1.0},  {1.04, 1.0},  {-0.03, 0.0},
       {nan, 0.0}, {inf, 1.0}, {-inf, 0.0}, {1e-9, 1e-9},
   };
   for (const Case& c : cases) {
@@ -133,9 +132,13 @@ TEST(CapsuleBar, DrawsTheFillFromTheLeftInItsColour) {
 
 // --- FitLabel --------------------------------------------------------------------------------
 
-QFont seventeen() { return font(TextStyle::title2, QFont::Bold); }
+QFont seventeen() {
+  return font(TextStyle::title2, QFont::Bold);
+}
 
-int widthOf(const QString& text, const QFont& f) { return QFontMetrics(f).horizontalAdvance(text); }
+int widthOf(const QString& text, const QFont& f) {
+  return QFontMetrics(f).horizontalAdvance(text);
+}
 
 TEST(FitText, KeepsTheFullSizeWhenTheTextFits) {
   const QString text = QStringLiteral("Ready");
@@ -219,7 +222,8 @@ TEST(FitLabel, PaintsInItsColour) {
 // --- SegmentedControl ------------------------------------------------------------------------
 
 QStringList ranges() {
-  return {QStringLiteral("7D"), QStringLiteral("30D"), QStringLiteral("90D"), QStringLiteral("All")};
+  return {QStringLiteral("7D"), QStringLiteral("30D"), QStringLiteral("90D"),
+          QStringLiteral("All")};
 }
 
 TEST(SegmentedControl, StartsOnTheFirstChoice) {
@@ -358,7 +362,8 @@ TEST(DisclosureSection, ContentAddedLaterFollowsTheState) {
 
 TEST(DisclosureSection, ALongSummaryIsCutShortNotTheTitle) {
   DisclosureSection section(QStringLiteral("Studio logs"));
-  const QString summary = QStringLiteral("Last sync 26 Dec 2026 at 13:40:12 \u00b7 12 jobs \u00b7 3 cartridges");
+  const QString summary =
+      QStringLiteral("Last sync 26 Dec 2026 at 13:40:12 \u00b7 12 jobs \u00b7 3 cartridges");
   section.setSummary(summary);
   EXPECT_EQ(section.summary(), summary);
   section.show();
@@ -395,14 +400,16 @@ TEST(ColorDot, AFixedCircleInItsColourWithAnOptionalOutline) {
 }
 
 TEST(SectionHeading, HeadlineInTheAccentWithItsSymbol) {
-  SectionHeading heading(QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("Active now"));
+  SectionHeading heading(QStringLiteral("exclamationmark.triangle.fill"),
+                         QStringLiteral("Active now"));
   EXPECT_EQ(heading.title(), QStringLiteral("Active now"));
   EXPECT_EQ(heading.systemImage(), QStringLiteral("exclamationmark.triangle.fill"));
   EXPECT_EQ(heading.textLabel()->font().pixelSize(), 13);
   EXPECT_TRUE(heading.textLabel()->font().bold());
   EXPECT_EQ(heading.textLabel()->palette().color(QPalette::WindowText), Palette::accent());
   ASSERT_FALSE(heading.iconLabel()->pixmap().isNull());
-  const QImage icon = heading.iconLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage icon =
+      heading.iconLabel()->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
   // Somewhere the triangle is solid accent.
   bool accent = false;
   for (int y = 0; y < icon.height(); ++y) {

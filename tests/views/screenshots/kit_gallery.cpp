@@ -71,12 +71,18 @@ QLayout* paletteSwatches() {
     QColor color;
   };
   const Entry entries[] = {
-      {"pageBackground", Palette::pageBackground()}, {"cardFill", Palette::cardFill()},
-      {"insetCardFill", Palette::insetCardFill()},   {"raisedFill", Palette::raisedFill()},
-      {"cardStroke", Palette::cardStroke()},         {"accent", Palette::accent()},
-      {"secondaryText", Palette::secondaryText()},   {"primaryText", Palette::primaryText()},
-      {"good", Palette::good()},                     {"info", Palette::info()},
-      {"warning", Palette::warning()},               {"critical", Palette::critical()},
+      {"pageBackground", Palette::pageBackground()},
+      {"cardFill", Palette::cardFill()},
+      {"insetCardFill", Palette::insetCardFill()},
+      {"raisedFill", Palette::raisedFill()},
+      {"cardStroke", Palette::cardStroke()},
+      {"accent", Palette::accent()},
+      {"secondaryText", Palette::secondaryText()},
+      {"primaryText", Palette::primaryText()},
+      {"good", Palette::good()},
+      {"info", Palette::info()},
+      {"warning", Palette::warning()},
+      {"critical", Palette::critical()},
       {"unknown", Palette::unknown()},
   };
   auto* grid = new QGridLayout;
@@ -128,8 +134,8 @@ QLayout* cards() {
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(10, 10, 10, 10);
     inner->addWidget(caption(inset ? QStringLiteral("Inset card") : QStringLiteral("Card")));
-    inner->addWidget(text(inset ? QStringLiteral("125.0 ml") : QStringLiteral("63%"),
-                          TextStyle::title3));
+    inner->addWidget(
+        text(inset ? QStringLiteral("125.0 ml") : QStringLiteral("63%"), TextStyle::title3));
     row->addWidget(card);
   }
   column->addLayout(row);
@@ -213,9 +219,9 @@ QLayout* segmentedControls() {
   ranges->setCurrentIndex(1);
   ranges->setMaximumWidth(260);
   column->addWidget(ranges);
-  auto* filters = new SegmentedControl({QStringLiteral("All"), QStringLiteral("Jobs"),
-                                        QStringLiteral("Alarms"), QStringLiteral("Tanks"),
-                                        QStringLiteral("Activity")});
+  auto* filters =
+      new SegmentedControl({QStringLiteral("All"), QStringLiteral("Jobs"), QStringLiteral("Alarms"),
+                            QStringLiteral("Tanks"), QStringLiteral("Activity")});
   filters->setCurrentIndex(3);
   column->addWidget(filters);
   auto* disabled = new SegmentedControl({QStringLiteral("Celsius"), QStringLiteral("Fahrenheit")});
@@ -356,7 +362,8 @@ std::unique_ptr<QWidget> makeIconSheet() {
                           iconRow(64, Palette::primaryText(), true)));
   column->addWidget(group(QStringLiteral("Icons, 32 px, primary text"),
                           iconRow(32, Palette::primaryText(), true)));
-  column->addWidget(group(QStringLiteral("Icons, 20 px, accent"), iconRow(20, Palette::accent(), false)));
+  column->addWidget(
+      group(QStringLiteral("Icons, 20 px, accent"), iconRow(20, Palette::accent(), false)));
   column->addWidget(group(QStringLiteral("Icons, 13 px, secondary text"),
                           iconRow(13, Palette::secondaryText(), false)));
   return std::unique_ptr<QWidget>(page(column, QSize(900, 0)));

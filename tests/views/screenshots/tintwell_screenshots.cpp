@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
 #include <charconv>
 #include <cstdio>
 #include <functional>
@@ -57,7 +56,8 @@ int main(int argc, char** argv) {
   // Before the application exists: the command line is ours, not Qt's.
   std::vector<std::string_view> args(argv + 1, argv + argc);
   if (args.empty()) return usage();
-  const QString folder = QString::fromLocal8Bit(args[0].data(), static_cast<qsizetype>(args[0].size()));
+  const QString folder =
+      QString::fromLocal8Bit(args[0].data(), static_cast<qsizetype>(args[0].size()));
   double scale = 1.0;
   if (args.size() == 3 && args[1] == "--scale") {
     const auto result = std::from_chars(args[2].data(), args[2].data() + args[2].size(), scale);
