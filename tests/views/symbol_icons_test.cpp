@@ -175,6 +175,29 @@ TEST(SymbolIcons, TheIconDrawsAtTheSizeAskedForAndFadesWhenDisabled) {
   EXPECT_LT(qAlpha(middleDisabled), 128);
 }
 
+TEST(SymbolIcons, SharpOnADenseScreen) {
+  const QPixmap pixmap = symbolIcon("gearshape", Qt::white).pixmap(QSize(16, 16), 2.0);
+  EXPECT_EQ(pixmap.size(), QSize(32, 32));
+  EXPECT_DOUBLE_EQ(pixmap.devicePixelRatio(), 2.0);
+}
+
+TEST(SymbolIcons, PaintsCentredIntoTheRectItIsGiven) {
+  // Buttons and menus paint icons through QIcon::paint, not through a pixmap.
+  QImage image(40, 24, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    symbolIcon("drop.fill", Qt::green).paint(&painter, image.rect());
+  }
+  const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
+  EXPECT_EQ(qAlpha(argb.pixel(20, 15)), 255);  // the drop, in the middle
+  EXPECT_EQ(qGreen(argb.pixel(20, 15)), 255);
+  for (int y = 0; y < 24; ++y) {
+    EXPECT_EQ(qAlpha(argb.pixel(3, y)), 0);  // a square icon leaves the sides free
+    EXPECT_EQ(qAlpha(argb.pixel(36, y)), 0);
+  }
+}
+
 TEST(SymbolIcons, ATranslucentTintStaysTranslucent) {
   const QImage image = symbolPixmap("drop.fill", 32, QColor(255, 255, 255, 117)).toImage();
   const int alpha = qAlpha(image.convertToFormat(QImage::Format_ARGB32).pixel(16, 20));
