@@ -48,13 +48,12 @@ QPalette darkPalette() {
 
 void applyDarkLook(QApplication& application) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-    QApplication::setStyle(fusion);
+    application.setStyle(fusion);
   }
-  QApplication::setPalette(darkPalette());
-  QFont body = QApplication::font();
+  application.setPalette(darkPalette());
+  QFont body = application.font();
   body.setPixelSize(pixelSize(TextStyle::body));
-  QApplication::setFont(body);
-  (void)application;
+  application.setFont(body);
 }
 
 }  // namespace tintwell::views

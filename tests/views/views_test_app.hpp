@@ -19,6 +19,8 @@ class ViewsTestApp : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "views_test";
     static char* argv[] = {name, nullptr};
+    // CTest sets the platform; run by hand, the test still needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc, argv);
     applyDarkLook(*app_);
   }

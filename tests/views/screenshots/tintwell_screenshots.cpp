@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     return usage();
   }
 
+  // Pictures need no display; a platform named in the environment is used as given.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   tintwell::views::applyDarkLook(app);
