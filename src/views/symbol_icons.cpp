@@ -4,6 +4,7 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <memory>
@@ -151,10 +152,20 @@ bool hasSymbol(const QString& name) {
 
 QPixmap symbolPixmap(const QString& name, int pixels, const QColor& tint, qreal devicePixelRatio) {
   if (pixels <= 0) return {};
+  // Headers and rows draw their icons on every paint; drawing an SVG each time would show.
+  const QString key = QStringLiteral("tintwell.symbol/%1/%2/%3/%4")
+                          .arg(name)
+                          .arg(pixels)
+                          .arg(tint.rgba(), 8, 16, QLatin1Char('0'))
+                          .arg(qRound(devicePixelRatio * 100));
+  QPixmap pixmap;
+  if (QPixmapCache::find(key, &pixmap)) return pixmap;
   const int side = std::max(1, qRound(pixels * devicePixelRatio));
   QImage image = tinted(drawnImage(name, QSize(side, side)), tint);
   image.setDevicePixelRatio(devicePixelRatio);
-  return QPixmap::fromImage(image);
+  pixmap = QPixmap::fromImage(image);
+  QPixmapCache::insert(key, pixmap);
+  return pixmap;
 }
 
 QIcon symbolIcon(const QString& name, const QColor& tint) {
