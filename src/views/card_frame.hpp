@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QRectF>
+#include <QWidget>
+
+class QPainter;
+
+namespace tintwell::views {
+
+// The rounded card behind a group of content: the card fill (or the darker inset fill) with a
+// faint one-pixel outline.
+struct CardBackground {
+  bool inset = false;
+  qreal cornerRadius = 18;
+
+  void paint(QPainter& painter, const QRectF& rect) const;
+};
+
+// A container drawn on a CardBackground. Give it a layout like any other widget.
+class CardFrame : public QWidget {
+ public:
+  explicit CardFrame(QWidget* parent = nullptr);
+  explicit CardFrame(CardBackground background, QWidget* parent = nullptr);
+
+  const CardBackground& background() const { return background_; }
+  void setBackground(CardBackground background);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  CardBackground background_;
+};
+
+}  // namespace tintwell::views

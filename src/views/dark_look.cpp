@@ -1,0 +1,59 @@
+#include "views/dark_look.hpp"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+#include "views/palette.hpp"
+#include "views/text_styles.hpp"
+
+namespace tintwell::views {
+
+QPalette darkPalette() {
+  QPalette p;
+  const auto both = [&p](QPalette::ColorRole role, const QColor& color) {
+    p.setColor(QPalette::Active, role, color);
+    p.setColor(QPalette::Inactive, role, color);
+    p.setColor(QPalette::Disabled, role, color);
+  };
+  both(QPalette::Window, Palette::pageBackground());
+  both(QPalette::Base, Palette::insetCardFill());
+  both(QPalette::AlternateBase, Palette::cardFill());
+  both(QPalette::Button, Palette::raisedFill());
+  both(QPalette::ToolTipBase, Palette::raisedFill());
+  both(QPalette::WindowText, Palette::primaryText());
+  both(QPalette::Text, Palette::primaryText());
+  both(QPalette::ButtonText, Palette::primaryText());
+  both(QPalette::ToolTipText, Palette::primaryText());
+  both(QPalette::BrightText, Palette::critical());
+  both(QPalette::PlaceholderText, Palette::secondaryText());
+  both(QPalette::Link, Palette::accent());
+  both(QPalette::LinkVisited, Palette::accent());
+  both(QPalette::Highlight, selectionHighlight());
+  both(QPalette::HighlightedText, Palette::primaryText());
+
+  // Fusion draws bevels and frames from these; greys around the raised fill keep them quiet.
+  both(QPalette::Light, Palette::makeColor(0.24, 0.25, 0.26));
+  both(QPalette::Midlight, Palette::makeColor(0.19, 0.20, 0.21));
+  both(QPalette::Mid, Palette::makeColor(0.12, 0.13, 0.14));
+  both(QPalette::Dark, Palette::makeColor(0.06, 0.07, 0.08));
+  both(QPalette::Shadow, Palette::makeColor(0.0, 0.0, 0.0));
+
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, Palette::unknown());
+  }
+  p.setColor(QPalette::Disabled, QPalette::Highlight, Palette::raisedFill());
+  return p;
+}
+
+void applyDarkLook(QApplication& application) {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    application.setStyle(fusion);
+  }
+  application.setPalette(darkPalette());
+  QFont body = application.font();
+  body.setPixelSize(pixelSize(TextStyle::body));
+  application.setFont(body);
+}
+
+}  // namespace tintwell::views
