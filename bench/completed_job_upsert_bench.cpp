@@ -65,7 +65,8 @@ void UpsertJobsOneByOne(benchmark::State& state) {
     state.PauseTiming();
     std::vector<CompletedJobRecord> list = work.history;
     state.ResumeTiming();
-    for (const auto& record : work.incoming) benchmark::DoNotOptimize(upsertCompletedJob(record, list));
+    for (const auto& record : work.incoming)
+      benchmark::DoNotOptimize(upsertCompletedJob(record, list));
     benchmark::ClobberMemory();
   }
   state.SetComplexityN(n);

@@ -1,8 +1,7 @@
 // Reading a gzip of a 100 MB Studio-like log, whole and in the import's pieces, beside
-// `gzip -dc` of the same file in the same run. The data is made here, in a temporary folder that is removed at the end.
+// `gzip -dc` of the same file in the same run. The data is made here, in a temporary folder that is
+// removed at the end.
 #include <benchmark/benchmark.h>
-
-#include "run_command.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -14,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "run_command.hpp"
 #include "studio_import/gzip_reader.hpp"
-
 
 namespace {
 
@@ -124,8 +123,8 @@ void BM_GunzipInPieces(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     std::size_t size = 0;
-    const bool decoded = tintwell::gunzipInPieces(
-        d.bytes, [&](std::string&& piece) { size += piece.size(); });
+    const bool decoded =
+        tintwell::gunzipInPieces(d.bytes, [&](std::string&& piece) { size += piece.size(); });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!decoded || size != d.textSize) state.SkipWithError("the pieces gave the wrong size");

@@ -16,8 +16,8 @@ std::string statusDocument() {
   for (int i = 0; i < 12; ++i) {
     if (i > 0) text += ',';
     text += R"({"route":)" + std::to_string(i % 2) + R"(,"tank_id":)" + std::to_string(i) +
-            R"(,"code":"UV-C","serial":"SN0000)" + std::to_string(1000 + i) +
-            R"(","remain":)" + std::to_string(412.5 - i) + R"(,"capacity":500,"sealed":false})";
+            R"(,"code":"UV-C","serial":"SN0000)" + std::to_string(1000 + i) + R"(","remain":)" +
+            std::to_string(412.5 - i) + R"(,"capacity":500,"sealed":false})";
   }
   text += R"(],"heads":[{"temp":38.2,"state":2},{"temp":37.9,"state":2}],"alarms":[]}})";
   return text;

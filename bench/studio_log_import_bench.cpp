@@ -5,8 +5,6 @@
 // The data is made here, in a temporary folder that is removed at the end.
 #include <benchmark/benchmark.h>
 
-#include "run_command.hpp"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "run_command.hpp"
 #include "studio_import/log_line_filter.hpp"
 #include "studio_import/main_log_parser.hpp"
 #include "studio_import/studio_log_import.hpp"
-
 
 namespace {
 
@@ -63,8 +61,10 @@ const char* const kColors[] = {"UC", "UM", "UY", "UK", "UW", "UV", "UH", "UR"};
 void chatter(std::string& out, Random& r) {
   switch (r.below(8)) {
     case 0:
-      out += "ipc message {\"channel\":\"device:status\",\"seq\":" + std::to_string(r.below(1000000)) +
-             ",\"state\":\"" + r.pick(kWords) + "\",\"progress\":" + std::to_string(r.below(100)) + "}";
+      out +=
+          "ipc message {\"channel\":\"device:status\",\"seq\":" + std::to_string(r.below(1000000)) +
+          ",\"state\":\"" + r.pick(kWords) + "\",\"progress\":" + std::to_string(r.below(100)) +
+          "}";
       break;
     case 1:
       out += "GET http://192.168.1." + std::to_string(r.below(255)) + ":8080/v1/device/" +
@@ -73,7 +73,8 @@ void chatter(std::string& out, Random& r) {
       break;
     case 2:
       out += std::string("rendered ") + r.pick(kWords) + " " + std::to_string(r.below(64)) +
-             " of " + std::to_string(64 + r.below(64)) + " in " + std::to_string(r.below(40)) + " ms";
+             " of " + std::to_string(64 + r.below(64)) + " in " + std::to_string(r.below(40)) +
+             " ms";
       break;
     case 3:
       out += std::string("[") + r.pick(kWords) + "] loaded " + std::to_string(r.below(5000)) +
@@ -88,8 +89,9 @@ void chatter(std::string& out, Random& r) {
              std::to_string(r.below(2000)) + ", " + std::to_string(r.below(2000)) + ")";
       break;
     case 6:
-      out += "workspace state saved: {\"zoom\":" + std::to_string(r.below(400)) + ",\"grid\":true," +
-             "\"selection\":[" + std::to_string(r.below(99)) + "," + std::to_string(r.below(99)) + "]}";
+      out += "workspace state saved: {\"zoom\":" + std::to_string(r.below(400)) +
+             ",\"grid\":true," + "\"selection\":[" + std::to_string(r.below(99)) + "," +
+             std::to_string(r.below(99)) + "]}";
       break;
     default:
       out += std::string("electron: ") + r.pick(kWords) + " " + r.pick(kWords) + " " +
@@ -112,21 +114,24 @@ class PrinterLog {
       inkRoad(out);
     } else if (kind < 45) {
       out += "moisturizing status: [{index: 1, serial: 'MF" + std::to_string(bottle_) +
-             "', full_ml: 125, remain_ml: 88.5}, {index: 2, serial: 'MF" + std::to_string(bottle_ + 1) +
-             "', full_ml: 125, remain_ml: 91}]";
+             "', full_ml: 125, remain_ml: 88.5}, {index: 2, serial: 'MF" +
+             std::to_string(bottle_ + 1) + "', full_ml: 125, remain_ml: 91}]";
     } else if (kind < 55) {
       out += "computeInkVolume result: {totalPdFileNum: " + std::to_string(r_.below(500)) +
-             ", estimateTime: " + std::to_string(60 * r_.below(120)) + ", Ink_C: " +
-             std::to_string(r_.below(3000000)) + ", Ink_M: " + std::to_string(r_.below(3000000)) +
-             ", Ink_Y: " + std::to_string(r_.below(3000000)) + ", Ink_W: " +
-             std::to_string(r_.below(9000000)) + "}";
+             ", estimateTime: " + std::to_string(60 * r_.below(120)) +
+             ", Ink_C: " + std::to_string(r_.below(3000000)) +
+             ", Ink_M: " + std::to_string(r_.below(3000000)) +
+             ", Ink_Y: " + std::to_string(r_.below(3000000)) +
+             ", Ink_W: " + std::to_string(r_.below(9000000)) + "}";
     } else if (kind < 65) {
       if (r_.below(20) == 0) ++counters_[r_.below(6)];
       out += "maintenance: {head1StandardCleanCount: " + std::to_string(counters_[0]) +
-             ", head1FlashCleanCount: " + std::to_string(counters_[1]) + ", head1DeepCleanCount: " +
-             std::to_string(counters_[2]) + ", head2StandardCleanCount: " + std::to_string(counters_[3]) +
-             ", head2FlashCleanCount: " + std::to_string(counters_[4]) + ", head2DeepCleanCount: " +
-             std::to_string(counters_[5]) + ", inkPadCleanedAt: 1714550400}";
+             ", head1FlashCleanCount: " + std::to_string(counters_[1]) +
+             ", head1DeepCleanCount: " + std::to_string(counters_[2]) +
+             ", head2StandardCleanCount: " + std::to_string(counters_[3]) +
+             ", head2FlashCleanCount: " + std::to_string(counters_[4]) +
+             ", head2DeepCleanCount: " + std::to_string(counters_[5]) +
+             ", inkPadCleanedAt: 1714550400}";
     } else if (kind < 70) {
       if (r_.below(50) == 0) wastePresent_ = !wastePresent_;
       out += std::string("waste: {exist: ") + (wastePresent_ ? "true" : "false") + ", level: 3}";
@@ -153,8 +158,8 @@ class PrinterLog {
       }
       remain_[slot] = std::max(0.0, remain_[slot] - 0.01);
       if (i) out += ", ";
-      out += "{serial: '" + serials_[slot] + "', color: '" + kColors[slot] + "', remain_ml: " +
-             std::to_string(static_cast<int>(remain_[slot])) + "}";
+      out += "{serial: '" + serials_[slot] + "', color: '" + kColors[slot] +
+             "', remain_ml: " + std::to_string(static_cast<int>(remain_[slot])) + "}";
     }
     out += "]";
   }
@@ -295,7 +300,9 @@ void importFile(benchmark::State& state, const fs::path& file, Best& best) {
   state.counters["jobs"] = static_cast<double>(jobs);
 }
 
-void BM_ImportPlain(benchmark::State& state) { importFile(state, data().log, gImport); }
+void BM_ImportPlain(benchmark::State& state) {
+  importFile(state, data().log, gImport);
+}
 BENCHMARK(BM_ImportPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 void BM_GrepMarkers(benchmark::State& state) {
@@ -316,7 +323,9 @@ void BM_GrepMarkers(benchmark::State& state) {
 }
 BENCHMARK(BM_GrepMarkers)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
-void BM_ImportGzip(benchmark::State& state) { importFile(state, data().gz, gImportGz); }
+void BM_ImportGzip(benchmark::State& state) {
+  importFile(state, data().gz, gImportGz);
+}
 BENCHMARK(BM_ImportGzip)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(5);
 
 void BM_GzipDc(benchmark::State& state) {
@@ -341,7 +350,10 @@ void BM_UnclosedLine(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(tintwell::parseStudioLogText(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
-BENCHMARK(BM_UnclosedLine)->RangeMultiplier(2)->Range(1 << 20, 8 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnclosedLine)
+    ->RangeMultiplier(2)
+    ->Range(1 << 20, 8 << 20)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -353,16 +365,20 @@ int main(int argc, char** argv) {
   const Data& d = data();
   const double mb = static_cast<double>(d.size) / 1e6;
   std::printf("log: %.0f MB, %zu lines, %zu (%.1f%%) with a marker\n", mb, d.lines,
-              d.candidateLines, 100.0 * static_cast<double>(d.candidateLines) / static_cast<double>(d.lines));
+              d.candidateLines,
+              100.0 * static_cast<double>(d.candidateLines) / static_cast<double>(d.lines));
   if (gImport.measured() && gGrep.measured()) {
-    std::printf("plain: import best %.3f s (%.0f MB/s); grep -c -F of the markers best %.3f s (%.0f MB/s); ratio %.2f\n",
-                gImport.seconds, mb / gImport.seconds, gGrep.seconds, mb / gGrep.seconds,
-                gImport.seconds / gGrep.seconds);
+    std::printf(
+        "plain: import best %.3f s (%.0f MB/s); grep -c -F of the markers best %.3f s (%.0f MB/s); "
+        "ratio %.2f\n",
+        gImport.seconds, mb / gImport.seconds, gGrep.seconds, mb / gGrep.seconds,
+        gImport.seconds / gGrep.seconds);
   }
   if (gImportGz.measured() && gGzipDc.measured()) {
-    std::printf("gzip: import best %.3f s (%.0f MB/s); gzip -dc best %.3f s (%.0f MB/s); ratio %.2f\n",
-                gImportGz.seconds, mb / gImportGz.seconds, gGzipDc.seconds, mb / gGzipDc.seconds,
-                gImportGz.seconds / gGzipDc.seconds);
+    std::printf(
+        "gzip: import best %.3f s (%.0f MB/s); gzip -dc best %.3f s (%.0f MB/s); ratio %.2f\n",
+        gImportGz.seconds, mb / gImportGz.seconds, gGzipDc.seconds, mb / gGzipDc.seconds,
+        gImportGz.seconds / gGzipDc.seconds);
   }
   std::error_code ec;
   fs::remove_all(d.dir, ec);

@@ -169,9 +169,14 @@ void BareSelectOfTheSameRows(benchmark::State& state) {
               benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
               bytes += static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
               break;
-            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(statement, column)); break;
-            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(statement, column)); break;
-            default: break;
+            case SQLITE_FLOAT:
+              benchmark::DoNotOptimize(sqlite3_column_double(statement, column));
+              break;
+            case SQLITE_INTEGER:
+              benchmark::DoNotOptimize(sqlite3_column_int64(statement, column));
+              break;
+            default:
+              break;
           }
         }
       }

@@ -24,7 +24,9 @@ void require(bool condition) {
 
 class Sink final : public tintwell::PushEffects {
  public:
-  Instant now() const override { return tintwell::instantFromUnixMicroseconds(1'700'000'000'000'000); }
+  Instant now() const override {
+    return tintwell::instantFromUnixMicroseconds(1'700'000'000'000'000);
+  }
   void yieldSnapshot() override { ++yielded; }
   void yieldJobEvent(tintwell::JobEvent) override { ++yielded; }
   void yieldCompletedJobs(std::vector<tintwell::CompletedJobRecord> records) override {
@@ -87,9 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     runOutPause();
     for (const std::string_view url : reportURLs) {
       router.applyReport(url, v);
-      router.handlePush(JSONValue::object(
-          {{"method", JSONValue::string("REPORT")},
-           {"data", JSONValue::object({{std::string(url), v}})}}));
+      router.handlePush(JSONValue::object({{"method", JSONValue::string("REPORT")},
+                                           {"data", JSONValue::object({{std::string(url), v}})}}));
     }
     for (const std::string_view name : notificationNames) {
       const JSONValue notification = JSONValue::object(

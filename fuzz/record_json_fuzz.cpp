@@ -35,7 +35,8 @@ void exercise(const JSONValue& value) {
   if (auto record = CompletedJobRecord::fromTask(value)) {
     require(record->inkUsedUl.size() == 12 && record->cleanInkUsedUl.size() == 12);
     for (const auto coding : {DateCoding::secondsSince2001, DateCoding::secondsSince1970}) {
-      const auto back = CompletedJobRecord::fromJSON(JSONValue::parse(record->toJSON(coding).jsonText()), coding);
+      const auto back =
+          CompletedJobRecord::fromJSON(JSONValue::parse(record->toJSON(coding).jsonText()), coding);
       require(back.taskID == record->taskID && back.inkUsedUl == record->inkUsedUl);
     }
     upsertCompletedJob(*record, list);

@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static_cast<void>(intField("head1StandardCleanCount", text));
   static_cast<void>(logDateField("inkPadCleanedAt", text));
   static_cast<void>(firstCapture(R"re(Alarm info:\s*',\s*'(.*)',\s*true)re", text));
-  static const Regex waste(R"re(waste\s*:\s*\{[^}]*\bexist:\s*(true|false))re", RegexOptions::caseInsensitive);
+  static const Regex waste(R"re(waste\s*:\s*\{[^}]*\bexist:\s*(true|false))re",
+                           RegexOptions::caseInsensitive);
   for (const auto& match : waste.allMatches(text)) require(inside(*match.group(0), text));
   static_cast<void>(cartridgeInventoryKeyFromLabel(text));
   static_cast<void>(strippedInkLabel(text));

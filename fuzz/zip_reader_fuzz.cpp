@@ -7,9 +7,9 @@
 #include <cstring>
 #include <span>
 
-#include "studio_import/zip_reader.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/zip_reader.hpp"
 
 namespace {
 

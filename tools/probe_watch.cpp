@@ -33,7 +33,9 @@ constexpr DateCoding dates = DateCoding::secondsSince1970;
 
 std::atomic<bool> stopRequested = false;
 
-extern "C" void onStopSignal(int) { stopRequested = true; }
+extern "C" void onStopSignal(int) {
+  stopRequested = true;
+}
 
 void printLine(std::FILE* out, std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), out);
@@ -143,9 +145,8 @@ std::string eventLine(const SessionEvent& event) {
   } else if (const JobEvent* e = event.jobEvent()) {
     pairs.emplace_back("jobEvent", e->toJSON(dates));
   } else if (const auto* jobs = event.completedJobs()) {
-    pairs.emplace_back("jobs", arrayOf(*jobs, [](const CompletedJobRecord& r) {
-                         return r.toJSON(dates);
-                       }));
+    pairs.emplace_back("jobs",
+                       arrayOf(*jobs, [](const CompletedJobRecord& r) { return r.toJSON(dates); }));
   }
   return JSONValue::objectData(pairs);
 }

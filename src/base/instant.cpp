@@ -15,8 +15,9 @@ std::optional<Instant> fromUnits(double value, std::int64_t unitMicros, double l
   if (!std::isfinite(value) || std::fabs(value) > limit) return std::nullopt;
   const double whole = std::floor(value);
   const double fraction = value - whole;  // exact, in [0, 1)
-  const auto micros = static_cast<std::int64_t>(whole) * unitMicros +
-                      static_cast<std::int64_t>(std::round(fraction * static_cast<double>(unitMicros)));
+  const auto micros =
+      static_cast<std::int64_t>(whole) * unitMicros +
+      static_cast<std::int64_t>(std::round(fraction * static_cast<double>(unitMicros)));
   return instantFromUnixMicroseconds(micros);
 }
 

@@ -154,15 +154,17 @@ void JSONObjectWriter::setOptionalInt(std::string key, std::optional<std::int64_
 }
 
 void JSONObjectWriter::setOptionalDate(std::string key, std::optional<Instant> instant,
-                               DateCoding coding) {
+                                       DateCoding coding) {
   if (instant) setDate(std::move(key), *instant, coding);
 }
 
 void JSONObjectWriter::setOptionalDoubleArray(std::string key,
-                                      const std::optional<std::vector<double>>& values) {
+                                              const std::optional<std::vector<double>>& values) {
   if (values) setDoubleArray(std::move(key), *values);
 }
 
-JSONValue JSONObjectWriter::value() && { return JSONValue::object(std::move(members_)); }
+JSONValue JSONObjectWriter::value() && {
+  return JSONValue::object(std::move(members_));
+}
 
 }  // namespace tintwell

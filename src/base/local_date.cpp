@@ -164,9 +164,13 @@ void appendNumber(std::string& out, std::int64_t value, int minDigits) {
   out.append(buffer, result.ptr);
 }
 
-bool isPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isPatternLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
-bool isNumericLetter(char c) { return c == 'y' || c == 'd' || c == 'H' || c == 'm' || c == 's'; }
+bool isNumericLetter(char c) {
+  return c == 'y' || c == 'd' || c == 'H' || c == 'm' || c == 's';
+}
 
 bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -183,9 +187,14 @@ LocalDateTime localDateTime(Instant instant) {
   tzset();
   const Wall wall = wallOf(instant);
   const Civil civil = civilFromDays(wall.days);
-  return {static_cast<int>(civil.year), civil.month,     civil.day,
-          wall.secondOfDay / 3600,      wall.secondOfDay / 60 % 60,
-          wall.secondOfDay % 60,        wall.microsecond, static_cast<int>(wall.offset)};
+  return {static_cast<int>(civil.year),
+          civil.month,
+          civil.day,
+          wall.secondOfDay / 3600,
+          wall.secondOfDay / 60 % 60,
+          wall.secondOfDay % 60,
+          wall.microsecond,
+          static_cast<int>(wall.offset)};
 }
 
 LocalDate localDate(Instant instant) {
@@ -286,7 +295,9 @@ std::string LocalDateFormat::string(Instant instant) const {
   std::string out;
   for (const Token& token : tokens_) {
     switch (token.letter) {
-      case 0: out += token.literal; break;
+      case 0:
+        out += token.literal;
+        break;
       case 'y': {
         const std::int64_t year = civil.year <= 0 ? 1 - civil.year : civil.year;
         if (token.count == 2) {
@@ -305,10 +316,18 @@ std::string LocalDateFormat::string(Instant instant) const {
           appendNumber(out, civil.month, token.count);
         }
         break;
-      case 'd': appendNumber(out, civil.day, token.count); break;
-      case 'H': appendNumber(out, wall.secondOfDay / 3600, token.count); break;
-      case 'm': appendNumber(out, wall.secondOfDay / 60 % 60, token.count); break;
-      case 's': appendNumber(out, wall.secondOfDay % 60, token.count); break;
+      case 'd':
+        appendNumber(out, civil.day, token.count);
+        break;
+      case 'H':
+        appendNumber(out, wall.secondOfDay / 3600, token.count);
+        break;
+      case 'm':
+        appendNumber(out, wall.secondOfDay / 60 % 60, token.count);
+        break;
+      case 's':
+        appendNumber(out, wall.secondOfDay % 60, token.count);
+        break;
       case 'S': {
         std::string digits;
         appendNumber(digits, wall.microsecond, 6);
@@ -316,7 +335,8 @@ std::string LocalDateFormat::string(Instant instant) const {
         out += digits;
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return out;
@@ -366,12 +386,24 @@ std::optional<Instant> LocalDateFormat::date(std::string_view text) const {
     const auto digits = static_cast<int>(end - pos);
     pos = end;
     switch (token.letter) {
-      case 'y': year = value; break;
-      case 'M': month = static_cast<int>(value); break;
-      case 'd': day = static_cast<int>(value); break;
-      case 'H': hour = static_cast<int>(value); break;
-      case 'm': minute = static_cast<int>(value); break;
-      case 's': second = static_cast<int>(value); break;
+      case 'y':
+        year = value;
+        break;
+      case 'M':
+        month = static_cast<int>(value);
+        break;
+      case 'd':
+        day = static_cast<int>(value);
+        break;
+      case 'H':
+        hour = static_cast<int>(value);
+        break;
+      case 'm':
+        minute = static_cast<int>(value);
+        break;
+      case 's':
+        second = static_cast<int>(value);
+        break;
       case 'S': {
         std::int64_t scaled = value;
         for (int i = digits; i < 6; ++i) scaled *= 10;
@@ -379,7 +411,8 @@ std::optional<Instant> LocalDateFormat::date(std::string_view text) const {
         micro = static_cast<int>(scaled);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   if (pos != text.size() || year < 1) return std::nullopt;

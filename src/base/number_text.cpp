@@ -18,7 +18,9 @@ bool equalsIgnoringCase(std::string_view text, std::string_view lower) {
   return true;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool isHexDigit(char c) {
   return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -175,7 +177,8 @@ std::optional<std::int64_t> checkedAdd(std::int64_t a, std::int64_t b) {
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
   if (const auto sum = checkedAdd(a, b)) return *sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
 }
 
 }  // namespace tintwell

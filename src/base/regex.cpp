@@ -73,7 +73,8 @@ Regex::Regex(std::string_view pattern, RegexOptions options) : code_(std::make_u
   if (!compileContext) throw std::bad_alloc();
   pcre2_set_newline(compileContext, PCRE2_NEWLINE_ANY);
   uint32_t flags = PCRE2_UTF | PCRE2_UCP;
-  if ((static_cast<unsigned>(options) & static_cast<unsigned>(RegexOptions::caseInsensitive)) != 0) {
+  if ((static_cast<unsigned>(options) & static_cast<unsigned>(RegexOptions::caseInsensitive)) !=
+      0) {
     flags |= PCRE2_CASELESS;
   }
   int error = 0;

@@ -16,10 +16,14 @@ namespace {
 constexpr char32_t invalidScalar = 0xFFFFFFFF;
 
 // ICU takes 32-bit lengths; longer texts (never names or ids) are handled byte-wise.
-bool fitsICU(std::string_view text) { return text.size() < 0x7FFFFFFF; }
+bool fitsICU(std::string_view text) {
+  return text.size() < 0x7FFFFFFF;
+}
 
 // ASCII rules for texts that need no ICU, or that ICU cannot take.
-bool byteWise(std::string_view text) { return isASCII(text) || !fitsICU(text); }
+bool byteWise(std::string_view text) {
+  return isASCII(text) || !fitsICU(text);
+}
 
 // Decodes the scalar at `pos`; ill-formed input gives invalidScalar with length 1.
 char32_t decodeAt(std::string_view text, std::size_t pos, std::size_t& length) {
@@ -188,7 +192,9 @@ std::string_view trimmedView(std::string_view text) {
   return text.substr(start, end - start);
 }
 
-std::string trimmed(std::string_view text) { return std::string(trimmedView(text)); }
+std::string trimmed(std::string_view text) {
+  return std::string(trimmedView(text));
+}
 
 std::string uppercased(std::string_view text) {
   return caseMapped(text, true);

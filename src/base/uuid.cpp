@@ -12,7 +12,9 @@ int hexValue(char c) {
   return -1;
 }
 
-bool isDashPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
+bool isDashPosition(std::size_t i) {
+  return i == 8 || i == 13 || i == 18 || i == 23;
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ UUID UUID::random() {
   UUID id;
   for (std::size_t i = 0; i < id.bytes.size(); i += 4) {
     const auto word = device();
-    for (std::size_t j = 0; j < 4; ++j) id.bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+    for (std::size_t j = 0; j < 4; ++j)
+      id.bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
   }
   id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);
   id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);

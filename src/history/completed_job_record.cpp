@@ -15,13 +15,14 @@ namespace tintwell {
 namespace {
 
 constexpr std::array<std::string_view, 13> codingKeyTexts = {
-    "taskID",         "name",        "status",        "processingMode", "createdAt",
-    "finishTime",     "processingTime", "estimateTime", "pdFileNum",     "inkUsedUl",
-    "cleanInkUsedUl", "moistUsedUl", "inkIsEstimate"};
-static_assert(codingKeyTexts.size() ==
-              enumCount(CompletedJobRecord::CodingKeys::inkIsEstimate));
+    "taskID",         "name",           "status",       "processingMode", "createdAt",
+    "finishTime",     "processingTime", "estimateTime", "pdFileNum",      "inkUsedUl",
+    "cleanInkUsedUl", "moistUsedUl",    "inkIsEstimate"};
+static_assert(codingKeyTexts.size() == enumCount(CompletedJobRecord::CodingKeys::inkIsEstimate));
 
-std::string_view key(CompletedJobRecord::CodingKeys k) { return CompletedJobRecord::rawValue(k); }
+std::string_view key(CompletedJobRecord::CodingKeys k) {
+  return CompletedJobRecord::rawValue(k);
+}
 
 using Keys = CompletedJobRecord::CodingKeys;
 
@@ -283,11 +284,9 @@ void mergeInkData(const CompletedJobRecord& source, CompletedJobRecord& target) 
 
 void coalesceNozzleChecks(CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list) {
   std::vector<bool> removed(list.size(), false);
-  coalesce(
-      incoming,
-      [&](Instant, Instant, auto&& absorb) {
-        for (std::size_t i = 0; i < list.size(); ++i) removed[i] = absorb(list[i]);
-      });
+  coalesce(incoming, [&](Instant, Instant, auto&& absorb) {
+    for (std::size_t i = 0; i < list.size(); ++i) removed[i] = absorb(list[i]);
+  });
   if (std::find(removed.begin(), removed.end(), true) == removed.end()) return;
   std::vector<CompletedJobRecord> kept;
   kept.reserve(list.size());
@@ -449,17 +448,15 @@ class JobIndex {
     const Microseconds dateAfterStart = std::max(*dateAfterStart_.rbegin(), Microseconds(0));
     const Microseconds endAfterDate = *endAfterDate_.rbegin();
     std::vector<Node*> absorbed;
-    coalesce(
-        incoming,
-        [&](Instant& start, Instant& end, auto&& absorb) {
-          const Instant latest = saturatingAdd(saturatingAdd(end, nozzleGap), dateAfterStart);
-          for (auto it = nozzles_.lower_bound(latest); it != nozzles_.end(); ++it) {
-            Node* node = *it;
-            // `start` moves earlier as checks join.
-            if (saturatingAdd(node->date, endAfterDate) < saturatingAdd(start, -nozzleGap)) break;
-            if (absorb(node->record)) absorbed.push_back(node);
-          }
-        });
+    coalesce(incoming, [&](Instant& start, Instant& end, auto&& absorb) {
+      const Instant latest = saturatingAdd(saturatingAdd(end, nozzleGap), dateAfterStart);
+      for (auto it = nozzles_.lower_bound(latest); it != nozzles_.end(); ++it) {
+        Node* node = *it;
+        // `start` moves earlier as checks join.
+        if (saturatingAdd(node->date, endAfterDate) < saturatingAdd(start, -nozzleGap)) break;
+        if (absorb(node->record)) absorbed.push_back(node);
+      }
+    });
     for (Node* node : absorbed) detach(*node);
   }
 

@@ -46,8 +46,19 @@ struct CompletedJobRecord {
 
   // The JSON keys, which are the field names.
   enum class CodingKeys {
-    taskID, name, status, processingMode, createdAt, finishTime, processingTime, estimateTime,
-    pdFileNum, inkUsedUl, cleanInkUsedUl, moistUsedUl, inkIsEstimate
+    taskID,
+    name,
+    status,
+    processingMode,
+    createdAt,
+    finishTime,
+    processingTime,
+    estimateTime,
+    pdFileNum,
+    inkUsedUl,
+    cleanInkUsedUl,
+    moistUsedUl,
+    inkIsEstimate
   };
   static std::string_view rawValue(CodingKeys key);
   static std::optional<CodingKeys> codingKey(std::string_view text);

@@ -5,7 +5,8 @@
 namespace tintwell {
 namespace {
 
-constexpr std::array<std::string_view, 4> familyTexts = {"uv", "specialtyUV", "dtFabric", "unknown"};
+constexpr std::array<std::string_view, 4> familyTexts = {"uv", "specialtyUV", "dtFabric",
+                                                         "unknown"};
 static_assert(familyTexts.size() == enumCount(InkFamily::unknown));
 
 // What the lookups below rely on, checked once here rather than at every call.
@@ -117,7 +118,9 @@ constexpr auto dtOrder = namesInDisplayOrder<InkFamily::dtFabric>();
 
 }  // namespace
 
-std::string_view rawValue(InkFamily family) { return familyTexts[static_cast<std::size_t>(family)]; }
+std::string_view rawValue(InkFamily family) {
+  return familyTexts[static_cast<std::size_t>(family)];
+}
 
 std::optional<InkFamily> inkFamilyFromRawValue(std::string_view text) {
   return enumFromText<InkFamily>(familyTexts, text);
@@ -133,10 +136,14 @@ const InkCatalogueEntry* inkWithCode(std::string_view code) {
 
 std::span<const std::string_view> inkFamilyOrder(InkFamily family) {
   switch (family) {
-    case InkFamily::uv: return uvOrder;
-    case InkFamily::specialtyUV: return specialtyOrder;
-    case InkFamily::dtFabric: return dtOrder;
-    case InkFamily::unknown: break;
+    case InkFamily::uv:
+      return uvOrder;
+    case InkFamily::specialtyUV:
+      return specialtyOrder;
+    case InkFamily::dtFabric:
+      return dtOrder;
+    case InkFamily::unknown:
+      break;
   }
   return {};
 }

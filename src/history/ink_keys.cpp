@@ -46,24 +46,38 @@ std::optional<CartridgeInventoryKey> inkWithNamePrefix(std::string_view text) {
 
 }  // namespace
 
-std::string_view rawValue(CartridgeInventoryKey key) { return catalogueEntry(key).keyText; }
-std::string_view displayName(CartridgeInventoryKey key) { return catalogueEntry(key).name; }
-std::string_view name(CartridgeInventoryKey key) { return catalogueEntry(key).name; }
+std::string_view rawValue(CartridgeInventoryKey key) {
+  return catalogueEntry(key).keyText;
+}
+std::string_view displayName(CartridgeInventoryKey key) {
+  return catalogueEntry(key).name;
+}
+std::string_view name(CartridgeInventoryKey key) {
+  return catalogueEntry(key).name;
+}
 
 std::optional<CartridgeInventoryKey> cartridgeInventoryKeyFromRawValue(std::string_view text) {
   return keyWithRawValue(text);
 }
 
-std::string_view rawValue(InkCostKey key) { return rawValue(inventoryKey(key)); }
-std::string_view shortLabel(InkCostKey key) { return rawValue(inventoryKey(key)); }
-std::string_view displayName(InkCostKey key) { return displayName(inventoryKey(key)); }
+std::string_view rawValue(InkCostKey key) {
+  return rawValue(inventoryKey(key));
+}
+std::string_view shortLabel(InkCostKey key) {
+  return rawValue(inventoryKey(key));
+}
+std::string_view displayName(InkCostKey key) {
+  return displayName(inventoryKey(key));
+}
 
 std::optional<InkCostKey> inkCostKeyFromRawValue(std::string_view text) {
   const auto key = keyWithRawValue(text);
   return key ? inkCostKey(*key) : std::nullopt;
 }
 
-double cartridgeCapacityMl(InkCostKey key) { return *catalogueEntry(key).capacityMl; }
+double cartridgeCapacityMl(InkCostKey key) {
+  return *catalogueEntry(key).capacityMl;
+}
 
 std::string strippedInkLabel(std::string_view label) {
   const std::string_view text = trimmedView(label);

@@ -14,12 +14,25 @@ namespace tintwell {
 
 // The twelve kinds of supply counted in stock: the ten inks, moisturizing fluid and the waste
 // tank, in this order (also the order in which every list of them is shown).
-enum class CartridgeInventoryKey { uvC, uvM, uvY, uvK, uvV, uvW, uvFY, uvFR, uvFW, uvRW, moist, waste };
+enum class CartridgeInventoryKey {
+  uvC,
+  uvM,
+  uvY,
+  uvK,
+  uvV,
+  uvW,
+  uvFY,
+  uvFR,
+  uvFW,
+  uvRW,
+  moist,
+  waste
+};
 
 inline constexpr std::array<CartridgeInventoryKey, 12> allCartridgeInventoryKeys = {
-    CartridgeInventoryKey::uvC,  CartridgeInventoryKey::uvM,  CartridgeInventoryKey::uvY,
-    CartridgeInventoryKey::uvK,  CartridgeInventoryKey::uvV,  CartridgeInventoryKey::uvW,
-    CartridgeInventoryKey::uvFY, CartridgeInventoryKey::uvFR, CartridgeInventoryKey::uvFW,
+    CartridgeInventoryKey::uvC,  CartridgeInventoryKey::uvM,   CartridgeInventoryKey::uvY,
+    CartridgeInventoryKey::uvK,  CartridgeInventoryKey::uvV,   CartridgeInventoryKey::uvW,
+    CartridgeInventoryKey::uvFY, CartridgeInventoryKey::uvFR,  CartridgeInventoryKey::uvFW,
     CartridgeInventoryKey::uvRW, CartridgeInventoryKey::moist, CartridgeInventoryKey::waste};
 static_assert(allCartridgeInventoryKeys.size() == enumCount(CartridgeInventoryKey::waste));
 
@@ -27,8 +40,8 @@ static_assert(allCartridgeInventoryKeys.size() == enumCount(CartridgeInventoryKe
 enum class InkCostKey { uvC, uvM, uvY, uvK, uvV, uvW, uvFY, uvFR, uvFW, uvRW };
 
 inline constexpr std::array<InkCostKey, 10> allInkCostKeys = {
-    InkCostKey::uvC,  InkCostKey::uvM,  InkCostKey::uvY,  InkCostKey::uvK,  InkCostKey::uvV,
-    InkCostKey::uvW,  InkCostKey::uvFY, InkCostKey::uvFR, InkCostKey::uvFW, InkCostKey::uvRW};
+    InkCostKey::uvC, InkCostKey::uvM,  InkCostKey::uvY,  InkCostKey::uvK,  InkCostKey::uvV,
+    InkCostKey::uvW, InkCostKey::uvFY, InkCostKey::uvFR, InkCostKey::uvFW, InkCostKey::uvRW};
 static_assert(allInkCostKeys.size() == enumCount(InkCostKey::uvRW));
 
 // "UV-C" ... "UV-RW", "moist", "waste": the identity and JSON form of a key.

@@ -20,7 +20,9 @@ constexpr std::array<InkCostKey, inkSlotCount> slotKeys = [] {
 
 }  // namespace
 
-InkCostKey inkSlotKey(std::size_t slot) { return slotKeys.at(slot); }
+InkCostKey inkSlotKey(std::size_t slot) {
+  return slotKeys.at(slot);
+}
 
 std::map<InkCostKey, double> inkTotalsByCostKey(const std::vector<double>& slots) {
   std::map<InkCostKey, double> totals;

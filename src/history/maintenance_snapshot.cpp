@@ -48,7 +48,6 @@ static_assert(snapshotKeys[static_cast<std::size_t>(SnapshotKey::wiperBladeRepla
                   "localInkPadCleanedAt" &&
               snapshotKeys.size() == static_cast<std::size_t>(SnapshotKey::lastSyncedAt) + 1);
 
-
 MaintenanceSource readSource(const JSONObjectReader& reader, std::string_view key,
                              const JSONValue& value) {
   const auto source = maintenanceSourceFromRawValue(reader.string(key, value));
@@ -143,7 +142,8 @@ std::string_view MaintenanceSnapshot::stringValue(CodingKeys key) {
   return snapshotKeys[static_cast<std::size_t>(key)];
 }
 
-std::optional<MaintenanceSnapshot::CodingKeys> MaintenanceSnapshot::codingKey(std::string_view text) {
+std::optional<MaintenanceSnapshot::CodingKeys> MaintenanceSnapshot::codingKey(
+    std::string_view text) {
   return enumFromText<CodingKeys>(snapshotKeys, text);
 }
 

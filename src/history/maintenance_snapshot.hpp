@@ -89,9 +89,18 @@ struct MaintenanceObservation {
   Instant observedAt{};
 
   enum class CodingKeys {
-    head1StandardCleanCount, head1FlashCleanCount, head1DeepCleanCount, head2StandardCleanCount,
-    head2FlashCleanCount, head2DeepCleanCount, inkPadCleanedAt, inkPadReplacedAt,
-    wiperBladeCleanedAt, wiperBladeReplacedAt, source, observedAt
+    head1StandardCleanCount,
+    head1FlashCleanCount,
+    head1DeepCleanCount,
+    head2StandardCleanCount,
+    head2FlashCleanCount,
+    head2DeepCleanCount,
+    inkPadCleanedAt,
+    inkPadReplacedAt,
+    wiperBladeCleanedAt,
+    wiperBladeReplacedAt,
+    source,
+    observedAt
   };
   static std::string_view stringValue(CodingKeys key);
   static std::optional<CodingKeys> codingKey(std::string_view text);
@@ -119,10 +128,22 @@ struct MaintenanceSnapshot {
   std::optional<Instant> lastSyncedAt;
 
   enum class CodingKeys {
-    head1StandardCleanCount, head1FlashCleanCount, head1DeepCleanCount, head2StandardCleanCount,
-    head2FlashCleanCount, head2DeepCleanCount, inkPadCleanedAt, inkPadReplacedAt,
-    wiperBladeCleanedAt, wiperBladeReplacedAt, localInkPadCleanedAt, localInkPadReplacedAt,
-    localWiperBladeCleanedAt, localWiperBladeReplacedAt, lastSource, lastSyncedAt
+    head1StandardCleanCount,
+    head1FlashCleanCount,
+    head1DeepCleanCount,
+    head2StandardCleanCount,
+    head2FlashCleanCount,
+    head2DeepCleanCount,
+    inkPadCleanedAt,
+    inkPadReplacedAt,
+    wiperBladeCleanedAt,
+    wiperBladeReplacedAt,
+    localInkPadCleanedAt,
+    localInkPadReplacedAt,
+    localWiperBladeCleanedAt,
+    localWiperBladeReplacedAt,
+    lastSource,
+    lastSyncedAt
   };
   static std::string_view stringValue(CodingKeys key);
   static std::optional<CodingKeys> codingKey(std::string_view text);

@@ -50,8 +50,7 @@ std::optional<FrameReader::Header> FrameReader::peekHeader() const {
 }
 
 std::optional<FrameReader::CloseCause> FrameReader::violation(const Header& header) const {
-  if ((header.opcode & 0x08) != 0 &&
-      (header.length > maxControlPayloadSize || !header.fin)) {
+  if ((header.opcode & 0x08) != 0 && (header.length > maxControlPayloadSize || !header.fin)) {
     return CloseCause::badControlFrame;
   }
   if (header.length > maxPayloadSize) return CloseCause::frameTooLarge;

@@ -12,12 +12,14 @@ namespace {
 
 constexpr std::string_view crlf = "\r\n";
 
-char lowerASCII(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lowerASCII(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return lowerASCII(x) == lowerASCII(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return lowerASCII(x) == lowerASCII(y);
+         });
 }
 
 std::string_view trimmed(std::string_view text) {
@@ -91,8 +93,8 @@ std::string decodeUTF8Lossy(std::span<const std::uint8_t> bytes) {
 std::optional<std::size_t> readHandshakeResponse(std::span<const std::uint8_t> received,
                                                  std::string_view key) {
   static constexpr std::array<std::uint8_t, 4> terminator = {0x0D, 0x0A, 0x0D, 0x0A};
-  const auto end = std::search(received.begin(), received.end(), terminator.begin(),
-                               terminator.end());
+  const auto end =
+      std::search(received.begin(), received.end(), terminator.begin(), terminator.end());
   if (end == received.end()) {
     if (received.size() > maxHandshakeResponseSize) {
       throw O1SocketError::handshake("the printer did not complete the WebSocket handshake");

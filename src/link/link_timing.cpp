@@ -19,10 +19,10 @@ LinkTiming::Duration scale(LinkTiming::Duration d, double factor) {
 
 LinkTiming LinkTiming::scaled(double factor) const {
   LinkTiming t = *this;
-  for (Duration* d : {&t.addressRecheck, &t.reconnectPause, &t.connectDeadline, &t.connectRetryPause,
-                      &t.requestTimeout, &t.pairingStateTimeout, &t.pairingWindow,
-                      &t.pairingPollInterval, &t.keepAliveInterval, &t.pollStep,
-                      &t.pausedEventDelay}) {
+  for (Duration* d :
+       {&t.addressRecheck, &t.reconnectPause, &t.connectDeadline, &t.connectRetryPause,
+        &t.requestTimeout, &t.pairingStateTimeout, &t.pairingWindow, &t.pairingPollInterval,
+        &t.keepAliveInterval, &t.pollStep, &t.pausedEventDelay}) {
     *d = scale(*d, factor);
   }
   return t;

@@ -3,6 +3,7 @@
 
 #include "link/o1_session.hpp"
 
+#include <algorithm>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -13,8 +14,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-
-#include <algorithm>
 #include <utility>
 
 #include "base/system_log.hpp"
@@ -187,7 +186,8 @@ O1Session::State O1Session::inspect() {
 }
 
 void O1Session::setNextTransactionForTesting(std::int64_t id) {
-  asio::post(io_, [this, id] { nextTransaction_ = std::clamp<std::int64_t>(id, 1, maxTransactionID); });
+  asio::post(io_,
+             [this, id] { nextTransaction_ = std::clamp<std::int64_t>(id, 1, maxTransactionID); });
 }
 
 // --- Lifecycle --------------------------------------------------------------------------------
@@ -218,17 +218,17 @@ void O1Session::startOnLink() {
   auto runner = std::make_shared<Runner>(io_.get_executor());
   runner_ = runner;
   mostRunLoops_ = std::max(mostRunLoops_, ++runLoops_);
-  asio::co_spawn(io_, run(connectionGeneration_),
-                 asio::bind_cancellation_slot(
-                     runner->signal.slot(), [this, runner](std::exception_ptr error) {
-                       --runLoops_;
-                       runner->finished = true;
-                       runner->done.cancel();
-                       std::erase(stopping_, runner);
-                       if (error && !isAborted(error)) {
-                         writeLog(LogLevel::error, "o1", "O1 run loop ended: ", describe(error));
-                       }
-                     }));
+  asio::co_spawn(
+      io_, run(connectionGeneration_),
+      asio::bind_cancellation_slot(runner->signal.slot(), [this, runner](std::exception_ptr error) {
+        --runLoops_;
+        runner->finished = true;
+        runner->done.cancel();
+        std::erase(stopping_, runner);
+        if (error && !isAborted(error)) {
+          writeLog(LogLevel::error, "o1", "O1 run loop ended: ", describe(error));
+        }
+      }));
 }
 
 asio::awaitable<void> O1Session::restartTask(
@@ -278,7 +278,8 @@ asio::awaitable<void> O1Session::restartTask(
 void O1Session::shutDown() {
   shutDown_ = true;
   ++connectionGeneration_;
-  if (auto old = std::exchange(runner_, nullptr)) old->signal.emit(asio::cancellation_type::terminal);
+  if (auto old = std::exchange(runner_, nullptr))
+    old->signal.emit(asio::cancellation_type::terminal);
   cancelPauseTask();
   socket_.close();
   failAllWaiters(std::make_exception_ptr(O1SocketError::closed()));
@@ -301,7 +302,8 @@ Instant O1Session::now() const {
 asio::awaitable<void> O1Session::run(ConnectionGeneration generation) {
   runningGeneration_ = generation;
   for (;;) {
-    if (isSet(co_await asio::this_coro::cancellation_state) || generation != connectionGeneration_) {
+    if (isSet(co_await asio::this_coro::cancellation_state) ||
+        generation != connectionGeneration_) {
       co_return;
     }
     const std::string host = trimmed(host_);
@@ -435,7 +437,9 @@ void O1Session::yield(SessionEvent::Payload payload) {
   publish(std::move(payload));
 }
 
-void O1Session::yieldSnapshot() { yield(machine_.snapshot()); }
+void O1Session::yieldSnapshot() {
+  yield(machine_.snapshot());
+}
 
 void O1Session::setLink(LinkPhase phase, std::string_view message) {
   machine_.setLink(phase, message);

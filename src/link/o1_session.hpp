@@ -5,7 +5,6 @@
 #include <asio/cancellation_signal.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
-
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -24,12 +23,12 @@
 #include "base/uuid.hpp"
 #include "link/incoming_message_buffer.hpp"
 #include "link/link_timing.hpp"
-#include "printer/nozzle_check_tracker.hpp"
 #include "link/printer_socket.hpp"
-#include "printer/printer_state_machine.hpp"
-#include "printer/push_router.hpp"
 #include "link/session_event.hpp"
 #include "link/websocket_url.hpp"
+#include "printer/nozzle_check_tracker.hpp"
+#include "printer/printer_state_machine.hpp"
+#include "printer/push_router.hpp"
 
 namespace tintwell {
 

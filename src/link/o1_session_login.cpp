@@ -1,13 +1,12 @@
 // Login and button pairing.
 
 #include <asio/this_coro.hpp>
-
 #include <chrono>
 
 #include "link/o1_session.hpp"
 #include "link/o1_session_support.hpp"
-#include "printer/printer_endpoints.hpp"
 #include "link/time_zone_name.hpp"
+#include "printer/printer_endpoints.hpp"
 
 namespace tintwell {
 

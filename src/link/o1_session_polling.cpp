@@ -1,8 +1,7 @@
 // Keep-alive and polling.
 
-#include <asio/this_coro.hpp>
-
 #include <array>
+#include <asio/this_coro.hpp>
 #include <string>
 
 #include "base/system_log.hpp"
@@ -18,7 +17,9 @@ namespace {
 
 // The appliers of the polled endpoints. The tank and head polls list everything there is, so
 // they replace what their stores held; pushed reports only add to them.
-void applyDoors(PrinterStateMachine& m, const JSONValue& v, Instant t) { m.applyDoors(v, t); }
+void applyDoors(PrinterStateMachine& m, const JSONValue& v, Instant t) {
+  m.applyDoors(v, t);
+}
 void applyInkTanks(PrinterStateMachine& m, const JSONValue& v, Instant t) {
   m.applyInkTanks(v, true, t);
 }
@@ -31,7 +32,9 @@ void applyTempHumidity(PrinterStateMachine& m, const JSONValue& v, Instant t) {
 void applyHeadParams(PrinterStateMachine& m, const JSONValue& v, Instant t) {
   m.applyHeadParams(v, true, t);
 }
-void applyCounters(PrinterStateMachine& m, const JSONValue& v, Instant t) { m.applyCounters(v, t); }
+void applyCounters(PrinterStateMachine& m, const JSONValue& v, Instant t) {
+  m.applyCounters(v, t);
+}
 void applyDeviceInfo(PrinterStateMachine& m, const JSONValue& v, Instant t) {
   m.applyDeviceInfo(v, t);
 }
@@ -142,8 +145,8 @@ asio::awaitable<void> O1Session::pollTaskList() {
   std::exception_ptr failure;
   JSONValue data;
   try {
-    data = co_await request(endpoints::taskList, JSONValue::object(),
-                            options_.timing.requestTimeout);
+    data =
+        co_await request(endpoints::taskList, JSONValue::object(), options_.timing.requestTimeout);
   } catch (...) {
     failure = std::current_exception();
   }

@@ -8,7 +8,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <charconv>
 #include <utility>
 
@@ -16,9 +15,9 @@
 #include "link/message_envelope.hpp"
 #include "link/o1_session.hpp"
 #include "link/o1_session_support.hpp"
-#include "printer/printer_endpoints.hpp"
 #include "link/printer_response.hpp"
 #include "link/websocket_frame.hpp"
+#include "printer/printer_endpoints.hpp"
 
 namespace tintwell {
 
@@ -186,7 +185,7 @@ asio::awaitable<void> O1Session::writeRequest(std::int64_t id, std::vector<std::
 }
 
 std::future<JSONValue> O1Session::requestForTesting(std::string url, JSONValue data,
-                                                  LinkTiming::Duration timeout) {
+                                                    LinkTiming::Duration timeout) {
   auto outcome = std::make_shared<std::promise<JSONValue>>();
   auto result = outcome->get_future();
   asio::post(io_, [this, url = std::move(url), data = std::move(data), timeout, outcome] {

@@ -4,7 +4,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-
 #include <system_error>
 
 #include "base/unicode_text.hpp"
@@ -31,7 +30,9 @@ asio::awaitable<void> sleepFor(LinkTiming::Duration duration) {
   co_await timer.async_wait(asio::use_awaitable);
 }
 
-void throwCancelled() { throw std::system_error(asio::error::operation_aborted); }
+void throwCancelled() {
+  throw std::system_error(asio::error::operation_aborted);
+}
 
 bool isAborted(const std::exception_ptr& error) {
   if (!error) return false;

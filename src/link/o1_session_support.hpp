@@ -5,7 +5,6 @@
 #include <asio/awaitable.hpp>
 #include <asio/cancellation_state.hpp>
 #include <asio/cancellation_type.hpp>
-
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,7 +17,8 @@
 namespace tintwell::session_support {
 
 // Texts the session shows as the snapshot's status.
-inline constexpr std::string_view enterAddressText = "Enter the printer address to set up Tintwell.";
+inline constexpr std::string_view enterAddressText =
+    "Enter the printer address to set up Tintwell.";
 inline constexpr std::string_view stoppedAnsweringText =
     "The printer stopped answering. Tintwell will try again.";
 inline constexpr std::string_view pairingText = "Press the button on the printer to pair Tintwell.";

@@ -1,5 +1,9 @@
 #include "link/printer_socket.hpp"
 
+#include <openssl/evp.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
 #include <asio/co_spawn.hpp>
 #include <asio/connect.hpp>
 #include <asio/detached.hpp>
@@ -9,10 +13,6 @@
 #include <asio/steady_timer.hpp>
 #include <asio/use_awaitable.hpp>
 #include <asio/write.hpp>
-#include <openssl/evp.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <deque>
 #include <utility>
 
@@ -82,8 +82,7 @@ std::optional<std::string> publicKeyHash(SSL* ssl) {
 // it comes, is dropped.
 struct PrinterSocket::Connection {
   Connection(const asio::any_io_executor& executor, asio::ssl::context& tls)
-      : stream(executor, tls), deadline(executor), pause(executor),
-        chunk(receiveChunkSize) {}
+      : stream(executor, tls), deadline(executor), pause(executor), chunk(receiveChunkSize) {}
 
   asio::ssl::stream<asio::ip::tcp::socket> stream;
   std::shared_ptr<NameLookup> lookup;  // while a name is being looked up
@@ -142,8 +141,8 @@ using Connection = std::shared_ptr<PrinterSocket::Connection>;
 asio::awaitable<std::size_t> receiveSome(Connection conn) {
   conn->check();
   std::error_code ec;
-  const std::size_t n =
-      co_await conn->stream.async_read_some(asio::buffer(conn->chunk), redirect_error(use_awaitable, ec));
+  const std::size_t n = co_await conn->stream.async_read_some(asio::buffer(conn->chunk),
+                                                              redirect_error(use_awaitable, ec));
   conn->check();
   if (ec) conn->fail(ec);
   if (n == 0) throw O1SocketError::closed();
@@ -235,7 +234,9 @@ PrinterSocket::PrinterSocket(asio::any_io_executor executor, Options options)
   tls_->set_verify_mode(asio::ssl::verify_none);
 }
 
-PrinterSocket::~PrinterSocket() { close(); }
+PrinterSocket::~PrinterSocket() {
+  close();
+}
 
 bool PrinterSocket::isOpen() const {
   return connection_ && connection_->open && !connection_->closed;
@@ -324,7 +325,8 @@ asio::awaitable<void> PrinterSocket::connect(WebSocketURL url,
         break;
       }
       const std::size_t n = co_await receiveSome(conn);
-      reply.insert(reply.end(), conn->chunk.begin(), conn->chunk.begin() + static_cast<std::ptrdiff_t>(n));
+      reply.insert(reply.end(), conn->chunk.begin(),
+                   conn->chunk.begin() + static_cast<std::ptrdiff_t>(n));
     }
   } catch (...) {
     conn->finishConnecting();

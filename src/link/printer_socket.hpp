@@ -2,7 +2,6 @@
 
 #include <asio/any_io_executor.hpp>
 #include <asio/awaitable.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -85,7 +84,6 @@ class PrinterSocket {
   struct Connection;
 
  private:
-
   asio::awaitable<void> openTls(std::shared_ptr<Connection> conn, WebSocketURL url);
   void closeConnection(const std::shared_ptr<Connection>& conn);
 

@@ -10,8 +10,8 @@
 namespace tintwell {
 
 std::string_view rawValue(SessionEvent::Kind kind) {
-  static constexpr std::array<std::string_view, 5> names = {
-      "snapshot", "jobEvent", "completedJobs", "pairingToken", "certificatePin"};
+  static constexpr std::array<std::string_view, 5> names = {"snapshot", "jobEvent", "completedJobs",
+                                                            "pairingToken", "certificatePin"};
   static_assert(names.size() == enumCount(SessionEvent::Kind::certificatePin));
   // kind() reads the kind off the payload's alternative.
   static_assert(std::variant_size_v<SessionEvent::Payload> == names.size());

@@ -59,8 +59,8 @@ std::optional<std::string_view> zoneOfTZ(std::string_view tz,
 
 }  // namespace
 
-std::string timeZoneNameFrom(std::optional<std::string_view> tz,
-                             std::string_view localtimeTarget, std::string_view timezoneFile,
+std::string timeZoneNameFrom(std::optional<std::string_view> tz, std::string_view localtimeTarget,
+                             std::string_view timezoneFile,
                              const std::function<bool(std::string_view)>& namesZoneFile) {
   if (tz) {
     // The C library reads an empty name, with or without the colon, as UTC.
@@ -89,11 +89,10 @@ std::string currentTimeZoneName() {
   const char* tz = std::getenv("TZ");
   const char* folder = std::getenv("TZDIR");  // where the C library looks for zone names
   const std::string zoneFolder = folder && *folder ? folder : "/usr/share/zoneinfo";
-  return timeZoneNameFrom(tz ? std::optional<std::string_view>(tz) : std::nullopt,
-                          linkTarget("/etc/localtime"), smallFile("/etc/timezone"),
-                          [&zoneFolder](std::string_view value) {
-                            return namesZoneFile(value, zoneFolder);
-                          });
+  return timeZoneNameFrom(
+      tz ? std::optional<std::string_view>(tz) : std::nullopt, linkTarget("/etc/localtime"),
+      smallFile("/etc/timezone"),
+      [&zoneFolder](std::string_view value) { return namesZoneFile(value, zoneFolder); });
 }
 
 }  // namespace tintwell

@@ -20,8 +20,8 @@ std::string currentTimeZoneName();
 // "CET-1CEST,M3.5.0,M10.5.0/3", or a path that says no name) the system's zone stands in: the
 // /etc/localtime target below "zoneinfo/", else the first line of /etc/timezone, else "UTC".
 // A leading "posix/" or "right/" folder is dropped everywhere.
-std::string timeZoneNameFrom(std::optional<std::string_view> tz,
-                             std::string_view localtimeTarget, std::string_view timezoneFile,
+std::string timeZoneNameFrom(std::optional<std::string_view> tz, std::string_view localtimeTarget,
+                             std::string_view timezoneFile,
                              const std::function<bool(std::string_view)>& namesZoneFile);
 
 // Whether a TZ value (without its leading ':') names a regular file: an absolute path as it

@@ -4,7 +4,8 @@
 
 namespace tintwell {
 
-std::vector<std::uint8_t> webSocketFrame(std::uint8_t opcode, std::span<const std::uint8_t> payload) {
+std::vector<std::uint8_t> webSocketFrame(std::uint8_t opcode,
+                                         std::span<const std::uint8_t> payload) {
   std::array<std::uint8_t, 4> key;
   secureRandomBytes(key);
   return webSocketFrame(opcode, payload, key);

@@ -19,7 +19,8 @@ inline constexpr std::uint8_t pong = 10;
 
 // One complete client frame: final, masked with a fresh secure random key, shortest length
 // form. Only the low four bits of `opcode` are used.
-std::vector<std::uint8_t> webSocketFrame(std::uint8_t opcode, std::span<const std::uint8_t> payload);
+std::vector<std::uint8_t> webSocketFrame(std::uint8_t opcode,
+                                         std::span<const std::uint8_t> payload);
 // The same with a given masking key.
 std::vector<std::uint8_t> webSocketFrame(std::uint8_t opcode, std::span<const std::uint8_t> payload,
                                          const std::array<std::uint8_t, 4>& maskingKey);

@@ -8,8 +8,12 @@
 namespace tintwell {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool isLetter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Visible ASCII only: no space, no control character, nothing that could end a header line.
 bool isVisibleASCII(std::string_view text) {
@@ -113,8 +117,8 @@ bool WebSocketURL::isValid() const {
   if (port == 0 || !isValidPrinterHost(host)) return false;
   if (!path.empty() && (path.front() != '/' || !isVisibleASCII(path))) return false;
   if (path.find_first_of("?#") != std::string::npos) return false;
-  if (query && (query->find('#') != std::string::npos ||
-                (!query->empty() && !isVisibleASCII(*query)))) {
+  if (query &&
+      (query->find('#') != std::string::npos || (!query->empty() && !isVisibleASCII(*query)))) {
     return false;
   }
   return true;

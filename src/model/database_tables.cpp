@@ -21,7 +21,9 @@ void markUnusual(RowCheck* check) {
   if (check != nullptr) check->canonical = false;
 }
 
-double storedDate(Instant date) { return secondsFromInstant(date, DateCoding::secondsSince2001); }
+double storedDate(Instant date) {
+  return secondsFromInstant(date, DateCoding::secondsSince2001);
+}
 
 bool sameBits(double a, double b) {
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
@@ -46,8 +48,7 @@ std::optional<double> readMillilitres(const sqlite::Statement& row, int column, 
 
 // A whole number of an INTEGER column. A fraction, a text or a blob reads as absent, so that
 // no conversion of SQLite's guesses at one.
-std::optional<std::int64_t> readInteger(const sqlite::Statement& row, int column,
-                                        RowCheck* check) {
+std::optional<std::int64_t> readInteger(const sqlite::Statement& row, int column, RowCheck* check) {
   const int type = row.columnType(column);
   if (type == SQLITE_NULL) return std::nullopt;
   if (type == SQLITE_INTEGER) return row.columnInt64(column);
@@ -69,7 +70,8 @@ std::optional<std::vector<double>> readInkArray(const sqlite::Statement& row, in
     return std::nullopt;
   }
   std::vector<double> slots = normalizedInkSlots(std::move(*values));
-  if (check != nullptr && check->canonical && (type != SQLITE_TEXT || inkArrayText(slots) != text)) {
+  if (check != nullptr && check->canonical &&
+      (type != SQLITE_TEXT || inkArrayText(slots) != text)) {
     check->canonical = false;
   }
   return slots;
@@ -278,9 +280,14 @@ CompletedJobRecord CompletedJobs::read(const sqlite::Statement& row, RowCheck* c
   // An estimate flag means nothing without ink to go with it.
   std::int64_t flag = 0;
   switch (row.columnType(12)) {
-    case SQLITE_INTEGER: flag = row.columnInt64(12); break;
-    case SQLITE_FLOAT: flag = row.columnDouble(12) != 0 ? 1 : 0; break;
-    default: break;
+    case SQLITE_INTEGER:
+      flag = row.columnInt64(12);
+      break;
+    case SQLITE_FLOAT:
+      flag = row.columnDouble(12) != 0 ? 1 : 0;
+      break;
+    default:
+      break;
   }
   const bool hasInk = std::any_of(record.inkUsedUl.begin(), record.inkUsedUl.end(),
                                   [](double value) { return value > 0; });

@@ -10,8 +10,8 @@
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
 #include "history/completed_job_record.hpp"
-#include "printer/job_event.hpp"
 #include "model/sqlite.hpp"
+#include "printer/job_event.hpp"
 
 namespace tintwell::model::tables {
 
@@ -97,9 +97,7 @@ struct CartridgeChanges {
   static void bind(sqlite::Statement& insert, const Record& record);
   static Record read(const sqlite::Statement& row, RowCheck* check);
   static void fingerprint(const Record& record, std::string& out);
-  static bool before(const Record& a, const Record& b) {
-    return cartridgeChangeSortsBefore(a, b);
-  }
+  static bool before(const Record& a, const Record& b) { return cartridgeChangeSortsBefore(a, b); }
 };
 
 struct Alarms {

@@ -10,7 +10,9 @@
 namespace tintwell::model {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // One number in strict JSON syntax from `at`: where it ends, or nothing. Whole numbers of up
 // to 15 digits, the usual case, are converted on the way (exactly); others by the general

@@ -13,7 +13,8 @@ namespace tintwell::model {
 class MemorySecretStore : public SecretStore {
  public:
   MemorySecretStore() = default;
-  explicit MemorySecretStore(PairingCredentials credentials) : credentials_(std::move(credentials)) {}
+  explicit MemorySecretStore(PairingCredentials credentials)
+      : credentials_(std::move(credentials)) {}
 
   ReadResult read() override;
   WriteResult write(const PairingCredentials& credentials) override;

@@ -4,8 +4,8 @@
 
 namespace tintwell::model {
 
-O1SessionPort::O1SessionPort(std::string host, std::string pairingToken,
-                             std::string certificatePin, O1SessionOptions options)
+O1SessionPort::O1SessionPort(std::string host, std::string pairingToken, std::string certificatePin,
+                             O1SessionOptions options)
     : session_(std::make_unique<O1Session>(std::move(host), std::move(pairingToken),
                                            std::move(certificatePin), std::move(options))),
       waiter_([this] { waitLoop(); }) {}
@@ -24,11 +24,17 @@ void O1SessionPort::setWakeUp(std::function<void()> wakeUp) {
   session_->events().setWakeUp(std::move(wakeUp));
 }
 
-std::optional<SessionEvent> O1SessionPort::nextEvent() { return session_->events().tryPop(); }
+std::optional<SessionEvent> O1SessionPort::nextEvent() {
+  return session_->events().tryPop();
+}
 
-void O1SessionPort::start() { session_->start(); }
+void O1SessionPort::start() {
+  session_->start();
+}
 
-void O1SessionPort::pollNow() { session_->pollNow(); }
+void O1SessionPort::pollNow() {
+  session_->pollNow();
+}
 
 void O1SessionPort::updateHost(std::string host, Started started) {
   await(session_->updateHost(std::move(host)), std::move(started));
@@ -44,7 +50,9 @@ void O1SessionPort::configure(std::string host, std::string pairingToken,
         std::move(started));
 }
 
-void O1SessionPort::forget(Started started) { await(session_->forget(), std::move(started)); }
+void O1SessionPort::forget(Started started) {
+  await(session_->forget(), std::move(started));
+}
 
 void O1SessionPort::await(std::future<ConnectionGeneration> generation, Started started) {
   {

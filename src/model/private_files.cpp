@@ -124,7 +124,8 @@ void writePrivateFileAtomically(const std::filesystem::path& file, std::string_v
   syncFolder(file.parent_path());
 }
 
-bool copyFileWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to) {
+bool copyFileWithoutFollowingLinks(const std::filesystem::path& from,
+                                   const std::filesystem::path& to) {
   Descriptor source(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
   if (source.get() < 0) return false;
   struct stat status {};

@@ -28,7 +28,8 @@ void writePrivateFileAtomically(const std::filesystem::path& file, std::string_v
 // Copies a regular file to `to` (0600) through a flushed temporary file beside it. Neither
 // end follows a symbolic link, and an existing `to`, of any kind, is never replaced. False
 // when nothing was copied.
-bool copyFileWithoutFollowingLinks(const std::filesystem::path& from, const std::filesystem::path& to);
+bool copyFileWithoutFollowingLinks(const std::filesystem::path& from,
+                                   const std::filesystem::path& to);
 
 // True when anything, a dangling symbolic link included, has the name.
 bool somethingExistsAt(const std::filesystem::path& path);

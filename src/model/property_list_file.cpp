@@ -33,7 +33,8 @@ std::optional<DefaultsValue> entryValue(plist_t node) {
     case PLIST_DATA: {
       std::uint64_t length = 0;
       const char* bytes = plist_get_data_ptr(node, &length);
-      return DefaultsValue(DefaultsData{bytes == nullptr ? std::string() : std::string(bytes, length)});
+      return DefaultsValue(
+          DefaultsData{bytes == nullptr ? std::string() : std::string(bytes, length)});
     }
     case PLIST_REAL: {
       double value = 0;
@@ -62,8 +63,8 @@ std::optional<DefaultsValue> entryValue(plist_t node) {
 
 std::optional<PropertyListDictionary> readPropertyListDictionary(const std::filesystem::path& file,
                                                                  std::size_t maxBytes) {
-  const FileBytes read =
-      readRegularFile(file, std::min<std::size_t>(maxBytes, std::numeric_limits<std::uint32_t>::max()));
+  const FileBytes read = readRegularFile(
+      file, std::min<std::size_t>(maxBytes, std::numeric_limits<std::uint32_t>::max()));
   if (!read.bytes || read.bytes->empty()) return std::nullopt;
   plist_t parsed = nullptr;
   plist_from_memory(read.bytes->data(), static_cast<std::uint32_t>(read.bytes->size()), &parsed);
@@ -83,7 +84,8 @@ std::optional<PropertyListDictionary> readPropertyListDictionary(const std::file
       break;
     }
     if (key != nullptr) {
-      if (auto entry = entryValue(value)) dictionary.insert_or_assign(std::string(key), std::move(*entry));
+      if (auto entry = entryValue(value))
+        dictionary.insert_or_assign(std::string(key), std::move(*entry));
     }
     std::free(key);
   }

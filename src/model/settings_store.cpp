@@ -23,8 +23,8 @@ constexpr std::int64_t defaultInkSupplyAlertLevel = 3;
 
 // Older history files an earlier build kept beside the database.
 constexpr const char* legacyHistoryFiles[] = {
-    "completedJobs.json",    "completedJobs.json.bak", "cartridgeChanges.json",
-    "cartridgeChanges.json.bak", "alarmHistory.json",  "alarmHistory.json.bak",
+    "completedJobs.json",        "completedJobs.json.bak", "cartridgeChanges.json",
+    "cartridgeChanges.json.bak", "alarmHistory.json",      "alarmHistory.json.bak",
 };
 
 std::filesystem::path historyFolderBelow(const std::filesystem::path& home) {
@@ -136,7 +136,9 @@ std::string SettingsStore::loadString(std::string_view key, std::string_view use
   return defaultsText(defaults_, userDefaultsKey).value_or(std::string());
 }
 
-std::string SettingsStore::loadHost() { return loadString(settingsKey::host, defaultsKey::printerHost); }
+std::string SettingsStore::loadHost() {
+  return loadString(settingsKey::host, defaultsKey::printerHost);
+}
 
 void SettingsStore::saveHost(std::string_view host) {
   const std::string trimmedHost = trimmed(host);
@@ -247,7 +249,8 @@ std::set<std::string> SettingsStore::loadDismissedInkSupplyAlerts() {
 }
 
 void SettingsStore::saveDismissedInkSupplyAlerts(const std::set<std::string>& keys) {
-  if (keys.empty()) return database_->setSetting(settingsKey::dismissedInkSupplyAlerts, std::nullopt);
+  if (keys.empty())
+    return database_->setSetting(settingsKey::dismissedInkSupplyAlerts, std::nullopt);
   saveJSON(settingsKey::dismissedInkSupplyAlerts,
            settingsValue::storableJSONText(settingsValue::dismissedAlertsJSON(keys)));
 }
@@ -259,7 +262,8 @@ KnownCartridgeSerials SettingsStore::loadKnownCartridgeSerials() {
 }
 
 void SettingsStore::saveKnownCartridgeSerials(const KnownCartridgeSerials& serials) {
-  if (serials.empty()) return database_->setSetting(settingsKey::knownCartridgeSerials, std::nullopt);
+  if (serials.empty())
+    return database_->setSetting(settingsKey::knownCartridgeSerials, std::nullopt);
   saveJSON(settingsKey::knownCartridgeSerials,
            settingsValue::storableJSONText(settingsValue::knownSerialsJSON(serials)));
 }
@@ -271,7 +275,8 @@ CartridgeRefillResets SettingsStore::loadCartridgeRefillResets() {
 }
 
 void SettingsStore::saveCartridgeRefillResets(const CartridgeRefillResets& resets) {
-  if (resets.empty()) return database_->setSetting(settingsKey::cartridgeRefillResets, std::nullopt);
+  if (resets.empty())
+    return database_->setSetting(settingsKey::cartridgeRefillResets, std::nullopt);
   saveJSON(settingsKey::cartridgeRefillResets,
            settingsValue::storableJSONText(settingsValue::refillResetsJSON(resets)));
 }
@@ -339,7 +344,8 @@ MaintenanceSnapshot SettingsStore::loadMaintenance() {
 }
 
 void SettingsStore::saveMaintenance(const MaintenanceSnapshot& snapshot) {
-  if (snapshot.isEmpty()) return database_->setSetting(settingsKey::maintenanceSnapshot, std::nullopt);
+  if (snapshot.isEmpty())
+    return database_->setSetting(settingsKey::maintenanceSnapshot, std::nullopt);
   saveJSON(settingsKey::maintenanceSnapshot,
            settingsValue::storableJSONText(snapshot.toJSON(DateCoding::secondsSince2001)));
 }
@@ -490,7 +496,8 @@ void SettingsStore::saveEvents(const std::vector<JobEvent>& events) {
 std::vector<CartridgeChangeRecord> SettingsStore::removingPlaceholderCartridgeChanges(
     std::vector<CartridgeChangeRecord> changes) {
   std::erase_if(changes, [](const CartridgeChangeRecord& change) {
-    return matchesWhole("^OLD\\d+$", change.oldSerial) && matchesWhole("^NEW\\d+$", change.newSerial);
+    return matchesWhole("^OLD\\d+$", change.oldSerial) &&
+           matchesWhole("^NEW\\d+$", change.newSerial);
   });
   return changes;
 }
@@ -537,8 +544,8 @@ void SettingsStore::resetAll() {
   // Everything that can fail is in the one transaction; the user-default copies and the
   // older files follow only once it committed.
   const auto costs = settingsValue::storableJSONText(settingsValue::pricesJSON(defaultInkPrices()));
-  const auto times =
-      settingsValue::storableJSONText(settingsValue::modificationTimesJSON(currentStudioLogTimes()));
+  const auto times = settingsValue::storableJSONText(
+      settingsValue::modificationTimesJSON(currentStudioLogTimes()));
   database_->write([&](TintwellDatabase::Transaction& transaction) {
     transaction.replaceEvents({}, eventLimit);
     transaction.replaceCompletedJobs({});

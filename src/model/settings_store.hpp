@@ -16,11 +16,11 @@
 #include "history/job_ink_cost_summary.hpp"
 #include "history/maintenance_counter_sample.hpp"
 #include "history/maintenance_snapshot.hpp"
-#include "printer/job_event.hpp"
-#include "printer/snapshot_display.hpp"
 #include "model/secret_store.hpp"
 #include "model/tintwell_database.hpp"
 #include "model/user_defaults.hpp"
+#include "printer/job_event.hpp"
+#include "printer/snapshot_display.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
 
 namespace tintwell::model {

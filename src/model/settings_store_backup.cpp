@@ -37,7 +37,8 @@ TintwellBackup SettingsStore::makeBackup(Instant exportedAt) {
     backup.dismissedInkSupplyAlerts.emplace(dismissed.begin(), dismissed.end());
   }
   backup.studioLogFileMTimes = loadStudioLogFileMTimes();
-  if (auto maintenance = loadMaintenance(); !maintenance.isEmpty()) backup.maintenance = std::move(maintenance);
+  if (auto maintenance = loadMaintenance(); !maintenance.isEmpty())
+    backup.maintenance = std::move(maintenance);
   if (auto samples = loadMaintenanceCounterSamples(); !samples.empty()) {
     backup.maintenanceCounterSamples = std::move(samples);
   }
@@ -63,7 +64,8 @@ namespace {
 std::string storedText(std::string_view key, const JSONValue& value) {
   auto text = settingsValue::storableJSONText(value);
   if (!text) {
-    throw TintwellBackupError::decodeFailed("\"" + std::string(key) + "\" holds a value that cannot be stored");
+    throw TintwellBackupError::decodeFailed("\"" + std::string(key) +
+                                            "\" holds a value that cannot be stored");
   }
   return std::move(*text);
 }
@@ -89,35 +91,49 @@ void SettingsStore::applyBackup(const TintwellBackup& backup) {
   // the database.
   const std::string host = trimmed(backup.host);
   CartridgeRefillResets resets;
-  for (const CartridgeRefillReset& reset : backup.cartridgeRefillResets.value_or(std::vector<CartridgeRefillReset>())) {
+  for (const CartridgeRefillReset& reset :
+       backup.cartridgeRefillResets.value_or(std::vector<CartridgeRefillReset>())) {
     resets.insert_or_assign(reset.tankKey, reset);
   }
-  const Row resetsRow = resets.empty() ? Row() : storedText(settingsKey::cartridgeRefillResets,
-                                                           settingsValue::refillResetsJSON(resets));
-  const Row setupDateRow = backup.initialSetupDate ? Row(settingsValue::dateText(*backup.initialSetupDate)) : Row();
-  const InkPriceTable& costs = backup.cartridgeCosts.empty() ? defaultInkPrices() : backup.cartridgeCosts;
-  const std::string costsRow = storedText(settingsKey::cartridgeCosts, settingsValue::pricesJSON(costs));
+  const Row resetsRow = resets.empty() ? Row()
+                                       : storedText(settingsKey::cartridgeRefillResets,
+                                                    settingsValue::refillResetsJSON(resets));
+  const Row setupDateRow =
+      backup.initialSetupDate ? Row(settingsValue::dateText(*backup.initialSetupDate)) : Row();
+  const InkPriceTable& costs =
+      backup.cartridgeCosts.empty() ? defaultInkPrices() : backup.cartridgeCosts;
+  const std::string costsRow =
+      storedText(settingsKey::cartridgeCosts, settingsValue::pricesJSON(costs));
   const InkStockTable onHand = mergeMoistureInventory(backup.cartridgeInventoryOnHand);
-  const Row onHandRow = onHand.empty() ? Row() : storedText(settingsKey::cartridgeInventoryOnHand,
-                                                           settingsValue::stockJSON(onHand));
+  const Row onHandRow = onHand.empty() ? Row()
+                                       : storedText(settingsKey::cartridgeInventoryOnHand,
+                                                    settingsValue::stockJSON(onHand));
   const std::int64_t alertLevel = backup.inkSupplyAlertLevel < 0 ? 0 : backup.inkSupplyAlertLevel;
-  const TemperatureUnit unit =
-      backup.temperatureUnit == "fahrenheit" ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
+  const TemperatureUnit unit = backup.temperatureUnit == "fahrenheit" ? TemperatureUnit::fahrenheit
+                                                                      : TemperatureUnit::celsius;
   const bool trackingStarted = backup.inkSupplyTrackingStarted.value_or(false) || !onHand.empty();
   std::set<std::string> dismissed;
   if (backup.dismissedInkSupplyAlerts) {
-    dismissed.insert(backup.dismissedInkSupplyAlerts->begin(), backup.dismissedInkSupplyAlerts->end());
+    dismissed.insert(backup.dismissedInkSupplyAlerts->begin(),
+                     backup.dismissedInkSupplyAlerts->end());
   }
-  const Row dismissedRow = dismissed.empty() ? Row() : storedText(settingsKey::dismissedInkSupplyAlerts,
-                                                                 settingsValue::dismissedAlertsJSON(dismissed));
-  const std::string timesRow = storedText(settingsKey::studioLogFileMTimes,
-                                          settingsValue::modificationTimesJSON(backup.studioLogFileMTimes));
+  const Row dismissedRow = dismissed.empty()
+                               ? Row()
+                               : storedText(settingsKey::dismissedInkSupplyAlerts,
+                                            settingsValue::dismissedAlertsJSON(dismissed));
+  const std::string timesRow =
+      storedText(settingsKey::studioLogFileMTimes,
+                 settingsValue::modificationTimesJSON(backup.studioLogFileMTimes));
   const MaintenanceSnapshot maintenance = backup.maintenance.value_or(MaintenanceSnapshot());
-  const Row maintenanceRow = maintenance.isEmpty() ? Row() : storedText(settingsKey::maintenanceSnapshot,
-                                                                       maintenance.toJSON(DateCoding::secondsSince2001));
+  const Row maintenanceRow = maintenance.isEmpty()
+                                 ? Row()
+                                 : storedText(settingsKey::maintenanceSnapshot,
+                                              maintenance.toJSON(DateCoding::secondsSince2001));
   const auto& samples = backup.maintenanceCounterSamples;
-  const Row samplesRow = !samples || samples->empty() ? Row() : storedText(settingsKey::maintenanceCounterSamples,
-                                                                          settingsValue::samplesJSON(*samples));
+  const Row samplesRow = !samples || samples->empty()
+                             ? Row()
+                             : storedText(settingsKey::maintenanceCounterSamples,
+                                          settingsValue::samplesJSON(*samples));
 
   // One record per id, as the merges of live data keep them.
   const std::vector<JobEvent> events = firstOfEachID(backup.events);
@@ -132,10 +148,12 @@ void SettingsStore::applyBackup(const TintwellBackup& backup) {
     transaction.setSetting(settingsKey::host, host.empty() ? Row() : Row(host));
     transaction.setSetting(settingsKey::cartridgeGalleryExpanded,
                            settingsValue::boolText(backup.cartridgeGalleryExpanded));
-    transaction.setSetting(settingsKey::includeInkUsageEstimates,
-                           settingsValue::boolText(backup.includeInkUsageEstimates.value_or(false)));
-    transaction.setSetting(settingsKey::allowCartridgeRefillReset,
-                           settingsValue::boolText(backup.allowCartridgeRefillReset.value_or(false)));
+    transaction.setSetting(
+        settingsKey::includeInkUsageEstimates,
+        settingsValue::boolText(backup.includeInkUsageEstimates.value_or(false)));
+    transaction.setSetting(
+        settingsKey::allowCartridgeRefillReset,
+        settingsValue::boolText(backup.allowCartridgeRefillReset.value_or(false)));
     transaction.setSetting(settingsKey::cartridgeRefillResets, resetsRow);
     transaction.setSetting(settingsKey::initialSetupDate, setupDateRow);
     transaction.setSetting(settingsKey::cartridgeCosts, costsRow);
@@ -146,7 +164,8 @@ void SettingsStore::applyBackup(const TintwellBackup& backup) {
     transaction.setSetting(settingsKey::temperatureUnit, std::string(rawValue(unit)));
     transaction.setSetting(settingsKey::suppressInkLowAlerts,
                            settingsValue::boolText(backup.suppressInkLowAlerts.value_or(false)));
-    transaction.setSetting(settingsKey::inkSupplyTrackingStarted, settingsValue::boolText(trackingStarted));
+    transaction.setSetting(settingsKey::inkSupplyTrackingStarted,
+                           settingsValue::boolText(trackingStarted));
     transaction.setSetting(settingsKey::dismissedInkSupplyAlerts, dismissedRow);
     transaction.setSetting(settingsKey::studioLogFileMTimes, timesRow);
     transaction.setSetting(settingsKey::maintenanceSnapshot, maintenanceRow);
@@ -178,7 +197,8 @@ void SettingsStore::applyBackup(const TintwellBackup& backup) {
   // A token from a file is paired with no certificate yet: the next login adopts one.
   if (backup.pairingToken) {
     if (!savePairingCredentials(PairingCredentials{*backup.pairingToken, std::string()})) {
-      writeLog(LogLevel::error, "settings", "The restored pairing token is kept for this run only", "");
+      writeLog(LogLevel::error, "settings", "The restored pairing token is kept for this run only",
+               "");
     }
   }
 }

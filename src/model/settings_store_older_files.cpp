@@ -33,8 +33,8 @@ constexpr std::array<const char*, 6> olderHistoryFiles = {
 };
 // The database with its journal companions. They only make sense together: a journal put
 // beside another database would be replayed into it.
-constexpr std::array<const char*, 3> databaseFiles = {
-    "tintwell.sqlite", "tintwell.sqlite-wal", "tintwell.sqlite-shm"};
+constexpr std::array<const char*, 3> databaseFiles = {"tintwell.sqlite", "tintwell.sqlite-wal",
+                                                      "tintwell.sqlite-shm"};
 
 void logProblem(std::string_view what, std::string_view detail) {
   writeLog(LogLevel::error, logCategory, std::string(what) + ": ", detail);
@@ -148,8 +148,8 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
   }
 
   if (database_->loadAlarms().empty()) {
-    if (auto older = olderHistoryList<AlarmRecord>(historyDirectory_, "alarmHistory.json",
-                                                   "alarms")) {
+    if (auto older =
+            olderHistoryList<AlarmRecord>(historyDirectory_, "alarmHistory.json", "alarms")) {
       std::vector<AlarmRecord> alarms;
       upsertAlarms(*older, alarms);
       if (!alarms.empty()) replaceSilently("alarms", [&] { database_->replaceAlarms(alarms); });
@@ -174,9 +174,12 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
     if (!host.empty()) rows.emplace_back(settingsKey::host, std::move(host));
   }
   for (const auto& [key, isReadable] :
-       {std::pair{settingsKey::cartridgeCosts, +[](std::string_view text) { return settingsValue::pricesFrom(text).has_value(); }},
-        std::pair{settingsKey::studioLogFileMTimes,
-                  +[](std::string_view text) { return settingsValue::modificationTimesFrom(text).has_value(); }}}) {
+       {std::pair{
+            settingsKey::cartridgeCosts,
+            +[](std::string_view text) { return settingsValue::pricesFrom(text).has_value(); }},
+        std::pair{settingsKey::studioLogFileMTimes, +[](std::string_view text) {
+                    return settingsValue::modificationTimesFrom(text).has_value();
+                  }}}) {
     if (!missing(key)) continue;
     // The user default of the same name holds the same JSON as data.
     const auto bytes = defaultsBytes(defaults_, key);
@@ -203,7 +206,8 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
 
   // Moves an older copy of the token into the secret store; the secret store is asked only
   // when there is one, since it may be slow to answer.
-  if (defaults_.value(defaultsKey::pairingToken) || database_->stringSetting(settingsKey::pairingToken)) {
+  if (defaults_.value(defaultsKey::pairingToken) ||
+      database_->stringSetting(settingsKey::pairingToken)) {
     (void)loadPairingCredentials();
   }
 }
@@ -247,8 +251,11 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
     database_->write([&](TintwellDatabase::Transaction& transaction) {
       if (host) transaction.setSetting(settingsKey::host, *host);
       if (costs) transaction.setSetting(settingsKey::cartridgeCosts, *costs);
-      if (setupDate) transaction.setSetting(settingsKey::initialSetupDate, settingsValue::dateText(*setupDate));
-      if (expanded) transaction.setSetting(settingsKey::cartridgeGalleryExpanded, settingsValue::boolText(*expanded));
+      if (setupDate)
+        transaction.setSetting(settingsKey::initialSetupDate, settingsValue::dateText(*setupDate));
+      if (expanded)
+        transaction.setSetting(settingsKey::cartridgeGalleryExpanded,
+                               settingsValue::boolText(*expanded));
       transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
     });
   } catch (const std::exception& error) {

@@ -14,8 +14,10 @@ constexpr DateCoding coding = DateCoding::secondsSince2001;
 
 bool storable(const JSONValue& value) {
   switch (value.kind()) {
-    case JSONValue::Kind::number: return std::isfinite(*value.numberValue());
-    case JSONValue::Kind::string: return isValidUtf8(*value.stringValue());
+    case JSONValue::Kind::number:
+      return std::isfinite(*value.numberValue());
+    case JSONValue::Kind::string:
+      return isValidUtf8(*value.stringValue());
     case JSONValue::Kind::array:
       for (const JSONValue& element : *value.arrayValue()) {
         if (!storable(element)) return false;
@@ -27,7 +29,8 @@ bool storable(const JSONValue& value) {
       }
       return true;
     case JSONValue::Kind::boolean:
-    case JSONValue::Kind::null: return true;
+    case JSONValue::Kind::null:
+      return true;
   }
   return false;
 }
@@ -82,9 +85,13 @@ std::optional<std::string> storableJSONText(const JSONValue& value) {
   return value.jsonText();
 }
 
-std::string boolText(bool value) { return value ? "1" : "0"; }
+std::string boolText(bool value) {
+  return value ? "1" : "0";
+}
 
-bool boolFromText(std::string_view text) { return text == "1" || lowercased(text) == "true"; }
+bool boolFromText(std::string_view text) {
+  return text == "1" || lowercased(text) == "true";
+}
 
 std::string dateText(Instant date) {
   std::string text = formatShortest(secondsFromInstant(date, coding));
@@ -92,7 +99,9 @@ std::string dateText(Instant date) {
   return text;
 }
 
-std::optional<Instant> dateFromSeconds(double seconds) { return instantFromSeconds(seconds, coding); }
+std::optional<Instant> dateFromSeconds(double seconds) {
+  return instantFromSeconds(seconds, coding);
+}
 
 std::optional<Instant> dateFromText(std::string_view text) {
   const auto seconds = parseCDouble(text);
@@ -147,25 +156,20 @@ JSONValue pricesJSON(const InkPriceTable& prices) {
 }
 
 std::optional<InkPriceTable> pricesFrom(std::string_view text) {
-  return mapFrom<InkPriceTable>(
-      text, "cartridge costs",
-      [](const JSONObjectReader& reader, const std::string& key, const JSONValue& value) {
-        return reader.number(key, value);
-      });
+  return mapFrom<InkPriceTable>(text, "cartridge costs",
+                                [](const JSONObjectReader& reader, const std::string& key,
+                                   const JSONValue& value) { return reader.number(key, value); });
 }
 
 JSONValue stockJSON(const InkStockTable& stock) {
-  return objectJSON(stock, [](std::int64_t count) {
-    return JSONValue::number(static_cast<double>(count));
-  });
+  return objectJSON(
+      stock, [](std::int64_t count) { return JSONValue::number(static_cast<double>(count)); });
 }
 
 std::optional<InkStockTable> stockFrom(std::string_view text) {
-  return mapFrom<InkStockTable>(
-      text, "cartridge inventory",
-      [](const JSONObjectReader& reader, const std::string& key, const JSONValue& value) {
-        return reader.integer(key, value);
-      });
+  return mapFrom<InkStockTable>(text, "cartridge inventory",
+                                [](const JSONObjectReader& reader, const std::string& key,
+                                   const JSONValue& value) { return reader.integer(key, value); });
 }
 
 std::optional<MaintenanceSnapshot> maintenanceFrom(std::string_view text) {

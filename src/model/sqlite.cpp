@@ -45,7 +45,9 @@ void Statement::bindInt64(int index, std::int64_t value) {
   noteBind(sqlite3_bind_int64(statement_, index, value));
 }
 
-void Statement::bindNull(int index) { noteBind(sqlite3_bind_null(statement_, index)); }
+void Statement::bindNull(int index) {
+  noteBind(sqlite3_bind_null(statement_, index));
+}
 
 void Statement::bindText(int index, const std::optional<std::string>& text) {
   if (text) {
@@ -86,9 +88,13 @@ void Statement::clearBindings() {
   bindError_ = 0;
 }
 
-int Statement::columnType(int column) const { return sqlite3_column_type(statement_, column); }
+int Statement::columnType(int column) const {
+  return sqlite3_column_type(statement_, column);
+}
 
-bool Statement::columnIsNull(int column) const { return columnType(column) == SQLITE_NULL; }
+bool Statement::columnIsNull(int column) const {
+  return columnType(column) == SQLITE_NULL;
+}
 
 std::string_view Statement::columnTextView(int column) const {
   const unsigned char* text = sqlite3_column_text(statement_, column);
@@ -144,8 +150,8 @@ std::optional<std::string> Connection::execute(const char* sql) {
 
 Statement Connection::prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
-  const int rc = sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement,
-                                    nullptr);
+  const int rc =
+      sqlite3_prepare_v2(handle_, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
   if (rc != SQLITE_OK || statement == nullptr) {
     if (statement != nullptr) sqlite3_finalize(statement);
     return {};

@@ -14,9 +14,9 @@
 namespace tintwell::model {
 
 TintwellBackupError TintwellBackupError::unsupportedFormatVersion(std::int64_t version) {
-  return TintwellBackupError(Kind::unsupportedFormatVersion, formatInteger(version),
-                             "This backup format (v" + formatInteger(version) + ") is not supported.",
-                             version);
+  return TintwellBackupError(
+      Kind::unsupportedFormatVersion, formatInteger(version),
+      "This backup format (v" + formatInteger(version) + ") is not supported.", version);
 }
 TintwellBackupError TintwellBackupError::decodeFailed(const std::string& description) {
   return TintwellBackupError(Kind::decodeFailed, description,
@@ -75,8 +75,12 @@ class StrictBuilder {
  public:
   bool null() { return place(JSONValue::null()); }
   bool boolean(bool value) { return place(JSONValue::boolean(value)); }
-  bool number_integer(std::int64_t value) { return place(JSONValue::number(static_cast<double>(value))); }
-  bool number_unsigned(std::uint64_t value) { return place(JSONValue::number(static_cast<double>(value))); }
+  bool number_integer(std::int64_t value) {
+    return place(JSONValue::number(static_cast<double>(value)));
+  }
+  bool number_unsigned(std::uint64_t value) {
+    return place(JSONValue::number(static_cast<double>(value)));
+  }
   bool number_float(double value, const std::string&) {
     if (!std::isfinite(value)) return fail(valuePath() + " is not a finite number");
     return place(JSONValue::number(value));
@@ -97,7 +101,8 @@ class StrictBuilder {
   }
   bool end_object() { return close(); }
   bool end_array() { return close(); }
-  bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) {
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) {
     std::string message = error.what();
     if (message.find("ill-formed UTF-8") != std::string::npos ||
         message.find("invalid string") != std::string::npos) {
@@ -109,7 +114,8 @@ class StrictBuilder {
     }
     // The parser's text quotes what it read last, which may be anything from the file.
     if (const auto tag = message.find("] "); tag != std::string::npos) message.erase(0, tag + 2);
-    if (const auto quoted = message.find("; last read"); quoted != std::string::npos) message.erase(quoted);
+    if (const auto quoted = message.find("; last read"); quoted != std::string::npos)
+      message.erase(quoted);
     return fail("not valid JSON at byte " + std::to_string(position) + " near " + containerPath() +
                 ": " + message);
   }
@@ -162,7 +168,8 @@ class StrictBuilder {
     if (auto* array = std::get_if<JSONValue::Array>(&frame.container)) {
       array->push_back(std::move(value));
     } else {
-      std::get<JSONValue::Object>(frame.container).emplace(std::move(pendingKey_), std::move(value));
+      std::get<JSONValue::Object>(frame.container)
+          .emplace(std::move(pendingKey_), std::move(value));
       pendingKey_.clear();
       expectingValue_ = false;
     }
@@ -186,9 +193,10 @@ class StrictBuilder {
   bool close() {
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
-    JSONValue value = std::holds_alternative<JSONValue::Object>(frame.container)
-                          ? JSONValue::object(std::move(std::get<JSONValue::Object>(frame.container)))
-                          : JSONValue::array(std::move(std::get<JSONValue::Array>(frame.container)));
+    JSONValue value =
+        std::holds_alternative<JSONValue::Object>(frame.container)
+            ? JSONValue::object(std::move(std::get<JSONValue::Object>(frame.container)))
+            : JSONValue::array(std::move(std::get<JSONValue::Array>(frame.container)));
     if (!frames_.empty() && inObject()) pendingKey_ = frame.key;
     return place(std::move(value));
   }
@@ -209,7 +217,9 @@ class StrictBuilder {
   throw TintwellBackupError::decodeFailed(description);
 }
 
-std::string inQuotes(std::string_view key) { return "\"" + std::string(key) + "\""; }
+std::string inQuotes(std::string_view key) {
+  return "\"" + std::string(key) + "\"";
+}
 
 // The members of the file's top-level object, read by kind with the key named on failure.
 class TopLevel {
@@ -312,7 +322,8 @@ class PrettyWriter {
 
   void write(const JSONValue& value, std::size_t depth) {
     if (out_.size() > maxBytes_) {
-      throw TintwellBackupError::encodeFailed("the backup would be larger than " + sizeText(maxBytes_));
+      throw TintwellBackupError::encodeFailed("the backup would be larger than " +
+                                              sizeText(maxBytes_));
     }
     switch (value.kind()) {
       case JSONValue::Kind::object: {
@@ -378,7 +389,8 @@ class PrettyWriter {
   std::string take() && {
     out_ += '\n';
     if (out_.size() > maxBytes_) {
-      throw TintwellBackupError::encodeFailed("the backup would be larger than " + sizeText(maxBytes_));
+      throw TintwellBackupError::encodeFailed("the backup would be larger than " +
+                                              sizeText(maxBytes_));
     }
     return std::move(out_);
   }
@@ -429,22 +441,26 @@ TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxByt
       TopLevel::flag("cartridgeGalleryExpanded", in.required("cartridgeGalleryExpanded"));
   backup.includeInkUsageEstimates = in.optional("includeInkUsageEstimates", TopLevel::flag);
   backup.allowCartridgeRefillReset = in.optional("allowCartridgeRefillReset", TopLevel::flag);
-  backup.cartridgeRefillResets = in.optional("cartridgeRefillResets", [](std::string_view key, const JSONValue& value) {
-    auto resets = records<CartridgeRefillReset>(key, value);
-    // The table they go into holds one per tank; which of two the user meant is unknowable.
-    std::set<std::string, std::less<>> tanks;
-    for (std::size_t i = 0; i < resets.size(); ++i) {
-      if (!tanks.insert(resets[i].tankKey).second) {
-        refuse(inQuotes(elementPlace(key, i) + ".tankKey") + " repeats the tank \"" + resets[i].tankKey + "\"");
-      }
-    }
-    return resets;
-  });
+  backup.cartridgeRefillResets =
+      in.optional("cartridgeRefillResets", [](std::string_view key, const JSONValue& value) {
+        auto resets = records<CartridgeRefillReset>(key, value);
+        // The table they go into holds one per tank; which of two the user meant is unknowable.
+        std::set<std::string, std::less<>> tanks;
+        for (std::size_t i = 0; i < resets.size(); ++i) {
+          if (!tanks.insert(resets[i].tankKey).second) {
+            refuse(inQuotes(elementPlace(key, i) + ".tankKey") + " repeats the tank \"" +
+                   resets[i].tankKey + "\"");
+          }
+        }
+        return resets;
+      });
   backup.initialSetupDate = in.optional("initialSetupDate", TopLevel::date);
-  backup.cartridgeCosts = table<InkPriceTable>("cartridgeCosts", in.required("cartridgeCosts"), TopLevel::number);
-  backup.cartridgeInventoryOnHand =
-      table<InkStockTable>("cartridgeInventoryOnHand", in.required("cartridgeInventoryOnHand"), TopLevel::integer);
-  backup.inkSupplyAlertLevel = TopLevel::integer("inkSupplyAlertLevel", in.required("inkSupplyAlertLevel"));
+  backup.cartridgeCosts =
+      table<InkPriceTable>("cartridgeCosts", in.required("cartridgeCosts"), TopLevel::number);
+  backup.cartridgeInventoryOnHand = table<InkStockTable>(
+      "cartridgeInventoryOnHand", in.required("cartridgeInventoryOnHand"), TopLevel::integer);
+  backup.inkSupplyAlertLevel =
+      TopLevel::integer("inkSupplyAlertLevel", in.required("inkSupplyAlertLevel"));
   backup.hideNozzleChecksInJobs = in.optional("hideNozzleChecksInJobs", TopLevel::flag);
   backup.temperatureUnit = in.optional("temperatureUnit", TopLevel::text);
   backup.suppressInkLowAlerts = in.optional("suppressInkLowAlerts", TopLevel::flag);
@@ -458,8 +474,8 @@ TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxByt
         }
         return keys;
       });
-  backup.studioLogFileMTimes =
-      table<LogModificationTimes>("studioLogFileMTimes", in.required("studioLogFileMTimes"), TopLevel::number);
+  backup.studioLogFileMTimes = table<LogModificationTimes>(
+      "studioLogFileMTimes", in.required("studioLogFileMTimes"), TopLevel::number);
   backup.maintenance = in.optional("maintenance", [](std::string_view key, const JSONValue& value) {
     try {
       return MaintenanceSnapshot::fromJSON(value, fileDates);
@@ -467,10 +483,12 @@ TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxByt
       refuse(inQuotes(key) + ": " + error.what());
     }
   });
-  backup.maintenanceCounterSamples = in.optional("maintenanceCounterSamples", records<MaintenanceCounterSample>);
+  backup.maintenanceCounterSamples =
+      in.optional("maintenanceCounterSamples", records<MaintenanceCounterSample>);
   backup.events = records<JobEvent>("events", in.required("events"));
   backup.completedJobs = records<CompletedJobRecord>("completedJobs", in.required("completedJobs"));
-  backup.cartridgeChanges = records<CartridgeChangeRecord>("cartridgeChanges", in.required("cartridgeChanges"));
+  backup.cartridgeChanges =
+      records<CartridgeChangeRecord>("cartridgeChanges", in.required("cartridgeChanges"));
   backup.alarmHistory = records<AlarmRecord>("alarmHistory", in.required("alarmHistory"));
   return backup;
 }
@@ -490,7 +508,8 @@ std::string TintwellBackup::encodedData(std::size_t maxBytes) const {
   // The pairing token stays on this machine, whatever this value holds.
   out.setBool("cartridgeGalleryExpanded", cartridgeGalleryExpanded);
   if (includeInkUsageEstimates) out.setBool("includeInkUsageEstimates", *includeInkUsageEstimates);
-  if (allowCartridgeRefillReset) out.setBool("allowCartridgeRefillReset", *allowCartridgeRefillReset);
+  if (allowCartridgeRefillReset)
+    out.setBool("allowCartridgeRefillReset", *allowCartridgeRefillReset);
   if (cartridgeRefillResets) out.set("cartridgeRefillResets", recordsJSON(*cartridgeRefillResets));
   out.setOptionalDate("initialSetupDate", initialSetupDate, fileDates);
   {
@@ -504,7 +523,8 @@ std::string TintwellBackup::encodedData(std::size_t maxBytes) const {
       // Doubles hold integers exactly only up to 2^53; beyond that the file would not say
       // what is stored.
       if (count > (std::int64_t{1} << 53) || count < -(std::int64_t{1} << 53)) {
-        throw TintwellBackupError::encodeFailed("\"cartridgeInventoryOnHand." + key + "\" is too large");
+        throw TintwellBackupError::encodeFailed("\"cartridgeInventoryOnHand." + key +
+                                                "\" is too large");
       }
       stock.emplace(key, JSONValue::number(static_cast<double>(count)));
     }
@@ -522,11 +542,13 @@ std::string TintwellBackup::encodedData(std::size_t maxBytes) const {
   }
   {
     JSONValue::Object times;
-    for (const auto& [path, seconds] : studioLogFileMTimes) times.emplace(path, JSONValue::number(seconds));
+    for (const auto& [path, seconds] : studioLogFileMTimes)
+      times.emplace(path, JSONValue::number(seconds));
     out.set("studioLogFileMTimes", JSONValue::object(std::move(times)));
   }
   if (maintenance) out.set("maintenance", maintenance->toJSON(fileDates));
-  if (maintenanceCounterSamples) out.set("maintenanceCounterSamples", recordsJSON(*maintenanceCounterSamples));
+  if (maintenanceCounterSamples)
+    out.set("maintenanceCounterSamples", recordsJSON(*maintenanceCounterSamples));
   out.set("events", recordsJSON(events));
   out.set("completedJobs", recordsJSON(completedJobs));
   out.set("cartridgeChanges", recordsJSON(cartridgeChanges));

@@ -40,7 +40,8 @@ class TintwellBackupError : public std::runtime_error {
   const std::string& detail() const { return detail_; }
 
  private:
-  TintwellBackupError(Kind kind, std::string detail, const std::string& text, std::int64_t version = 0)
+  TintwellBackupError(Kind kind, std::string detail, const std::string& text,
+                      std::int64_t version = 0)
       : std::runtime_error(text), kind_(kind), detail_(std::move(detail)), version_(version) {}
 
   Kind kind_;
@@ -92,7 +93,8 @@ struct TintwellBackup {
   static TintwellBackup decode(std::string_view bytes, std::size_t maxBytes = maxFileBytes);
   // The whole file, refused (readFailed) when it cannot be read or (decodeFailed) when it is
   // larger than `maxBytes`, before any of it is read.
-  static std::string readFile(const std::filesystem::path& file, std::size_t maxBytes = maxFileBytes);
+  static std::string readFile(const std::filesystem::path& file,
+                              std::size_t maxBytes = maxFileBytes);
   // Pretty-printed JSON with the keys of every object in ascending order, without the
   // pairing token. Throws encodeFailed for a number that is not finite, a text that is not
   // UTF-8 or a result over `maxBytes`.

@@ -91,8 +91,8 @@ void restrictFile(const std::string& path, bool create) {
     return;
   }
   if (!create || errno != ENOENT) return;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        S_IRUSR | S_IWUSR);
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd >= 0) ::close(fd);
 }
 
@@ -198,7 +198,8 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
   using Mode = typename TableDelta<Table>::Mode;
   using Entry = typename TableBaseline<Table>::Entry;
   switch (delta.mode) {
-    case Mode::untouched: return;
+    case Mode::untouched:
+      return;
     case Mode::changes:
       for (const std::string& key : delta.removed) baseline.rows.erase(key);
       for (auto& row : delta.written) {
@@ -217,8 +218,8 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
       baseline.known = true;
       baseline.order.reserve(delta.written.size());
       for (auto& row : delta.written) {
-        const auto [where, added] =
-            baseline.rows.try_emplace(std::move(row.key), Entry{0, true, std::move(row.fingerprint)});
+        const auto [where, added] = baseline.rows.try_emplace(
+            std::move(row.key), Entry{0, true, std::move(row.fingerprint)});
         // Only a table without its key constraint takes a repeated key; then the rows are
         // not a map, and the next save rewrites everything.
         if (!added) {
@@ -689,13 +690,12 @@ void TintwellDatabase::Transaction::replaceCartridgeChanges(
 
 void TintwellDatabase::Transaction::replaceAlarms(const std::vector<AlarmRecord>& alarms) {
   guarded([&] {
-    saveTable<tables::Alarms>(database_.connection_, database_.baselines_->alarms,
-                              pending_->alarms, alarms);
+    saveTable<tables::Alarms>(database_.connection_, database_.baselines_->alarms, pending_->alarms,
+                              alarms);
   });
 }
 
-void TintwellDatabase::Transaction::replaceEvents(const std::vector<JobEvent>& events,
-                                                  int limit) {
+void TintwellDatabase::Transaction::replaceEvents(const std::vector<JobEvent>& events, int limit) {
   guarded([&] {
     std::vector<JobEvent> kept = storedEvents(events, limit);
     EventsBaseline& baseline = database_.baselines_->events;
@@ -726,8 +726,7 @@ void TintwellDatabase::writeLocked(const std::function<void(Transaction&)>& body
     if (transaction.failure_) throw *transaction.failure_;
     if (auto error = connection_.execute("COMMIT;")) throw DatabaseError::execFailed(*error);
   } catch (...) {
-    if (connection_.execute("ROLLBACK;") &&
-        sqlite3_get_autocommit(connection_.handle()) == 0) {
+    if (connection_.execute("ROLLBACK;") && sqlite3_get_autocommit(connection_.handle()) == 0) {
       // Neither committed nor rolled back: what the tables hold is no longer known.
       baselines_->forget();
     }

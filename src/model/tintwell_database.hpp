@@ -13,9 +13,9 @@
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
 #include "history/completed_job_record.hpp"
-#include "printer/job_event.hpp"
 #include "model/database_error.hpp"
 #include "model/sqlite.hpp"
+#include "printer/job_event.hpp"
 
 namespace tintwell::model {
 

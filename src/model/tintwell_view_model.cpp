@@ -137,9 +137,12 @@ void TintwellViewModel::removeIgnoredTasks() {
 bool TintwellViewModel::needsSetup() const {
   if (trimmedView(host()).empty()) return true;
   switch (snapshot().link) {
-    case LinkPhase::pairing: return true;
-    case LinkPhase::notResponding: return !hasPairingToken();
-    default: return false;
+    case LinkPhase::pairing:
+      return true;
+    case LinkPhase::notResponding:
+      return !hasPairingToken();
+    default:
+      return false;
   }
 }
 

@@ -107,7 +107,9 @@ class TintwellViewModel {
 
   const PrinterSnapshot& snapshot() const { return state_.snapshot.get(); }
   const std::vector<JobEvent>& events() const { return state_.events.get(); }
-  const std::vector<CompletedJobRecord>& completedJobs() const { return state_.completedJobs.get(); }
+  const std::vector<CompletedJobRecord>& completedJobs() const {
+    return state_.completedJobs.get();
+  }
   const std::vector<CartridgeChangeRecord>& cartridgeChanges() const {
     return state_.cartridgeChanges.get();
   }
@@ -139,7 +141,9 @@ class TintwellViewModel {
   }
   const std::string& host() const { return state_.host.get(); }
   bool notificationsAllowed() const { return state_.notificationsAllowed.get(); }
-  const std::optional<std::string>& studioSyncStatus() const { return state_.studioSyncStatus.get(); }
+  const std::optional<std::string>& studioSyncStatus() const {
+    return state_.studioSyncStatus.get();
+  }
   bool isSyncingStudioLogs() const { return state_.isSyncingStudioLogs.get(); }
 
   // Creates the session, starts listening to it and schedules the first Studio sync; a
@@ -168,7 +172,8 @@ class TintwellViewModel {
 
   // --- History merges and persistence ------------------------------------------------------
   CompletedJobUpsertStats mergeCompletedJobs(const std::vector<CompletedJobRecord>& jobs);
-  CartridgeChangeUpsertStats mergeCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes);
+  CartridgeChangeUpsertStats mergeCartridgeChanges(
+      const std::vector<CartridgeChangeRecord>& changes);
   AlarmUpsertStats mergeAlarms(const std::vector<AlarmRecord>& alarms);
   void applyMaintenanceObservation(const std::optional<MaintenanceObservation>& observation,
                                    std::optional<double> inkRemainMl);

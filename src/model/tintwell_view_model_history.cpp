@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <string_view>
 #include <string>
+#include <string_view>
 
 #include "model/activity_events.hpp"
 #include "model/tintwell_view_model.hpp"
@@ -11,9 +11,15 @@ namespace tintwell::model {
 
 namespace {
 
-std::string_view recordID(const CompletedJobRecord& r) { return r.taskID; }
-std::string_view recordID(const AlarmRecord& r) { return r.id; }
-std::string_view recordID(const CartridgeChangeRecord& r) { return r.id; }
+std::string_view recordID(const CompletedJobRecord& r) {
+  return r.taskID;
+}
+std::string_view recordID(const AlarmRecord& r) {
+  return r.id;
+}
+std::string_view recordID(const CartridgeChangeRecord& r) {
+  return r.id;
+}
 
 // The upsert counts every record it matched as updated; only those it really changed are.
 // Counted as the stored records that now differ or were folded into another.
@@ -64,9 +70,12 @@ namespace {
 // The stock a change used up, when the record says which.
 std::optional<CartridgeInventoryKey> stockKey(const CartridgeChangeRecord& record) {
   switch (record.kind) {
-    case CartridgeChangeKind::moist: return CartridgeInventoryKey::moist;
-    case CartridgeChangeKind::waste: return CartridgeInventoryKey::waste;
-    case CartridgeChangeKind::ink: break;
+    case CartridgeChangeKind::moist:
+      return CartridgeInventoryKey::moist;
+    case CartridgeChangeKind::waste:
+      return CartridgeInventoryKey::waste;
+    case CartridgeChangeKind::ink:
+      break;
   }
   if (auto key = cartridgeInventoryKeyFromLabel(record.displayName)) return key;
   return cartridgeInventoryKeyFromTypeCode(record.colorKey);
@@ -81,8 +90,9 @@ CartridgeChangeUpsertStats TintwellViewModel::mergeCartridgeChanges(
   std::set<std::string> seen;
   for (const auto& record : cartridgeChanges()) seen.insert(record.id);
   const auto before = cartridgeChanges();
-  auto stats = state_.cartridgeChanges.edit(
-      [&](std::vector<CartridgeChangeRecord>& list) { return upsertCartridgeChanges(changes, list); });
+  auto stats = state_.cartridgeChanges.edit([&](std::vector<CartridgeChangeRecord>& list) {
+    return upsertCartridgeChanges(changes, list);
+  });
   if (cartridgeChanges() != before) {
     ignoringStorageFailure([&] { settings_.saveCartridgeChanges(cartridgeChanges()); });
   }
@@ -108,7 +118,8 @@ void TintwellViewModel::recordCounterSample(const MaintenanceObservation& observ
                                             std::optional<double> inkRemainMl) {
   ModelChangeHub::Batch batch(hub_);
   auto samples = maintenanceCounterSamples();
-  mergeCounterSamples({MaintenanceCounterSample::fromObservation(observation, inkRemainMl)}, samples);
+  mergeCounterSamples({MaintenanceCounterSample::fromObservation(observation, inkRemainMl)},
+                      samples);
   state_.maintenanceCounterSamples.set(std::move(samples));
   // The database keeps what it last wrote, so an unchanged list costs no write.
   ignoringStorageFailure(
@@ -118,7 +129,8 @@ void TintwellViewModel::recordCounterSample(const MaintenanceObservation& observ
 std::optional<double> totalCartridgeRemainMl(const PrinterSnapshot& snapshot) {
   std::optional<double> total;
   for (const auto& cartridge : snapshot.cartridges) {
-    if (cartridge.remainMl && *cartridge.remainMl > 0) total = total.value_or(0) + *cartridge.remainMl;
+    if (cartridge.remainMl && *cartridge.remainMl > 0)
+      total = total.value_or(0) + *cartridge.remainMl;
   }
   return total;
 }
@@ -163,7 +175,9 @@ OmniLogImportResult TintwellViewModel::applyImportResult(OmniLogImportResult res
 
 namespace {
 
-std::string plural(std::int64_t n) { return n == 1 ? "" : "s"; }
+std::string plural(std::int64_t n) {
+  return n == 1 ? "" : "s";
+}
 
 std::string jobPiece(std::int64_t added, std::int64_t updated) {
   const auto n = std::to_string(added);
@@ -194,15 +208,14 @@ std::string countPiece(std::int64_t added, std::int64_t updated, const std::stri
 std::string importSummaryText(const OmniLogImportResult& result, std::string_view source,
                               const std::optional<std::string>& databasePath) {
   const auto jobs = static_cast<std::int64_t>(result.jobs.size());
-  std::string line = "Processed " + std::to_string(jobs) + " job" + plural(jobs) + " (" +
-                     jobPiece(result.upsert.added, result.upsert.updated) + "; " +
-                     inkPiece(result.jobsWithInkCount(), jobs) + "), " +
-                     countPiece(result.cartridgeUpsert.added, result.cartridgeUpsert.updated,
-                                "cartridge change") +
-                     ", and " +
-                     countPiece(result.alarmUpsert.added, result.alarmUpsert.updated, "alarm") +
-                     " from " + std::to_string(result.logFilesRead) + " log file" +
-                     plural(result.logFilesRead) + " (" + std::string(source) + ").";
+  std::string line =
+      "Processed " + std::to_string(jobs) + " job" + plural(jobs) + " (" +
+      jobPiece(result.upsert.added, result.upsert.updated) + "; " +
+      inkPiece(result.jobsWithInkCount(), jobs) + "), " +
+      countPiece(result.cartridgeUpsert.added, result.cartridgeUpsert.updated, "cartridge change") +
+      ", and " + countPiece(result.alarmUpsert.added, result.alarmUpsert.updated, "alarm") +
+      " from " + std::to_string(result.logFilesRead) + " log file" + plural(result.logFilesRead) +
+      " (" + std::string(source) + ").";
   if (databasePath && !databasePath->empty()) line += " Saved to " + *databasePath + ".";
   return line;
 }

@@ -10,7 +10,8 @@ namespace {
 std::int64_t saturatingSum(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
   if (!__builtin_add_overflow(a, b, &sum)) return sum;
-  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
 }
 
 std::int64_t countOf(const InkStockTable& counts, std::string_view key) {
@@ -130,7 +131,8 @@ void TintwellViewModel::acknowledgeInkSupplyAlerts() {
 void TintwellViewModel::dontAlertAgain(const std::string& alertID) {
   ModelChangeHub::Batch batch(hub_);
   state_.dismissedInkSupplyAlerts.edit([&](std::set<std::string>& keys) { keys.insert(alertID); });
-  ignoringStorageFailure([&] { settings_.saveDismissedInkSupplyAlerts(dismissedInkSupplyAlerts()); });
+  ignoringStorageFailure(
+      [&] { settings_.saveDismissedInkSupplyAlerts(dismissedInkSupplyAlerts()); });
   state_.presentedInkSupplyAlerts.edit([&](std::vector<InkSupplyAlert>& alerts) {
     std::erase_if(alerts, [&](const InkSupplyAlert& alert) { return alert.id() == alertID; });
   });

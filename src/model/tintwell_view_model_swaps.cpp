@@ -17,9 +17,9 @@ constexpr char slotSeparator = '|';
 
 struct CurrentObservation {
   CartridgeSerialDiff::Observation observation;  // colorKey holds the tracking key
-  std::string colorKey;                           // the plain colour key
-  std::string slotKey;                            // colour key and cartridge id
-  bool shared = false;                            // the key is on more than one cartridge
+  std::string colorKey;                          // the plain colour key
+  std::string slotKey;                           // colour key and cartridge id
+  bool shared = false;                           // the key is on more than one cartridge
 };
 
 std::string_view plainKey(std::string_view trackingKey) {
@@ -56,8 +56,8 @@ void TintwellViewModel::detectCartridgeSwaps(const PrinterSnapshot& snapshot) {
     std::string key(prefixCharacters(dropFirstCharacters(serial, 6), 2));
     std::string name = cartridge.name.empty() ? inkDisplayName(key) : cartridge.name;
     CurrentObservation o;
-    o.observation = {now, key, std::move(serial), cartridge.remainMl, CartridgeChangeKind::ink,
-                     std::move(name)};
+    o.observation = {
+        now, key, std::move(serial), cartridge.remainMl, CartridgeChangeKind::ink, std::move(name)};
     o.slotKey = key + slotSeparator + cartridge.id();
     o.colorKey = std::move(key);
     ++cartridgesPerKey[o.colorKey];
@@ -75,7 +75,11 @@ void TintwellViewModel::detectCartridgeSwaps(const PrinterSnapshot& snapshot) {
     const std::string index = std::to_string(tank.index);
     CurrentObservation o;
     o.colorKey = std::string(moistPrefix) + index;
-    o.observation = {now, o.colorKey, std::move(serial), tank.remainMl, CartridgeChangeKind::moist,
+    o.observation = {now,
+                     o.colorKey,
+                     std::move(serial),
+                     tank.remainMl,
+                     CartridgeChangeKind::moist,
                      "Moisturizing Fluid " + index};
     current.push_back(std::move(o));
   }

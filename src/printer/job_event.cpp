@@ -9,7 +9,9 @@ constexpr std::string_view separator = " \u00B7 ";
 
 }  // namespace
 
-std::string_view rawValue(EventKind kind) { return kind == EventKind::job ? "job" : "alert"; }
+std::string_view rawValue(EventKind kind) {
+  return kind == EventKind::job ? "job" : "alert";
+}
 
 std::optional<EventKind> eventKindFromRawValue(std::string_view text) {
   if (text == "job") return EventKind::job;

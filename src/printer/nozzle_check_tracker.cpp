@@ -20,7 +20,9 @@ JobEvent makeEvent(const UUIDSource& newID, Instant at, std::string title, std::
   return event;
 }
 
-std::string passText(std::int64_t pass) { return "Pass " + formatInteger(pass); }
+std::string passText(std::int64_t pass) {
+  return "Pass " + formatInteger(pass);
+}
 
 }  // namespace
 

@@ -30,7 +30,8 @@ struct NozzleCheckTracker {
 
   // Actions are compared exactly; unknown ones change nothing. New events take their ids
   // from `newID`.
-  NozzleCheckOutcome handle(std::string_view action, Instant at, const UUIDSource& newID = UUID::random);
+  NozzleCheckOutcome handle(std::string_view action, Instant at,
+                            const UUIDSource& newID = UUID::random);
 
   bool operator==(const NozzleCheckTracker&) const = default;
 };

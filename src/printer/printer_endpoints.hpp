@@ -30,7 +30,7 @@ inline constexpr std::string_view wifiConnectedInfo = "/v1/platform/wifi/connect
 
 // In the order of a full poll.
 inline constexpr std::array<std::string_view, 9> polled = {
-    peripheralStatus, inkTank,   maintenanceTank, tempHumidity,     printerHeadParam,
+    peripheralStatus, inkTank,   maintenanceTank, tempHumidity,      printerHeadParam,
     taskList,         configAll, machineInfo,     wifiConnectedInfo,
 };
 

@@ -10,18 +10,20 @@
 namespace tintwell {
 namespace {
 
-constexpr std::array<std::string_view, 5> linkPhaseTexts = {
-    "needsAddress", "connecting", "pairing", "reachable", "notResponding"};
+constexpr std::array<std::string_view, 5> linkPhaseTexts = {"needsAddress", "connecting", "pairing",
+                                                            "reachable", "notResponding"};
 static_assert(linkPhaseTexts.size() == enumCount(LinkPhase::notResponding));
 
 constexpr std::array<std::string_view, 12> activityTexts = {
-    "unknown", "initializing", "idle",     "cleaning", "measuring", "ready",
-    "processing", "paused",    "sleeping", "updating", "wifiSetup", "error"};
+    "unknown",    "initializing", "idle",     "cleaning", "measuring", "ready",
+    "processing", "paused",       "sleeping", "updating", "wifiSetup", "error"};
 static_assert(activityTexts.size() == enumCount(PrinterActivity::error));
 
 }  // namespace
 
-std::string_view rawValue(LinkPhase phase) { return linkPhaseTexts[static_cast<std::size_t>(phase)]; }
+std::string_view rawValue(LinkPhase phase) {
+  return linkPhaseTexts[static_cast<std::size_t>(phase)];
+}
 std::optional<LinkPhase> linkPhaseFromRawValue(std::string_view text) {
   return enumFromText<LinkPhase>(linkPhaseTexts, text);
 }
@@ -35,26 +37,16 @@ std::optional<PrinterActivity> printerActivityFromRawValue(std::string_view text
 
 PrinterActivity printerActivityFromDeviceState(std::string_view state) {
   static constexpr std::array<std::pair<std::string_view, PrinterActivity>, 20> states = {{
-      {"Initial", PrinterActivity::initializing},
-      {"Idle", PrinterActivity::idle},
-      {"Motion", PrinterActivity::idle},
-      {"Clean", PrinterActivity::cleaning},
-      {"Scan", PrinterActivity::measuring},
-      {"Calibration", PrinterActivity::measuring},
-      {"Measure", PrinterActivity::measuring},
-      {"WorkReady", PrinterActivity::ready},
-      {"WorkPlay", PrinterActivity::processing},
-      {"WorkDrying", PrinterActivity::processing},
-      {"WorkBaking", PrinterActivity::processing},
-      {"KnifeCut", PrinterActivity::processing},
-      {"Cutting", PrinterActivity::processing},
-      {"WorkPause", PrinterActivity::paused},
-      {"WorkRollPause", PrinterActivity::paused},
-      {"Sleep", PrinterActivity::sleeping},
-      {"LowPower", PrinterActivity::sleeping},
-      {"Upgrade", PrinterActivity::updating},
-      {"Network", PrinterActivity::wifiSetup},
-      {"Error", PrinterActivity::error},
+      {"Initial", PrinterActivity::initializing},  {"Idle", PrinterActivity::idle},
+      {"Motion", PrinterActivity::idle},           {"Clean", PrinterActivity::cleaning},
+      {"Scan", PrinterActivity::measuring},        {"Calibration", PrinterActivity::measuring},
+      {"Measure", PrinterActivity::measuring},     {"WorkReady", PrinterActivity::ready},
+      {"WorkPlay", PrinterActivity::processing},   {"WorkDrying", PrinterActivity::processing},
+      {"WorkBaking", PrinterActivity::processing}, {"KnifeCut", PrinterActivity::processing},
+      {"Cutting", PrinterActivity::processing},    {"WorkPause", PrinterActivity::paused},
+      {"WorkRollPause", PrinterActivity::paused},  {"Sleep", PrinterActivity::sleeping},
+      {"LowPower", PrinterActivity::sleeping},     {"Upgrade", PrinterActivity::updating},
+      {"Network", PrinterActivity::wifiSetup},     {"Error", PrinterActivity::error},
   }};
   for (const auto& [name, activity] : states) {
     if (name == state) return activity;
@@ -62,15 +54,20 @@ PrinterActivity printerActivityFromDeviceState(std::string_view state) {
   return PrinterActivity::unknown;
 }
 
-std::string Cartridge::id() const { return std::to_string(road) + "-" + std::to_string(slot); }
+std::string Cartridge::id() const {
+  return std::to_string(road) + "-" + std::to_string(slot);
+}
 
-bool Cartridge::isWhiteInk() const { return inkIsWhite(family, name); }
+bool Cartridge::isWhiteInk() const {
+  return inkIsWhite(family, name);
+}
 
-bool cartridgeOrder(const Cartridge& a, const Cartridge& b, std::span<const std::string_view> orderList) {
+bool cartridgeOrder(const Cartridge& a, const Cartridge& b,
+                    std::span<const std::string_view> orderList) {
   if (!orderList.empty()) {
     const auto position = [&](const Cartridge& cartridge) {
-      return static_cast<std::size_t>(std::find(orderList.begin(), orderList.end(), cartridge.name) -
-                                      orderList.begin());
+      return static_cast<std::size_t>(
+          std::find(orderList.begin(), orderList.end(), cartridge.name) - orderList.begin());
     };
     const std::size_t i = position(a);
     const std::size_t j = position(b);
@@ -80,7 +77,9 @@ bool cartridgeOrder(const Cartridge& a, const Cartridge& b, std::span<const std:
   return a.slot < b.slot;
 }
 
-std::string PrinterAlarm::id() const { return code + "|" + message; }
+std::string PrinterAlarm::id() const {
+  return code + "|" + message;
+}
 
 PrinterAlarm PrinterAlarm::fromJSON(const JSONValue& json) {
   const JSONObjectReader reader(json, "printer alarm");

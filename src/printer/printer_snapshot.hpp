@@ -22,8 +22,18 @@ std::optional<LinkPhase> linkPhaseFromRawValue(std::string_view text);
 
 // What the printer is doing, from its device state.
 enum class PrinterActivity {
-  unknown, initializing, idle, cleaning, measuring, ready, processing, paused, sleeping,
-  updating, wifiSetup, error
+  unknown,
+  initializing,
+  idle,
+  cleaning,
+  measuring,
+  ready,
+  processing,
+  paused,
+  sleeping,
+  updating,
+  wifiSetup,
+  error
 };
 std::string_view rawValue(PrinterActivity activity);
 std::optional<PrinterActivity> printerActivityFromRawValue(std::string_view text);
@@ -51,7 +61,8 @@ struct Cartridge {
 
 // Display order within one family: by the name's place in `orderList` (unlisted names last),
 // then by road and slot.
-bool cartridgeOrder(const Cartridge& a, const Cartridge& b, std::span<const std::string_view> orderList);
+bool cartridgeOrder(const Cartridge& a, const Cartridge& b,
+                    std::span<const std::string_view> orderList);
 
 // One moisturizing-fluid tank.
 struct FluidTank {
@@ -113,7 +124,7 @@ struct PrinterSnapshot {
   std::optional<bool> wasteTankFull;
   std::vector<PrinterAlarm> alarms;  // in the printer's order
   std::optional<std::string> jobName;
-  std::optional<double> jobProgress;  // percent
+  std::optional<double> jobProgress;             // percent
   std::optional<std::int64_t> jobTimeRemaining;  // seconds
   std::optional<std::int64_t> taskTime;          // seconds
   std::optional<std::int64_t> lastJobTime;       // seconds

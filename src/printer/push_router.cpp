@@ -52,8 +52,8 @@ std::optional<bool> boolMember(const JSONValue& value, std::string_view key) {
 
 // A door report in the shape of the polled door list.
 JSONValue doorList(int type, bool open) {
-  JSONValue door = JSONValue::object({{"type", JSONValue::number(type)},
-                                      {"status", JSONValue::boolean(open)}});
+  JSONValue door =
+      JSONValue::object({{"type", JSONValue::number(type)}, {"status", JSONValue::boolean(open)}});
   return JSONValue::object({{"doors", JSONValue::array({std::move(door)})}});
 }
 
@@ -217,8 +217,7 @@ JobEvent PushRouter::makeEvent(std::string title, std::string detail,
 
 // The record of a job that the printer said has ended; its ink comes later from the task
 // lists, merged by task id.
-CompletedJobRecord PushRouter::endedJobRecord(const std::string& taskID,
-                                              std::string status) const {
+CompletedJobRecord PushRouter::endedJobRecord(const std::string& taskID, std::string status) const {
   CompletedJobRecord record;
   record.taskID = taskID;
   record.name = machine_.jobName(taskID);

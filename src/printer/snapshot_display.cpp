@@ -34,7 +34,8 @@ std::string wholeDegrees(double value) {
 
 }  // namespace
 
-std::optional<std::string_view> inkName(std::span<const InkNameEntry> table, std::string_view character) {
+std::optional<std::string_view> inkName(std::span<const InkNameEntry> table,
+                                        std::string_view character) {
   for (const auto& entry : table) {
     if (entry.code == character) return entry.name;
   }
@@ -110,8 +111,8 @@ std::string format(TemperatureUnit unit, std::optional<double> celsius) {
 }
 
 std::string rangeText(TemperatureUnit unit, double lowCelsius, double highCelsius) {
-  return wholeDegrees(inUnit(unit, lowCelsius)) + "\u2013" + wholeDegrees(inUnit(unit, highCelsius)) +
-         " " + std::string(symbol(unit));
+  return wholeDegrees(inUnit(unit, lowCelsius)) + "\u2013" +
+         wholeDegrees(inUnit(unit, highCelsius)) + " " + std::string(symbol(unit));
 }
 
 const LocalDateFormat& timestampFormatter() {

@@ -40,7 +40,8 @@ inline constexpr auto uvSpecialtyInkNames = inkNamesByCode<InkFamily::specialtyU
 inline constexpr auto dtInkNames = inkNamesByCode<InkFamily::dtFabric>();
 
 // The name a table gives one character (exact match), or nothing.
-std::optional<std::string_view> inkName(std::span<const InkNameEntry> table, std::string_view character);
+std::optional<std::string_view> inkName(std::span<const InkNameEntry> table,
+                                        std::string_view character);
 
 // The display name of an ink from the printer's code: "UC" is "Cyan", "DS" "White", an
 // unknown "UZ" "UV Z"; texts of other shapes come back upper-cased, or unchanged when shorter

@@ -17,25 +17,44 @@ namespace {
 enum class Suffix { integer, number, singleText, doubleText, singleArray, doubleArray, count };
 
 constexpr std::array<std::string_view, static_cast<std::size_t>(Suffix::count)> suffixes = {
-    R"re(: (-?\d+))re",     R"re(: (-?\d+(?:\.\d+)?))re", R"re(: '([^']*)')re",
-    R"re(: "([^"]*)")re",   R"re(: '(\[[^\]]*\])')re",    R"re(: "(\[[^\]]*\])")re",
+    R"re(: (-?\d+))re",   R"re(: (-?\d+(?:\.\d+)?))re", R"re(: '([^']*)')re",
+    R"re(: "([^"]*)")re", R"re(: '(\[[^\]]*\])')re",    R"re(: "(\[[^\]]*\])")re",
 };
 
 // The keys of the lines the Studio import reads, by the suffixes they are used with.
-constexpr std::string_view integerKeys[] = {
-    "head1StandardCleanCount", "head1FlashCleanCount", "head1DeepCleanCount",
-    "head2StandardCleanCount", "head2FlashCleanCount", "head2DeepCleanCount",
-    "index",                   "createdAt",            "finishTime",
-    "updatedAt",               "processingTime",       "timeUse",
-    "estimateTime",            "pdFileNum",            "totalPrintPass",
-    "totalPdFileNum"};
-constexpr std::string_view numberKeys[] = {
-    "remain_ml",       "Ink_C",            "Ink_M",          "Ink_Y",
-    "Ink_K",           "Ink_V",            "Ink_W",          "Ink_VY",
-    "Ink_VR",          "Ink_SW",           "Ink_HW",         "inkPadCleanedAt",
-    "inkPadReplacedAt", "wiperBladeCleanedAt", "wiperBladeReplacedAt"};
-constexpr std::string_view textKeys[] = {"serial", "color", "id", "status", "name",
-                                         "processingMode"};
+constexpr std::string_view integerKeys[] = {"head1StandardCleanCount",
+                                            "head1FlashCleanCount",
+                                            "head1DeepCleanCount",
+                                            "head2StandardCleanCount",
+                                            "head2FlashCleanCount",
+                                            "head2DeepCleanCount",
+                                            "index",
+                                            "createdAt",
+                                            "finishTime",
+                                            "updatedAt",
+                                            "processingTime",
+                                            "timeUse",
+                                            "estimateTime",
+                                            "pdFileNum",
+                                            "totalPrintPass",
+                                            "totalPdFileNum"};
+constexpr std::string_view numberKeys[] = {"remain_ml",
+                                           "Ink_C",
+                                           "Ink_M",
+                                           "Ink_Y",
+                                           "Ink_K",
+                                           "Ink_V",
+                                           "Ink_W",
+                                           "Ink_VY",
+                                           "Ink_VR",
+                                           "Ink_SW",
+                                           "Ink_HW",
+                                           "inkPadCleanedAt",
+                                           "inkPadReplacedAt",
+                                           "wiperBladeCleanedAt",
+                                           "wiperBladeReplacedAt"};
+constexpr std::string_view textKeys[] = {"serial", "color", "id",
+                                         "status", "name",  "processingMode"};
 constexpr std::string_view arrayKeys[] = {"inkUsedUl", "cleanInkUsedUl", "moistUsedUl"};
 
 std::string patternText(std::string_view key, Suffix suffix) {
@@ -92,10 +111,13 @@ bool isIdentifier(std::string_view key) {
 std::string_view literalStart(Suffix suffix) {
   switch (suffix) {
     case Suffix::singleText:
-    case Suffix::singleArray: return ": '";
+    case Suffix::singleArray:
+      return ": '";
     case Suffix::doubleText:
-    case Suffix::doubleArray: return ": \"";
-    default: return ": ";
+    case Suffix::doubleArray:
+      return ": \"";
+    default:
+      return ": ";
   }
 }
 

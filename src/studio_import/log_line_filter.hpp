@@ -11,11 +11,20 @@ namespace tintwell {
 
 // Every line that one of the parsers acts on contains at least one of these (the parsers' own
 // tests then decide); a line with none of them changes nothing.
-inline constexpr std::string_view studioLogMarkers[] = {
-    "computeInkVolume",        "inkRoad",          "moisturizing",      "waste:",
-    "waste :",                 "head1StandardCleanCount", "head2FlashCleanCount",
-    "syncToCommonTasks",       "deviceHisTasks",   "Alarm info:",       "AlarmInfo",
-    "taskNoQueue",             "[calibration-print-", "=> NozzleInspection"};
+inline constexpr std::string_view studioLogMarkers[] = {"computeInkVolume",
+                                                        "inkRoad",
+                                                        "moisturizing",
+                                                        "waste:",
+                                                        "waste :",
+                                                        "head1StandardCleanCount",
+                                                        "head2FlashCleanCount",
+                                                        "syncToCommonTasks",
+                                                        "deviceHisTasks",
+                                                        "Alarm info:",
+                                                        "AlarmInfo",
+                                                        "taskNoQueue",
+                                                        "[calibration-print-",
+                                                        "=> NozzleInspection"};
 
 bool hasStudioLogMarker(std::string_view line);
 

@@ -36,11 +36,20 @@ class ClosingTable {
       }
       Index result;
       switch (c) {
-        case '}': result = static_cast<Index>(p); break;
-        case '{': result = after(close_[p + 1 - base]); break;
-        case '\'': result = after(single1); break;
-        case '"': result = after(double1); break;
-        default: result = close_[p + 1 - base];
+        case '}':
+          result = static_cast<Index>(p);
+          break;
+        case '{':
+          result = after(close_[p + 1 - base]);
+          break;
+        case '\'':
+          result = after(single1);
+          break;
+        case '"':
+          result = after(double1);
+          break;
+        default:
+          result = close_[p + 1 - base];
       }
       close_[p - base] = result;
       single2 = single1;
@@ -100,13 +109,20 @@ std::optional<std::size_t> scanBalancedObject(std::string_view text, std::size_t
       continue;
     }
     switch (c) {
-      case '\'': quote = Quote::single; break;
-      case '"': quote = Quote::dbl; break;
-      case '{': ++depth; break;
+      case '\'':
+        quote = Quote::single;
+        break;
+      case '"':
+        quote = Quote::dbl;
+        break;
+      case '{':
+        ++depth;
+        break;
       case '}':
         if (--depth == 0) return i;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return std::nullopt;
@@ -127,12 +143,17 @@ std::optional<std::size_t> scanBalancedArray(std::string_view text, std::size_t 
       continue;
     }
     switch (c) {
-      case '"': inString = true; break;
-      case '[': ++depth; break;
+      case '"':
+        inString = true;
+        break;
+      case '[':
+        ++depth;
+        break;
       case ']':
         if (--depth == 0) return i;
         break;
-      default: break;
+      default:
+        break;
     }
   }
   return std::nullopt;

@@ -30,7 +30,9 @@ std::string paddedFraction(std::string_view captured) {
   return text;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 // True when the captured "yyyy-MM-dd HH:mm:ss" part uses ASCII digits only: \d also matches
 // other scripts' digits, which the strict reading refuses.

@@ -51,7 +51,9 @@ std::optional<std::string_view> eitherGroup(const Regex& first, const Regex& sec
   return firstGroup(second, text);
 }
 
-std::string decimal(std::int64_t value) { return formatInteger(value); }
+std::string decimal(std::int64_t value) {
+  return formatInteger(value);
+}
 
 // Milliseconds since 1970 from 1 on; anything else is no date.
 std::optional<Instant> millisecondsField(std::string_view key, std::string_view object) {
@@ -121,7 +123,8 @@ std::vector<WasteTankChangeDetector::PresenceSample> parseWasteTankEvents(
   std::vector<WasteTankChangeDetector::PresenceSample> samples;
   if (!stamp) return samples;
   for (const RegexMatch& match : patterns().waste.allMatches(line)) {
-    if (const auto value = match.group(1)) samples.push_back({*stamp, lowercased(*value) == "true"});
+    if (const auto value = match.group(1))
+      samples.push_back({*stamp, lowercased(*value) == "true"});
   }
   return samples;
 }
@@ -240,8 +243,8 @@ std::vector<AlarmRecord> parseAlarmInfoLine(std::string_view line, std::optional
     }
     if (code.empty() && trimmedView(message).empty()) continue;
     std::string title = alarmMessage(code).value_or(std::string());
-    records.push_back(
-        AlarmRecord::make(date, std::move(code), std::move(level), std::move(message), std::move(title)));
+    records.push_back(AlarmRecord::make(date, std::move(code), std::move(level), std::move(message),
+                                        std::move(title)));
   }
   return records;
 }
@@ -252,7 +255,8 @@ std::optional<AlarmRecord> parseDispatchAlarmLine(std::string_view line) {
 
 std::optional<AlarmRecord> parseDispatchAlarmLine(std::string_view line,
                                                   std::optional<Instant> stamp) {
-  if (!contains(line, "AlarmInfo") || !contains(line, "title:") || !contains(line, "step:dispatch")) {
+  if (!contains(line, "AlarmInfo") || !contains(line, "title:") ||
+      !contains(line, "step:dispatch")) {
     return std::nullopt;
   }
   const LinePatterns& p = patterns();

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "base/number_text.hpp"
-#include "printer/nozzle_check_tracker.hpp"
 #include "history/time_window.hpp"
+#include "printer/nozzle_check_tracker.hpp"
 #include "studio_import/counter_sample_merger.hpp"
 #include "studio_import/log_fields.hpp"
 #include "studio_import/log_line_filter.hpp"
@@ -93,8 +93,7 @@ struct StudioLogScanner::State {
   // One line of the text, starting at global position `start`; the next starts at `next`.
   void line(std::string_view text, std::size_t start, std::size_t next);
   std::optional<Instant> nearestEarlierStamp(std::size_t lineStart);
-  void lineTests(std::string_view text, std::size_t start,
-                 LazyStamp& stamp);
+  void lineTests(std::string_view text, std::size_t start, LazyStamp& stamp);
   void alarmPass(std::string_view text, LazyStamp& stamp);
   void nozzleRules(std::string_view text, LazyStamp& stamp);
 };
@@ -155,12 +154,13 @@ void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start
     std::optional<Instant> date = stamp();
     if (!date) date = nearestEarlierStamp(start);
     const auto object = date ? firstObject(text) : std::nullopt;
-    if (object &&
-        (contains(*object, "head1StandardCleanCount") || contains(*object, "head2FlashCleanCount"))) {
+    if (object && (contains(*object, "head1StandardCleanCount") ||
+                   contains(*object, "head2FlashCleanCount"))) {
       const MaintenanceObservation reading = maintenanceReading(*object, *date);
       if (reading.hasAnyValue()) {
         maintenance = preferredMaintenanceObservation(maintenance, reading);
-        MaintenanceCounterSample sample = MaintenanceCounterSample::fromObservation(reading, std::nullopt);
+        MaintenanceCounterSample sample =
+            MaintenanceCounterSample::fromObservation(reading, std::nullopt);
         if (pendingInk && closerThan(pendingInk->first, *date, std::chrono::seconds(120))) {
           sample.inkRemainMl = pendingInk->second;
         }
@@ -178,8 +178,7 @@ void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start
   }
 }
 
-void StudioLogScanner::State::alarmPass(std::string_view text,
-                                        LazyStamp& stamp) {
+void StudioLogScanner::State::alarmPass(std::string_view text, LazyStamp& stamp) {
   if (contains(text, "Alarm info:")) {
     const auto records = parseAlarmInfoLine(text, stamp());
     for (const AlarmRecord& record : records) {
@@ -193,8 +192,7 @@ void StudioLogScanner::State::alarmPass(std::string_view text,
   }
 }
 
-void StudioLogScanner::State::nozzleRules(std::string_view text,
-                                          LazyStamp& stamp) {
+void StudioLogScanner::State::nozzleRules(std::string_view text, LazyStamp& stamp) {
   if (!contains(text, "taskNoQueue") && !contains(text, "[calibration-print-") &&
       !contains(text, "=> NozzleInspection")) {
     return;
@@ -209,15 +207,16 @@ void StudioLogScanner::State::nozzleRules(std::string_view text,
     if (const auto action = fieldAfter("action: '", text, "'")) {
       take(tracker.handle(*action, *at, newID));
     }
-  } else if (contains(text, "[calibration-print-pause]") && contains(text, "'step:firmware-pause'") &&
-             contains(text, "status: 'accepted'")) {
+  } else if (contains(text, "[calibration-print-pause]") &&
+             contains(text, "'step:firmware-pause'") && contains(text, "status: 'accepted'")) {
     take(tracker.handle("pause", *at, newID));
   } else if (contains(text, "[calibration-print-clean]") && contains(text, "'step:clean'") &&
              contains(text, "status: 'accepted'")) {
     if (auto event = nozzleCleaningEvent(tracker, *at, newID)) events.push_back(std::move(*event));
   } else if (contains(text, "=> NozzleInspection") && contains(text, "'phase:detect'") &&
              contains(text, "status: 'start'")) {
-    events.push_back(nozzleEvent(newID, *at, "Nozzle check inspecting", headInspectionDetail(text)));
+    events.push_back(
+        nozzleEvent(newID, *at, "Nozzle check inspecting", headInspectionDetail(text)));
   } else if (contains(text, "=> NozzleInspection") && contains(text, "'phase:result'") &&
              contains(text, "'step:enter'")) {
     events.push_back(nozzleEvent(newID, *at, "Nozzle check result", headInspectionDetail(text)));
@@ -258,14 +257,16 @@ void StudioLogScanner::scan(std::string_view wholeLines) {
     const std::size_t before = hit > pos ? wholeLines.rfind('\n', hit - 1) : std::string_view::npos;
     const std::size_t begin = before == std::string_view::npos || before < pos ? pos : before + 1;
     const void* after = std::memchr(data + hit, '\n', n - hit);
-    const std::size_t end = after ? static_cast<std::size_t>(static_cast<const char*>(after) - data) : n;
+    const std::size_t end =
+        after ? static_cast<std::size_t>(static_cast<const char*>(after) - data) : n;
     std::string_view text = wholeLines.substr(begin, end - begin);
     if (after && !text.empty() && text.back() == '\r') text.remove_suffix(1);
     s.line(text, base + begin, base + end + 1);
     pos = end + 1;
   }
   // Only the lines parsers need look back to; one time stamp read, as a rule.
-  if ((s.parts & Parts::lines) && n > 0 && wholeLines.back() == '\n') s.nearestEarlierStamp(s.scanned);
+  if ((s.parts & Parts::lines) && n > 0 && wholeLines.back() == '\n')
+    s.nearestEarlierStamp(s.scanned);
   s.piece = {};
 }
 
@@ -322,7 +323,9 @@ std::optional<MaintenanceObservation> preferredMaintenanceObservation(
   return candidate->observedAt >= current->observedAt ? candidate : current;
 }
 
-void sortImportedJobs(std::vector<CompletedJobRecord>& jobs) { sortCompletedJobs(jobs); }
+void sortImportedJobs(std::vector<CompletedJobRecord>& jobs) {
+  sortCompletedJobs(jobs);
+}
 
 std::optional<std::string_view> fieldAfter(std::string_view marker, std::string_view line,
                                            std::string_view terminators) {

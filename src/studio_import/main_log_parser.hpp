@@ -74,6 +74,7 @@ class StudioLogScanner {
   std::unique_ptr<State> state_;
 };
 
-StudioLogTextResult parseStudioLogText(std::string_view text, const UUIDSource& newID = UUID::random);
+StudioLogTextResult parseStudioLogText(std::string_view text,
+                                       const UUIDSource& newID = UUID::random);
 
 }  // namespace tintwell

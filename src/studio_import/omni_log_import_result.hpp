@@ -18,8 +18,8 @@ namespace tintwell {
 // Everything one Studio log import found. The three statistics only hold the list sizes;
 // the application model replaces them with the counts of its own merge.
 struct OmniLogImportResult {
-  std::vector<CompletedJobRecord> jobs;                  // in the job order
-  std::vector<CartridgeChangeRecord> cartridgeChanges;   // serial changes, then waste tanks
+  std::vector<CompletedJobRecord> jobs;                 // in the job order
+  std::vector<CartridgeChangeRecord> cartridgeChanges;  // serial changes, then waste tanks
   std::vector<AlarmRecord> alarms;
   std::optional<MaintenanceObservation> maintenance;
   std::vector<MaintenanceCounterSample> maintenanceCounterSamples;

@@ -46,7 +46,7 @@ class FileDescriptor {
 FileDescriptor openForReading(const std::filesystem::path& file) {
   FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) readFailed(file, errno);
-  struct stat info{};
+  struct stat info {};
   if (::fstat(fd.get(), &info) != 0) readFailed(file, errno);
   if (S_ISDIR(info.st_mode)) readFailed(file, EISDIR);
   return fd;
@@ -222,7 +222,8 @@ UUIDSource importIDs(const StudioLogImportOptions& options) {
     UUID id;
     for (std::size_t i = 0; i < 16; i += 8) {
       const std::uint64_t bits = (*engine)();
-      for (std::size_t b = 0; b < 8; ++b) id.bytes[i + b] = static_cast<std::uint8_t>(bits >> (8 * b));
+      for (std::size_t b = 0; b < 8; ++b)
+        id.bytes[i + b] = static_cast<std::uint8_t>(bits >> (8 * b));
     }
     id.bytes[6] = static_cast<std::uint8_t>((id.bytes[6] & 0x0F) | 0x40);  // version 4
     id.bytes[8] = static_cast<std::uint8_t>((id.bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
@@ -243,7 +244,8 @@ void StudioLogAccumulator::add(StudioLogTextResult parsed) {
   events_.insert(events_.end(), std::make_move_iterator(parsed.nozzleChecks.events.begin()),
                  std::make_move_iterator(parsed.nozzleChecks.events.end()));
   estimates_.merge(main.estimates);
-  observations_.insert(observations_.end(), std::make_move_iterator(main.cartridgeObservations.begin()),
+  observations_.insert(observations_.end(),
+                       std::make_move_iterator(main.cartridgeObservations.begin()),
                        std::make_move_iterator(main.cartridgeObservations.end()));
   presence_.insert(presence_.end(), main.wastePresence.begin(), main.wastePresence.end());
   upsertAlarms(main.alarms, alarms_);
@@ -333,7 +335,8 @@ void applyInkVolumeEstimates(std::vector<CompletedJobRecord>& jobs,
     if (job.hasInkData() && !job.inkIsEstimate) continue;
     const StudioInkVolumeEstimate* estimate = nullptr;
     if (job.pdFileNum) {
-      if (const auto found = index.byPdFileNum.find(*job.pdFileNum); found != index.byPdFileNum.end()) {
+      if (const auto found = index.byPdFileNum.find(*job.pdFileNum);
+          found != index.byPdFileNum.end()) {
         estimate = &found->second;
       }
     }
@@ -358,9 +361,9 @@ void applyInkVolumeEstimates(std::vector<CompletedJobRecord>& jobs,
 }
 
 const std::vector<std::string_view>& importableContentTypes() {
-  static const std::vector<std::string_view> types = {
-      "application/gzip", "application/zip", "text/plain", "application/octet-stream",
-      "text/x-log"};
+  static const std::vector<std::string_view> types = {"application/gzip", "application/zip",
+                                                      "text/plain", "application/octet-stream",
+                                                      "text/x-log"};
   return types;
 }
 

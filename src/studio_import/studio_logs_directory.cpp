@@ -31,7 +31,9 @@ std::filesystem::path realHomeDirectory() {
   return std::filesystem::path("/");
 }
 
-std::filesystem::path studioLogsDirectory() { return studioLogsDirectory(realHomeDirectory()); }
+std::filesystem::path studioLogsDirectory() {
+  return studioLogsDirectory(realHomeDirectory());
+}
 
 std::filesystem::path studioLogsDirectory(const std::filesystem::path& home) {
   std::string path = home.string();

@@ -22,20 +22,32 @@ struct SkippingZone {
   // Known offsets, to tell that the zone really loaded: an unknown one silently gives UTC.
   std::time_t probes[2];
   long offsets[2];
-  LocalDate changeDay;  // the day whose midnight the clock skips
-  bool wholeDay;        // the clock skips that whole day
+  LocalDate changeDay;   // the day whose midnight the clock skips
+  bool wholeDay;         // the clock skips that whole day
   Instant firstInstant;  // the first instant from the change day's midnight on
 };
 
 const SkippingZone zones[] = {
     // 00:00 became 01:00 on the last Sunday of March.
-    {"Asia/Beirut", {1705320000, 1721044800}, {7200, 10800}, {2024, 3, 31}, false,
+    {"Asia/Beirut",
+     {1705320000, 1721044800},
+     {7200, 10800},
+     {2024, 3, 31},
+     false,
      utc(2024, 3, 30, 22)},
     // 00:00 became 01:00 on the first Sunday of November (until 2019).
-    {"America/Sao_Paulo", {1516017600, 1531656000}, {-7200, -10800}, {2018, 11, 4}, false,
+    {"America/Sao_Paulo",
+     {1516017600, 1531656000},
+     {-7200, -10800},
+     {2018, 11, 4},
+     false,
      utc(2018, 11, 4, 3)},
     // 29 December 2011 23:59:59 was followed by 31 December 00:00:00.
-    {"Pacific/Apia", {1308139200, 1339761600}, {-39600, 46800}, {2011, 12, 30}, true,
+    {"Pacific/Apia",
+     {1308139200, 1339761600},
+     {-39600, 46800},
+     {2011, 12, 30},
+     true,
      utc(2011, 12, 30, 10)},
 };
 
@@ -67,7 +79,9 @@ class ZoneEnvironment : public ::testing::Environment {
 ::testing::Environment* const environment =
     ::testing::AddGlobalTestEnvironment(new ZoneEnvironment);
 
-Instant noonOn(const LocalDate& date) { return *instantFromLocal(date, 12, 0, 0); }
+Instant noonOn(const LocalDate& date) {
+  return *instantFromLocal(date, 12, 0, 0);
+}
 
 TEST(SkippedMidnight, AWindowFromTheChangeDayBeginsAtItsFirstInstant) {
   ASSERT_NE(zone, nullptr);

@@ -13,7 +13,9 @@ namespace {
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-std::int64_t micros(Instant instant) { return instant.time_since_epoch().count(); }
+std::int64_t micros(Instant instant) {
+  return instant.time_since_epoch().count();
+}
 
 TEST(Instant, FromSecondsRoundsToTheNearestMicrosecondAndRejectsTheUnrepresentable) {
   struct Case {
@@ -131,8 +133,9 @@ TEST(Instant, SaturatingSums) {
       {-4'000000'000000'000000, -8'000000'000000'000000, min},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(micros(saturatingAdd(instantFromUnixMicroseconds(c.instant), Microseconds(c.duration))),
-              c.sum)
+    EXPECT_EQ(
+        micros(saturatingAdd(instantFromUnixMicroseconds(c.instant), Microseconds(c.duration))),
+        c.sum)
         << c.instant << " + " << c.duration;
     EXPECT_EQ(saturatingAdd(Microseconds(c.instant), Microseconds(c.duration)).count(), c.sum);
   }

@@ -1,5 +1,3 @@
-#include "base/local_date.hpp"
-
 #include <gtest/gtest.h>
 #include <unicode/gregocal.h>
 #include <unicode/smpdtfmt.h>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/local_date.hpp"
 #include "support/local_settings.hpp"
 
 namespace tintwell {
@@ -133,7 +132,8 @@ TEST(LocalDate, CalendarDays) {
   EXPECT_EQ(addingDays({2024, 3, 31}, -89), (LocalDate{2024, 1, 2}));
   EXPECT_FALSE(isValidDate({2023, 2, 29}));
 
-  EXPECT_EQ(startOfLocalDay({2024, 3, 31}), berlin ? utc(2024, 3, 30, 23) : utc(2024, 3, 30, 18, 30));
+  EXPECT_EQ(startOfLocalDay({2024, 3, 31}),
+            berlin ? utc(2024, 3, 30, 23) : utc(2024, 3, 30, 18, 30));
   // The day after the spring change is 23 hours long in Berlin, the autumn one 25.
   const auto spring = *startOfLocalDay({2024, 4, 1}) - *startOfLocalDay({2024, 3, 31});
   const auto autumn = *startOfLocalDay({2024, 10, 28}) - *startOfLocalDay({2024, 10, 27});
@@ -167,10 +167,12 @@ class IcuReference {
   explicit IcuReference(std::string_view pattern) {
     UErrorCode status = U_ZERO_ERROR;
     format_ = std::make_unique<icu::SimpleDateFormat>(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
+        icu::UnicodeString::fromUTF8(
+            icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size()))),
         icu::Locale("en_US_POSIX"), status);
     EXPECT_TRUE(U_SUCCESS(status));
-    icu::TimeZone* zone = icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::getenv("TZ")));
+    icu::TimeZone* zone =
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(std::getenv("TZ")));
     format_->adoptTimeZone(zone);
     format_->setLenient(false);
   }
@@ -182,8 +184,9 @@ class IcuReference {
   }
   std::optional<std::int64_t> millis(std::string_view text) const {
     UErrorCode status = U_ZERO_ERROR;
-    const UDate date = format_->parse(
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+    const UDate date = format_->parse(icu::UnicodeString::fromUTF8(icu::StringPiece(
+                                          text.data(), static_cast<int32_t>(text.size()))),
+                                      status);
     if (U_FAILURE(status)) return std::nullopt;
     return static_cast<std::int64_t>(date);
   }
@@ -211,8 +214,9 @@ TEST(LocalDate, AgreesWithIcuOnTexts) {
 TEST(LocalDate, AgreesWithIcuOnWallTimesAroundClockChanges) {
   const IcuReference icu("yyyy-MM-dd HH:mm:ss");
   const LocalDateFormat ours("yyyy-MM-dd HH:mm:ss");
-  for (const LocalDate day : {LocalDate{2024, 3, 31}, LocalDate{2024, 10, 27}, LocalDate{2025, 3, 30},
-                              LocalDate{1980, 4, 6}, LocalDate{2024, 7, 15}}) {
+  for (const LocalDate day :
+       {LocalDate{2024, 3, 31}, LocalDate{2024, 10, 27}, LocalDate{2025, 3, 30},
+        LocalDate{1980, 4, 6}, LocalDate{2024, 7, 15}}) {
     for (int minute = 0; minute < 24 * 60; minute += 15) {
       char text[32];
       std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:00", day.year, day.month, day.day,

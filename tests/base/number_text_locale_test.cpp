@@ -1,11 +1,10 @@
-#include "base/number_text.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "base/number_text.hpp"
 #include "support/local_settings.hpp"
 
 namespace tintwell {

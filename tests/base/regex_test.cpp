@@ -33,8 +33,8 @@ std::optional<std::string> icuFirstCapture(const std::string& pattern, const std
 
 std::optional<std::string> ourFirstCapture(const std::string& pattern, const std::string& text,
                                            bool caseInsensitive) {
-  const auto regex = cachedRegex(pattern, caseInsensitive ? RegexOptions::caseInsensitive
-                                                          : RegexOptions::none);
+  const auto regex =
+      cachedRegex(pattern, caseInsensitive ? RegexOptions::caseInsensitive : RegexOptions::none);
   if (!regex) return std::nullopt;
   const auto match = regex->firstMatch(text);
   if (!match || !match->group(1)) return std::nullopt;
@@ -159,14 +159,15 @@ TEST(LogFields, DateFields) {
       {"inkPadCleanedAt: " + std::string(400, '9'), std::nullopt},
       {"inkPadCleanedAt:5", std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(logDateField("inkPadCleanedAt", c.line), c.expected) << c.line;
+  for (const auto& c : cases)
+    EXPECT_EQ(logDateField("inkPadCleanedAt", c.line), c.expected) << c.line;
 }
 
 TEST(LogFields, FirstCapture) {
   EXPECT_EQ(firstCapture("id: '([^']*)'", "id: 'T1' id: 'T2'"), "T1");
   EXPECT_EQ(firstCapture("id: '([^']*)'", "id: ''"), "");
   EXPECT_EQ(firstCapture("id: '[^']*'", "id: 'T1'"), std::nullopt);  // no group
-  EXPECT_EQ(firstCapture("(x)?y", "y"), std::nullopt);                // group 1 took no part
+  EXPECT_EQ(firstCapture("(x)?y", "y"), std::nullopt);               // group 1 took no part
 }
 
 }  // namespace

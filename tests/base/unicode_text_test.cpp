@@ -50,8 +50,8 @@ TEST(UnicodeText, CountsUserPerceivedCharacters) {
       {"", 0},
       {"ABC1234", 7},
       {"a\r\nb", 3},
-      {"e\u0301", 1},                          // e and a combining accent
-      {"\U0001F1E9\U0001F1EA", 1},             // a flag: two regional indicators
+      {"e\u0301", 1},                                     // e and a combining accent
+      {"\U0001F1E9\U0001F1EA", 1},                        // a flag: two regional indicators
       {"\U0001F468\u200D\U0001F469\u200D\U0001F467", 1},  // a family joined by ZWJ
       {"Caf\u00E9 \u00B7 ok", 9},
   };

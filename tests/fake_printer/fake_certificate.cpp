@@ -70,8 +70,9 @@ FakeCertificate make(PKey key) {
   require(PEM_write_bio_X509(certBio.get(), cert.get()) == 1, "certificate PEM");
   out.certificatePem = bioText(certBio.get());
   Bio keyBio(BIO_new(BIO_s_mem()));
-  require(PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
-          "key PEM");
+  require(
+      PEM_write_bio_PrivateKey(keyBio.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
+      "key PEM");
   out.privateKeyPem = bioText(keyBio.get());
 
   unsigned char* der = nullptr;

@@ -7,23 +7,25 @@ std::uint16_t fakeCrc16(std::span<const std::uint8_t> bytes) {
   for (std::uint8_t byte : bytes) {
     crc ^= byte;
     for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001) : static_cast<std::uint16_t>(crc >> 1);
+      crc = (crc & 1) ? static_cast<std::uint16_t>((crc >> 1) ^ 0xA001)
+                      : static_cast<std::uint16_t>(crc >> 1);
     }
   }
   return crc;
 }
 
-std::vector<std::uint8_t> fakeEncodeEnvelope(std::span<const std::uint8_t> payload, std::uint8_t type,
-                                             bool checksummed) {
+std::vector<std::uint8_t> fakeEncodeEnvelope(std::span<const std::uint8_t> payload,
+                                             std::uint8_t type, bool checksummed) {
   const std::size_t n = payload.size();
-  std::vector<std::uint8_t> out = {0xBA,
-                                   0xBE,
-                                   static_cast<std::uint8_t>(n >> 16),
-                                   static_cast<std::uint8_t>(n >> 8),
-                                   static_cast<std::uint8_t>(n),
-                                   static_cast<std::uint8_t>((checksummed ? 0x00 : 0x80) | (type & 0x7F)),
-                                   0,
-                                   0};
+  std::vector<std::uint8_t> out = {
+      0xBA,
+      0xBE,
+      static_cast<std::uint8_t>(n >> 16),
+      static_cast<std::uint8_t>(n >> 8),
+      static_cast<std::uint8_t>(n),
+      static_cast<std::uint8_t>((checksummed ? 0x00 : 0x80) | (type & 0x7F)),
+      0,
+      0};
   if (checksummed) {
     const std::uint16_t crc = fakeCrc16(payload);
     out[6] = static_cast<std::uint8_t>(crc >> 8);

@@ -57,7 +57,7 @@ LoggedRequest readRequest(const ReceivedMessage& message) {
 
   std::vector<std::string> keys;
   for (auto it = parsed.begin(); it != parsed.end(); ++it) keys.push_back(it.key());
-  const std::vector<std::string> expected = {"type", "method", "url", "params",
+  const std::vector<std::string> expected = {"type", "method",    "url",          "params",
                                              "data", "timestamp", "transactionId"};
   std::vector<std::string> withToken = expected;
   withToken.push_back("sessionToken");
@@ -218,7 +218,9 @@ Reply Reply::after(std::chrono::milliseconds wait) const {
 }
 
 FakeO1Printer::FakeO1Printer()
-    : printer_(std::make_unique<FakePrinter>()), raw_(printer_.get()), state_(std::make_unique<State>()) {
+    : printer_(std::make_unique<FakePrinter>()),
+      raw_(printer_.get()),
+      state_(std::make_unique<State>()) {
   printer_->setMessageHandler(
       [this](FakePrinter& printer, const ReceivedMessage& message) { handle(printer, message); });
 }
@@ -229,7 +231,9 @@ FakeO1Printer::~FakeO1Printer() {
   printer_.reset();
 }
 
-std::string FakeO1Printer::address() const { return "127.0.0.1:" + std::to_string(port()); }
+std::string FakeO1Printer::address() const {
+  return "127.0.0.1:" + std::to_string(port());
+}
 
 void FakeO1Printer::acceptPairingToken(std::string token) {
   std::lock_guard lock(state_->mutex);
@@ -344,10 +348,11 @@ nlohmann::json FakeO1Printer::defaultData(std::string_view url) {
   }
   if (url == paths::configAll) {
     // The printer sends its configuration as JSON text inside a string.
-    return json(R"({"processTotalTime":3600,"standbyTime":"1.5","processCount":10,)"
-                R"("uvLampRunTime":100,"airPurifierRunTime":200,"head1StandardCleanCount":3,)"
-                R"("head1FlashCleanCount":1,"head1DeepCleanCount":0,"head2StandardCleanCount":2,)"
-                R"("head2FlashCleanCount":0,"head2DeepCleanCount":1,"inkPadCleanedAt":1700000000})");
+    return json(
+        R"({"processTotalTime":3600,"standbyTime":"1.5","processCount":10,)"
+        R"("uvLampRunTime":100,"airPurifierRunTime":200,"head1StandardCleanCount":3,)"
+        R"("head1FlashCleanCount":1,"head1DeepCleanCount":0,"head2StandardCleanCount":2,)"
+        R"("head2FlashCleanCount":0,"head2DeepCleanCount":1,"inkPadCleanedAt":1700000000})");
   }
   if (url == paths::machineInfo) {
     return json::parse(R"({"deviceName":"O1","sn":"SN123","firmware":{"version":"1.2.3"}})");
@@ -356,7 +361,9 @@ nlohmann::json FakeO1Printer::defaultData(std::string_view url) {
   return json::object();
 }
 
-void FakeO1Printer::send(const nlohmann::json& value) { raw_->sendEnvelope(value); }
+void FakeO1Printer::send(const nlohmann::json& value) {
+  raw_->sendEnvelope(value);
+}
 
 void FakeO1Printer::sendReply(const LoggedRequest& request, const Reply& reply) {
   deliver(*raw_, request, reply);
@@ -411,8 +418,7 @@ void FakeO1Printer::handle(FakePrinter& printer, const ReceivedMessage& message)
     std::lock_guard lock(state_->mutex);
     // Only the login may come without the session token, or with an older one.
     const bool isLogin = request.url == paths::login;
-    if (!isLogin && !state_->sessionToken.empty() &&
-        request.sessionToken != state_->sessionToken) {
+    if (!isLogin && !state_->sessionToken.empty() && request.sessionToken != state_->sessionToken) {
       request.problems.push_back("session token");
     }
     reply = scriptedReply(request);
@@ -421,9 +427,8 @@ void FakeO1Printer::handle(FakePrinter& printer, const ReceivedMessage& message)
   state_->changed.notify_all();
   if (reply.delay.count() > 0) {
     FakePrinter* target = &printer;
-    state_->delayed.add(Clock::now() + reply.delay, [this, target, request, reply] {
-      deliver(*target, request, reply);
-    });
+    state_->delayed.add(Clock::now() + reply.delay,
+                        [this, target, request, reply] { deliver(*target, request, reply); });
   } else {
     deliver(printer, request, reply);
   }
@@ -432,7 +437,8 @@ void FakeO1Printer::handle(FakePrinter& printer, const ReceivedMessage& message)
 // Called with the state locked.
 Reply FakeO1Printer::scriptedReply(const LoggedRequest& request) {
   State& s = *state_;
-  if (auto next = s.nextReplies.find(request.url); next != s.nextReplies.end() && !next->second.empty()) {
+  if (auto next = s.nextReplies.find(request.url);
+      next != s.nextReplies.end() && !next->second.empty()) {
     Reply reply = std::move(next->second.front());
     next->second.erase(next->second.begin());
     return reply;
@@ -459,10 +465,12 @@ Reply FakeO1Printer::scriptedReply(const LoggedRequest& request) {
       s.delayed.add(Clock::now() + wait, [this] { pressButton(); });
     }
     switch (s.unpaired) {
-      case UnpairedLogin::code406: return Reply::failure(406, "pairing required");
+      case UnpairedLogin::code406:
+        return Reply::failure(406, "pairing required");
       case UnpairedLogin::waitingState:
         return Reply::withData({{"authState", "WAITING_BUTTON_CONFIRM"}});
-      case UnpairedLogin::denied: return Reply::withData({{"authState", "DENIED"}});
+      case UnpairedLogin::denied:
+        return Reply::withData({{"authState", "DENIED"}});
     }
   }
   if (request.url == paths::authStatus) {
@@ -485,7 +493,8 @@ Reply FakeO1Printer::scriptedReply(const LoggedRequest& request) {
   return Reply::failure(404, "unknown endpoint");
 }
 
-void FakeO1Printer::deliver(FakePrinter& printer, const LoggedRequest& request, const Reply& reply) {
+void FakeO1Printer::deliver(FakePrinter& printer, const LoggedRequest& request,
+                            const Reply& reply) {
   if (reply.kind == Reply::Kind::silence) return;
   if (reply.kind == Reply::Kind::custom) {
     if (reply.custom) reply.custom(*this, request);

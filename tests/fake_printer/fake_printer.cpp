@@ -1,5 +1,9 @@
 #include "fake_printer/fake_printer.hpp"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <array>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -15,10 +19,6 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
-#include <openssl/evp.h>
-
-#include <algorithm>
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -132,11 +132,13 @@ std::vector<std::string> checkUpgradeRequest(std::string_view head, std::uint16_
   };
   for (std::size_t i = 1; i < 8; ++i) {
     if (i == 4) continue;
-    if (lines[i] != expected[i]) problems.push_back("line " + std::to_string(i + 1) + ": " + lines[i]);
+    if (lines[i] != expected[i])
+      problems.push_back("line " + std::to_string(i + 1) + ": " + lines[i]);
   }
   const std::string keyPrefix = "Sec-WebSocket-Key: ";
   key.clear();
-  if (lines[4].compare(0, keyPrefix.size(), keyPrefix) == 0) key = lines[4].substr(keyPrefix.size());
+  if (lines[4].compare(0, keyPrefix.size(), keyPrefix) == 0)
+    key = lines[4].substr(keyPrefix.size());
   if (key.size() != 24 || base64DecodedLength(key) != 16) {
     problems.push_back("line 5: " + lines[4]);
   }
@@ -249,7 +251,8 @@ net::awaitable<void> drain(std::shared_ptr<Session> s) {
         const bool binary = item.kind == Outgoing::Kind::binary;
         if (s->beastOpen) {
           s->ws.binary(binary);
-          co_await s->ws.async_write(net::buffer(item.bytes), net::redirect_error(use_awaitable, ec));
+          co_await s->ws.async_write(net::buffer(item.bytes),
+                                     net::redirect_error(use_awaitable, ec));
         } else {
           co_await rawWrite(s, serverFrame(binary ? 2 : 1, item.bytes), 0, ec);
         }
@@ -277,7 +280,8 @@ void startDrain(const std::shared_ptr<Session>& s) {
   }
 }
 
-void recordMessage(const std::shared_ptr<Session>& s, bool binary, std::vector<std::uint8_t> bytes) {
+void recordMessage(const std::shared_ptr<Session>& s, bool binary,
+                   std::vector<std::uint8_t> bytes) {
   ReceivedMessage message;
   message.connection = s->number;
   message.binary = binary;
@@ -315,8 +319,8 @@ net::awaitable<void> runSession(std::shared_ptr<Session> s, Behaviour behaviour)
   if (behaviour.stallTls) {
     std::array<char, 4096> sink;
     while (!ec) {
-      co_await beast::get_lowest_layer(s->ws).async_read_some(net::buffer(sink),
-                                                              net::redirect_error(use_awaitable, ec));
+      co_await beast::get_lowest_layer(s->ws).async_read_some(
+          net::buffer(sink), net::redirect_error(use_awaitable, ec));
     }
     finish();
     co_return;
@@ -331,8 +335,8 @@ net::awaitable<void> runSession(std::shared_ptr<Session> s, Behaviour behaviour)
   impl.update([&] { impl.record(s->number).tlsCompleted = true; });
 
   std::string request;
-  co_await net::async_read_until(s->ws.next_layer(), net::dynamic_buffer(request, 65536), "\r\n\r\n",
-                                 net::redirect_error(use_awaitable, ec));
+  co_await net::async_read_until(s->ws.next_layer(), net::dynamic_buffer(request, 65536),
+                                 "\r\n\r\n", net::redirect_error(use_awaitable, ec));
   const auto end = request.find("\r\n\r\n");
   impl.update([&] { impl.record(s->number).requestBytes = request.size(); });
   if (ec || end == std::string::npos) {
@@ -399,8 +403,8 @@ net::awaitable<void> runSession(std::shared_ptr<Session> s, Behaviour behaviour)
       break;
     }
     case UpgradeReply::wrongAcceptKey:
-      co_await rawWrite(s, bytesOf(switchingProtocols(acceptFor("AAAAAAAAAAAAAAAAAAAAAA==")) + "\r\n"),
-                        0, ec);
+      co_await rawWrite(
+          s, bytesOf(switchingProtocols(acceptFor("AAAAAAAAAAAAAAAAAAAAAA==")) + "\r\n"), 0, ec);
       break;
   }
   if (ec) {
@@ -439,7 +443,8 @@ void loadCertificate(net::ssl::context& tls, const FakeCertificate& certificate)
 net::awaitable<void> acceptLoop(FakePrinter::Impl& impl) {
   for (;;) {
     error_code ec;
-    tcp::socket socket = co_await impl.acceptor.async_accept(net::redirect_error(use_awaitable, ec));
+    tcp::socket socket =
+        co_await impl.acceptor.async_accept(net::redirect_error(use_awaitable, ec));
     if (ec) co_return;
     socket.set_option(tcp::no_delay(true), ec);
     Behaviour behaviour;
@@ -454,8 +459,8 @@ net::awaitable<void> acceptLoop(FakePrinter::Impl& impl) {
       loadCertificate(impl.alternateTls, alternateCertificate());
       impl.alternateLoaded = true;
     }
-    auto session = std::make_shared<Session>(impl, number, std::move(socket),
-                                             behaviour.alternate ? impl.alternateTls : impl.primaryTls);
+    auto session = std::make_shared<Session>(
+        impl, number, std::move(socket), behaviour.alternate ? impl.alternateTls : impl.primaryTls);
     impl.sessions.push_back(session);
     net::co_spawn(impl.ioc, runSession(session, std::move(behaviour)), net::detached);
   }
@@ -495,11 +500,13 @@ FakePrinter::~FakePrinter() {
   impl_->thread.join();
 }
 
-std::uint16_t FakePrinter::port() const { return impl_->port; }
+std::uint16_t FakePrinter::port() const {
+  return impl_->port;
+}
 
 std::string FakePrinter::url() const {
-  return "wss://127.0.0.1:" + std::to_string(impl_->port) + "/websocket?id=" + std::string(sessionId) +
-         "&function=instruction";
+  return "wss://127.0.0.1:" + std::to_string(impl_->port) +
+         "/websocket?id=" + std::string(sessionId) + "&function=instruction";
 }
 
 std::string FakePrinter::keyHash() const {
@@ -507,8 +514,12 @@ std::string FakePrinter::keyHash() const {
   return impl_->behaviour.alternate ? alternateKeyHash() : primaryKeyHash();
 }
 
-std::string FakePrinter::primaryKeyHash() { return primaryCertificate().keyHash; }
-std::string FakePrinter::alternateKeyHash() { return alternateCertificate().keyHash; }
+std::string FakePrinter::primaryKeyHash() {
+  return primaryCertificate().keyHash;
+}
+std::string FakePrinter::alternateKeyHash() {
+  return alternateCertificate().keyHash;
+}
 
 void FakePrinter::setUpgradeReply(UpgradeReply reply) {
   impl_->update([&] { impl_->behaviour.reply = reply; });
@@ -553,7 +564,9 @@ void FakePrinter::sendRaw(std::vector<std::uint8_t> bytes, std::size_t chunkSize
 }
 
 void FakePrinter::dropConnection() {
-  net::post(impl_->ioc, [impl = impl_.get()] { impl->enqueue(Outgoing{Outgoing::Kind::drop, {}}); });
+  net::post(impl_->ioc, [impl = impl_.get()] {
+    impl->enqueue(Outgoing{Outgoing::Kind::drop, {}});
+  });
 }
 
 int FakePrinter::connectionCount() const {
@@ -610,7 +623,8 @@ std::vector<std::uint8_t> serverFrame(std::uint8_t opcode, std::span<const std::
     frame.push_back(static_cast<std::uint8_t>(n & 0xFF));
   } else {
     frame.push_back(mask | 127);
-    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(n >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+      frame.push_back(static_cast<std::uint8_t>(n >> shift));
   }
   const std::array<std::uint8_t, 4> key = {0x37, 0xFA, 0x21, 0x3D};
   if (masked) frame.insert(frame.end(), key.begin(), key.end());
@@ -627,7 +641,8 @@ std::vector<std::uint8_t> serverFrame(std::uint8_t opcode, std::string_view payl
 
 std::vector<std::uint8_t> frameHeaderDeclaring(std::uint8_t opcode, std::uint64_t length) {
   std::vector<std::uint8_t> header = {static_cast<std::uint8_t>(0x80 | (opcode & 0x0F)), 127};
-  for (int shift = 56; shift >= 0; shift -= 8) header.push_back(static_cast<std::uint8_t>(length >> shift));
+  for (int shift = 56; shift >= 0; shift -= 8)
+    header.push_back(static_cast<std::uint8_t>(length >> shift));
   return header;
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <span>
 #include <string>
@@ -47,7 +46,7 @@ struct ReceivedMessage {
   bool binary = false;
   std::vector<std::uint8_t> bytes;
   std::optional<FakeEnvelope> envelope;
-  std::string problem;                  // empty when the message is one valid JSON envelope
+  std::string problem;                 // empty when the message is one valid JSON envelope
   std::optional<nlohmann::json> json;  // the envelope's payload, parsed
 };
 
@@ -113,8 +112,8 @@ class FakePrinter {
 // Server frames built by hand, for what Beast will not send. Unmasked unless asked.
 std::vector<std::uint8_t> serverFrame(std::uint8_t opcode, std::span<const std::uint8_t> payload,
                                       bool fin = true, bool masked = false);
-std::vector<std::uint8_t> serverFrame(std::uint8_t opcode, std::string_view payload, bool fin = true,
-                                      bool masked = false);
+std::vector<std::uint8_t> serverFrame(std::uint8_t opcode, std::string_view payload,
+                                      bool fin = true, bool masked = false);
 // A frame header declaring `length` bytes in the 64-bit form, without any payload.
 std::vector<std::uint8_t> frameHeaderDeclaring(std::uint8_t opcode, std::uint64_t length);
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,8 +49,12 @@ inline nlohmann::json process(nlohmann::json taskId, std::string_view action) {
   return {{"name", "/v1/platform/device/process"},
           {"content", {{"taskId", std::move(taskId)}, {"action", std::string(action)}}}};
 }
-inline nlohmann::json cleanStart() { return {{"name", "/v1/project/clean/start"}}; }
-inline nlohmann::json taskListUpdate() { return {{"name", "/v1/project/task/task-list-update"}}; }
+inline nlohmann::json cleanStart() {
+  return {{"name", "/v1/project/clean/start"}};
+}
+inline nlohmann::json taskListUpdate() {
+  return {{"name", "/v1/project/task/task-list-update"}};
+}
 
 // A print job from start to finish, as the printer reports one: the task with its name, the
 // start, one task update per pass done, the finish and the task's final state.

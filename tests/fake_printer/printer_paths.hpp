@@ -25,8 +25,8 @@ inline constexpr std::string_view wifiInfo = "/v1/platform/wifi/connected-info";
 
 // The polled endpoints in the order of the poll table.
 inline constexpr std::array<std::string_view, 9> polled = {
-    peripheralStatus, inkTank, maintenanceTank, tempHumidity, printerHeadParam,
-    taskList,         configAll, machineInfo,   wifiInfo,
+    peripheralStatus, inkTank,   maintenanceTank, tempHumidity, printerHeadParam,
+    taskList,         configAll, machineInfo,     wifiInfo,
 };
 
 inline constexpr std::string_view deviceState = "/v1/platform/device/state";

@@ -11,7 +11,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Instant at(double unixSeconds) { return *instantFromUnixSeconds(unixSeconds); }
+Instant at(double unixSeconds) {
+  return *instantFromUnixSeconds(unixSeconds);
+}
 
 std::vector<double> slots(std::vector<double> leading) {
   leading.resize(12, 0.0);
@@ -173,7 +175,8 @@ TEST(CompletedJobRecord, JSONRoundTripsInBothDateCodings) {
             1'700'000'000.123456);
   EXPECT_EQ(CompletedJobRecord::rawValue(CompletedJobRecord::CodingKeys::cleanInkUsedUl),
             "cleanInkUsedUl");
-  EXPECT_EQ(CompletedJobRecord::codingKey("moistUsedUl"), CompletedJobRecord::CodingKeys::moistUsedUl);
+  EXPECT_EQ(CompletedJobRecord::codingKey("moistUsedUl"),
+            CompletedJobRecord::CodingKeys::moistUsedUl);
   EXPECT_EQ(CompletedJobRecord::codingKey("id"), std::nullopt);
 }
 
@@ -319,9 +322,12 @@ TEST(CompletedJobRecord, ListOrder) {
     if (created) record.createdAt = at(*created);
     return record;
   };
-  std::vector<CompletedJobRecord> list = {job("a", std::nullopt, std::nullopt), job("b", 10, std::nullopt),
-                                          job("z", std::nullopt, std::nullopt), job("c", std::nullopt, 20),
-                                          job("d", 10, 30), job("b", 10, 5)};
+  std::vector<CompletedJobRecord> list = {job("a", std::nullopt, std::nullopt),
+                                          job("b", 10, std::nullopt),
+                                          job("z", std::nullopt, std::nullopt),
+                                          job("c", std::nullopt, 20),
+                                          job("d", 10, 30),
+                                          job("b", 10, 5)};
   sortCompletedJobs(list);
   std::vector<std::string> ids;
   for (const auto& record : list) ids.push_back(record.taskID + (record.createdAt ? "+" : ""));

@@ -12,7 +12,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-Instant at(double unixSeconds) { return *instantFromUnixSeconds(unixSeconds); }
+Instant at(double unixSeconds) {
+  return *instantFromUnixSeconds(unixSeconds);
+}
 
 CompletedJobRecord nozzle(std::string id, double start, double end) {
   CompletedJobRecord record;

@@ -1,17 +1,18 @@
-#include "history/ink_slots.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "history/ink_slots.hpp"
 #include "history/job_ink_cost_summary.hpp"
 #include "support/local_settings.hpp"
 
 namespace tintwell {
 namespace {
 
-std::vector<double> slots(std::vector<double> leading) { return padTo12(std::move(leading)); }
+std::vector<double> slots(std::vector<double> leading) {
+  return padTo12(std::move(leading));
+}
 
 TEST(InkSlots, FoldsTwelveSlotsOntoTenInks) {
   std::vector<double> values;
@@ -48,7 +49,8 @@ TEST(InkSlots, ReadsArrayText) {
       {"", std::nullopt},
       {"[1,2,3,4,5,6,7,8,9,10,11,12,13]", slots({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})},
   };
-  for (const auto& c : cases) EXPECT_EQ(parseInkArray(std::string_view(c.text)), c.expected) << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(parseInkArray(std::string_view(c.text)), c.expected) << c.text;
   const auto infinite = parseInkArray(std::string_view("[inf, nan]"));
   ASSERT_TRUE(infinite);
   EXPECT_TRUE(std::isinf((*infinite)[0]));

@@ -9,14 +9,20 @@
 namespace tintwell {
 namespace {
 
-Instant at(double unixSeconds) { return *instantFromUnixSeconds(unixSeconds); }
+Instant at(double unixSeconds) {
+  return *instantFromUnixSeconds(unixSeconds);
+}
 
 TEST(MaintenanceSnapshot, MergeKeepsLargestCountersAndLatestDates) {
   struct Case {
     std::optional<std::int64_t> stored, observed, expected;
   };
   const std::vector<Case> counters = {
-      {std::nullopt, 5, 5}, {7, 5, 7}, {7, std::nullopt, 7}, {7, 7, 7}, {3, 9, 9},
+      {std::nullopt, 5, 5},
+      {7, 5, 7},
+      {7, std::nullopt, 7},
+      {7, 7, 7},
+      {3, 9, 9},
       {std::nullopt, std::nullopt, std::nullopt},
   };
   for (const auto& c : counters) {
@@ -34,9 +40,9 @@ TEST(MaintenanceSnapshot, MergeKeepsLargestCountersAndLatestDates) {
   snapshot.values.wiperBladeReplacedAt = at(50);
   snapshot.localInkPadCleanedAt = at(10);
   MaintenanceObservation observation;
-  observation.values.inkPadCleanedAt = at(200);       // later: replaces
-  observation.values.wiperBladeCleanedAt = at(250);   // earlier: ignored
-  observation.values.inkPadReplacedAt = at(20);       // fills
+  observation.values.inkPadCleanedAt = at(200);      // later: replaces
+  observation.values.wiperBladeCleanedAt = at(250);  // earlier: ignored
+  observation.values.inkPadReplacedAt = at(20);      // fills
   observation.source = MaintenanceSource::studio;
   observation.observedAt = at(400);
   snapshot.merge(observation);
@@ -98,12 +104,25 @@ TEST(MaintenanceSnapshot, ReadsIntegersFromPrinterJSON) {
     std::optional<std::int64_t> expected;
   };
   const std::vector<Case> cases = {
-      {"int", 12},          {"float", 12},          {"fraction", 12},      {"negativeFraction", -12},
-      {"text", 42},         {"plus", 42},           {"minus", -7},         {"decimalText", std::nullopt},
-      {"spaced", std::nullopt}, {"empty", std::nullopt}, {"letters", std::nullopt},
-      {"yes", std::nullopt},    {"nothing", std::nullopt}, {"list", std::nullopt},
-      {"huge", std::nullopt},   {"min", std::numeric_limits<std::int64_t>::min()},
-      {"two63", std::nullopt},  {"bigText", std::nullopt}, {"missing", std::nullopt},
+      {"int", 12},
+      {"float", 12},
+      {"fraction", 12},
+      {"negativeFraction", -12},
+      {"text", 42},
+      {"plus", 42},
+      {"minus", -7},
+      {"decimalText", std::nullopt},
+      {"spaced", std::nullopt},
+      {"empty", std::nullopt},
+      {"letters", std::nullopt},
+      {"yes", std::nullopt},
+      {"nothing", std::nullopt},
+      {"list", std::nullopt},
+      {"huge", std::nullopt},
+      {"min", std::numeric_limits<std::int64_t>::min()},
+      {"two63", std::nullopt},
+      {"bigText", std::nullopt},
+      {"missing", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(jsonInt(config, c.key), c.expected) << c.key;
   EXPECT_EQ(jsonInt(JSONValue::array({JSONValue::number(1)}), "0"), std::nullopt);
@@ -121,13 +140,20 @@ TEST(MaintenanceSnapshot, ReadsDatesFromPrinterJSON) {
     std::optional<Instant> expected;
   };
   const std::vector<Case> cases = {
-      {"seconds", at(1e9)},          {"millis", at(1e9)},
-      {"almost", at(999999999999)},  {"fraction", at(1000000000.25)},
-      {"zero", std::nullopt},        {"negative", std::nullopt},
-      {"text", at(1e9)},             {"letters", std::nullopt},
-      {"infText", std::nullopt},     {"hugeText", std::nullopt},
-      {"hugeMillis", std::nullopt},  {"spaced", std::nullopt},
-      {"flag", std::nullopt},        {"missing", std::nullopt},
+      {"seconds", at(1e9)},
+      {"millis", at(1e9)},
+      {"almost", at(999999999999)},
+      {"fraction", at(1000000000.25)},
+      {"zero", std::nullopt},
+      {"negative", std::nullopt},
+      {"text", at(1e9)},
+      {"letters", std::nullopt},
+      {"infText", std::nullopt},
+      {"hugeText", std::nullopt},
+      {"hugeMillis", std::nullopt},
+      {"spaced", std::nullopt},
+      {"flag", std::nullopt},
+      {"missing", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(jsonDate(config, c.key), c.expected) << c.key;
 }
@@ -240,11 +266,11 @@ TEST(MaintenanceValues, ReadAsksForEachFieldByItsName) {
         if (key == "wiperBladeCleanedAt") return at(9);
         return std::nullopt;
       });
-  const std::vector<std::string> keys = {
-      "head1StandardCleanCount", "head1FlashCleanCount", "head1DeepCleanCount",
-      "head2StandardCleanCount", "head2FlashCleanCount", "head2DeepCleanCount",
-      "inkPadCleanedAt",         "inkPadReplacedAt",     "wiperBladeCleanedAt",
-      "wiperBladeReplacedAt"};
+  const std::vector<std::string> keys = {"head1StandardCleanCount", "head1FlashCleanCount",
+                                         "head1DeepCleanCount",     "head2StandardCleanCount",
+                                         "head2FlashCleanCount",    "head2DeepCleanCount",
+                                         "inkPadCleanedAt",         "inkPadReplacedAt",
+                                         "wiperBladeCleanedAt",     "wiperBladeReplacedAt"};
   EXPECT_EQ(asked, keys);
   MaintenanceValues expected;
   expected.head2DeepCleanCount = 7;

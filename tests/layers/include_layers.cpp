@@ -78,8 +78,8 @@ LayerRules readLayerRules(const fs::path& rulesFile) {
       if (direct.count(below) == 0) {
         // Only folders already listed may be named: the list reads lowest layer first, and a
         // cycle cannot be written.
-        rules.errors.push_back("line " + std::to_string(lineNumber) + ": " + folder +
-                               " names " + below + ", which is not listed above it");
+        rules.errors.push_back("line " + std::to_string(lineNumber) + ": " + folder + " names " +
+                               below + ", which is not listed above it");
         continue;
       }
       direct[folder].push_back(below);
@@ -127,7 +127,8 @@ std::vector<std::string> findLayerViolations(const fs::path& root, const LayerRu
         continue;
       }
       std::set<std::string> allowed = rule->second;
-      if (std::string(top) == "tests") allowed.insert(rules.testSupport.begin(), rules.testSupport.end());
+      if (std::string(top) == "tests")
+        allowed.insert(rules.testSupport.begin(), rules.testSupport.end());
 
       std::ifstream in(it->path());
       int lineNumber = 0;
@@ -138,9 +139,8 @@ std::vector<std::string> findLayerViolations(const fs::path& root, const LayerRu
         std::string target;
         if (path.rfind("../", 0) == 0) {
           // A relative include names a folder beside the including file's own.
-          const fs::path resolved =
-              fs::weakly_canonical(it->path().parent_path() / path).lexically_relative(
-                  fs::weakly_canonical(root));
+          const fs::path resolved = fs::weakly_canonical(it->path().parent_path() / path)
+                                        .lexically_relative(fs::weakly_canonical(root));
           auto part = resolved.begin();
           if (part == resolved.end() || std::next(part) == resolved.end()) continue;
           target = std::next(part)->string();
@@ -153,9 +153,8 @@ std::vector<std::string> findLayerViolations(const fs::path& root, const LayerRu
         if (allowed.count(target) != 0) continue;
         std::set<std::string> others = allowed;
         others.erase(folder);
-        violations.push_back(relative.string() + ":" + std::to_string(lineNumber) +
-                             ": includes " + path + " but " + folder + " may use only " +
-                             joined(others));
+        violations.push_back(relative.string() + ":" + std::to_string(lineNumber) + ": includes " +
+                             path + " but " + folder + " may use only " + joined(others));
       }
     }
   }

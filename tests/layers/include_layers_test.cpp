@@ -39,10 +39,10 @@ TEST(IncludeLayers, PlantedIncludesAgainstTheLayersAreFound) {
 TEST(IncludeLayers, BrokenRulesAreReported) {
   const std::string dir = TINTWELL_SOURCE_DIR "/tests/layers/fixtures";
   const auto rules = readLayerRules(dir + "/broken_layers.txt");
-  EXPECT_THAT(rules.errors,
-              ElementsAre("line 1: history names base, which is not listed above it",
-                          "line 2: no ':'", "line 4: base twice"));
-  EXPECT_THAT(readLayerRules(dir + "/missing.txt").errors, ElementsAre(::testing::HasSubstr("cannot read")));
+  EXPECT_THAT(rules.errors, ElementsAre("line 1: history names base, which is not listed above it",
+                                        "line 2: no ':'", "line 4: base twice"));
+  EXPECT_THAT(readLayerRules(dir + "/missing.txt").errors,
+              ElementsAre(::testing::HasSubstr("cannot read")));
 }
 
 }  // namespace

@@ -13,7 +13,9 @@ using Kind = FrameReader::Event::Kind;
 using Cause = FrameReader::CloseCause;
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
+Bytes bytesOf(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
 
 enum class LengthForm { shortest, code126, code127 };
 
@@ -26,7 +28,8 @@ Bytes serverFrame(std::uint8_t op, const Bytes& payload, bool fin = true, bool m
   const std::uint64_t n = payload.size();
   if (form == LengthForm::code127 || (form == LengthForm::shortest && n > 0xFFFF)) {
     frame.push_back(mask | 127);
-    for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(n >> shift));
+    for (int shift = 56; shift >= 0; shift -= 8)
+      frame.push_back(static_cast<std::uint8_t>(n >> shift));
   } else if (form == LengthForm::code126 || (form == LengthForm::shortest && n > 125)) {
     frame.push_back(mask | 126);
     frame.push_back(static_cast<std::uint8_t>(n >> 8));
@@ -44,7 +47,8 @@ Bytes serverFrame(std::uint8_t op, const Bytes& payload, bool fin = true, bool m
 
 Bytes header127(std::uint8_t first, std::uint64_t length) {
   Bytes frame = {first, 127};
-  for (int shift = 56; shift >= 0; shift -= 8) frame.push_back(static_cast<std::uint8_t>(length >> shift));
+  for (int shift = 56; shift >= 0; shift -= 8)
+    frame.push_back(static_cast<std::uint8_t>(length >> shift));
   return frame;
 }
 
@@ -85,9 +89,9 @@ TEST(FrameReader, ReadsEveryLengthFormMaskedOrNot) {
     LengthForm form;
   };
   const Case cases[] = {
-      {0, LengthForm::shortest},       {5, LengthForm::shortest},   {125, LengthForm::shortest},
-      {126, LengthForm::shortest},     {65535, LengthForm::shortest}, {65536, LengthForm::shortest},
-      {5, LengthForm::code126},        {5, LengthForm::code127},    {300, LengthForm::code127},
+      {0, LengthForm::shortest},   {5, LengthForm::shortest},     {125, LengthForm::shortest},
+      {126, LengthForm::shortest}, {65535, LengthForm::shortest}, {65536, LengthForm::shortest},
+      {5, LengthForm::code126},    {5, LengthForm::code127},      {300, LengthForm::code127},
   };
   for (const auto& c : cases) {
     for (bool masked : {false, true}) {
@@ -181,9 +185,10 @@ TEST(FrameReader, StrayContinuationsAreDropped) {
 
 TEST(FrameReader, CloseFrameEndsTheLinkForGood) {
   FrameReader reader;
-  const auto events = drain(
-      reader, concat({serverFrame(opcode::close, Bytes{0x03, 0xE8}), serverFrame(opcode::text, bytesOf("late"))}),
-      false);
+  const auto events = drain(reader,
+                            concat({serverFrame(opcode::close, Bytes{0x03, 0xE8}),
+                                    serverFrame(opcode::text, bytesOf("late"))}),
+                            false);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, Kind::closed);
   EXPECT_EQ(events[0].cause, Cause::closeFrame);
@@ -199,7 +204,8 @@ TEST(FrameReader, BoundsEndTheLinkWithoutWaitingForTheDeclaredBytes) {
   const Case cases[] = {
       {"length 2^63", header127(0x82, std::uint64_t{1} << 63), Cause::frameTooLarge},
       {"length 2^64-1", header127(0x82, ~std::uint64_t{0}), Cause::frameTooLarge},
-      {"masked length 2^63", [] {
+      {"masked length 2^63",
+       [] {
          Bytes b = header127(0x82, std::uint64_t{1} << 63);
          b[1] |= 0x80;
          b.insert(b.end(), {1, 2, 3, 4});
@@ -212,8 +218,9 @@ TEST(FrameReader, BoundsEndTheLinkWithoutWaitingForTheDeclaredBytes) {
       {"close of 126", serverFrame(opcode::close, Bytes(126, 1)), Cause::badControlFrame},
       {"fragmented ping", serverFrame(opcode::ping, bytesOf("p"), false), Cause::badControlFrame},
       {"reserved control without FIN", serverFrame(12, {}, false), Cause::badControlFrame},
-      {"message over the bound", concat({serverFrame(opcode::binary, Bytes(100, 1), false),
-                                         header127(0x80, FrameReader::maxPayloadSize - 99)}),
+      {"message over the bound",
+       concat({serverFrame(opcode::binary, Bytes(100, 1), false),
+               header127(0x80, FrameReader::maxPayloadSize - 99)}),
        Cause::messageTooLarge},
   };
   for (const auto& c : cases) {
@@ -230,11 +237,11 @@ TEST(FrameReader, LargestAllowedMessageArrives) {
   // Two fragments adding up to exactly the bound.
   const std::size_t half = FrameReader::maxPayloadSize / 2;
   FrameReader reader;
-  const auto events = drain(reader,
-                            concat({serverFrame(opcode::binary, Bytes(half, 1), false),
-                                    serverFrame(opcode::continuation,
-                                                Bytes(FrameReader::maxPayloadSize - half, 2))}),
-                            false);
+  const auto events = drain(
+      reader,
+      concat({serverFrame(opcode::binary, Bytes(half, 1), false),
+              serverFrame(opcode::continuation, Bytes(FrameReader::maxPayloadSize - half, 2))}),
+      false);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].kind, Kind::message);
   EXPECT_EQ(events[0].bytes.size(), FrameReader::maxPayloadSize);

@@ -22,7 +22,8 @@ namespace paths = fake::paths;
 const std::string enterAddress = "Enter the printer address to set up Tintwell.";
 
 EventTest fromGeneration(ConnectionGeneration generation, EventTest test) {
-  return [generation, test](const SessionEvent& e) { return e.generation == generation && test(e); };
+  return
+      [generation, test](const SessionEvent& e) { return e.generation == generation && test(e); };
 }
 
 EventTest anyEvent() {
@@ -67,10 +68,10 @@ TEST(SessionLifecycle, TwoRestartsInQuickSuccessionStartOneLoop) {
   const int link = login->connection;
   ASSERT_TRUE(h.printer.waitUntil([&] {
     const auto now = h.printer.requests();
-    return std::any_of(now.begin(), now.end(), [&](const auto& r) {
-      return r.connection == link && r.url == paths::ping;
-    });
-  })) << "no keep-alive on connection " << link;
+    return std::any_of(now.begin(), now.end(),
+                       [&](const auto& r) { return r.connection == link && r.url == paths::ping; });
+  })) << "no keep-alive on connection "
+      << link;
 
   const auto state = h.session->inspect();
   EXPECT_EQ(state.runLoops, 1u);
@@ -107,8 +108,7 @@ TEST(SessionLifecycle, ARestartGivenBeforeTheLastOneStartsItsLoopTakesOver) {
   h.expectPolled();
 
   const std::string address = h.address();
-  h.atLinkEvent([address](O1Session& s) { s.reconnect(address); },
-                fromGeneration(1, anyEvent()));
+  h.atLinkEvent([address](O1Session& s) { s.reconnect(address); }, fromGeneration(1, anyEvent()));
   EXPECT_EQ(h.session->reconnect(address).get(), 1u);
   h.expect(fromGeneration(2, polledSnapshot()), "polled on the second restart's link");
 
@@ -130,8 +130,7 @@ TEST(SessionLifecycle, ALoopLeftToACommandThatChangesNothingStillStarts) {
   h.expectPolled();
 
   const std::string address = h.address();
-  h.atLinkEvent([address](O1Session& s) { s.updateHost(address); },
-                fromGeneration(1, anyEvent()));
+  h.atLinkEvent([address](O1Session& s) { s.updateHost(address); }, fromGeneration(1, anyEvent()));
   EXPECT_EQ(h.session->reconnect(address).get(), 1u);
   h.expect(fromGeneration(1, polledSnapshot()), "polled on the restart's link");
   EXPECT_EQ(h.session->inspect().connectionGeneration, 1u);
@@ -266,16 +265,16 @@ TEST(SessionLifecycle, ANewAddressRightAfterForgettingCarriesNoOldCredentials) {
 // sees it.
 TEST(SessionLifecycle, ALoginRefusedAfterForgettingLeavesTheTokenFieldOn) {
   SessionHarness h;
-  h.printer.setReply(std::string(paths::login),
-                     Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest& r) {
-                       const nlohmann::json refusal = {{"type", "response"},
-                                                       {"transactionId", r.transactionId},
-                                                       {"code", 400},
-                                                       {"msg", "No token field, please"}};
-                       p.transport().sendBinary(fake::push::envelopes(
-                           {fake::push::report(fake::push::reports::frontDoor, {{"state", true}}),
-                            refusal}));
-                     }));
+  h.printer.setReply(
+      std::string(paths::login),
+      Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest& r) {
+        const nlohmann::json refusal = {{"type", "response"},
+                                        {"transactionId", r.transactionId},
+                                        {"code", 400},
+                                        {"msg", "No token field, please"}};
+        p.transport().sendBinary(fake::push::envelopes(
+            {fake::push::report(fake::push::reports::frontDoor, {{"state", true}}), refusal}));
+      }));
   h.makeSession(h.address());  // no token: a refusal would send the login again without it
   h.atLinkEvent([](O1Session& s) { s.forget(); },
                 [](const SessionEvent& e) { return e.snapshot() && e.snapshot()->frontDoorOpen; });
@@ -292,7 +291,8 @@ TEST(SessionLifecycle, ConfigureBringsTokenAndPin) {
   h.makeSession("");
   h.session->start();
   h.expect(snapshotWith(LinkPhase::needsAddress, enterAddress), "no address");
-  const auto g = h.session->configure(h.address(), " PT-restored ", FakePrinter::primaryKeyHash()).get();
+  const auto g =
+      h.session->configure(h.address(), " PT-restored ", FakePrinter::primaryKeyHash()).get();
   h.expect(fromGeneration(g, polledSnapshot()), "polled");
   EXPECT_FALSE(h.find(ofKind(SessionEvent::Kind::certificatePin)));
   EXPECT_EQ(h.session->inspect().pairingToken, "PT-restored");
@@ -340,9 +340,11 @@ TEST(SessionLifecycle, InvalidAddressIsShownLoggedAndRetried) {
   h.session->start();
   for (int attempt = 0; attempt < 2; ++attempt) {
     h.expect(snapshotWith(LinkPhase::connecting, connectingTo("127.0.0.1:abc")), "connecting");
-    h.expect(snapshotWith(LinkPhase::notResponding, "The printer address is not valid."), "invalid");
+    h.expect(snapshotWith(LinkPhase::notResponding, "The printer address is not valid."),
+             "invalid");
   }
-  EXPECT_TRUE(log.contains(LogLevel::error, "O1 connection failed: The printer address is not valid."));
+  EXPECT_TRUE(
+      log.contains(LogLevel::error, "O1 connection failed: The printer address is not valid."));
   EXPECT_EQ(h.printer.connectionCount(), 0);
 }
 

@@ -56,10 +56,10 @@ TEST(SessionLogin, StoredTokenReachesReachable) {
   const auto logins = loginsOf(h.printer);
   ASSERT_EQ(logins.size(), 1u);
   EXPECT_EQ(logins[0].transactionId, 1);
-  EXPECT_EQ(logins[0].data,
-            (nlohmann::json{{"token", "PT-stored"}, {"userID", "mk-guest"},
-                            {"userKey", "VGludGFMaW5rR3Vlc3Qx"},
-                            {"timezone", logins[0].data.value("timezone", "")}}));
+  EXPECT_EQ(logins[0].data, (nlohmann::json{{"token", "PT-stored"},
+                                            {"userID", "mk-guest"},
+                                            {"userKey", "VGludGFMaW5rR3Vlc3Qx"},
+                                            {"timezone", logins[0].data.value("timezone", "")}}));
   EXPECT_FALSE(logins[0].data.value("timezone", "").empty());
   for (const auto& e : h.seen) EXPECT_EQ(e.generation, 0u);
 }
@@ -78,7 +78,8 @@ TEST(SessionLogin, FirstPairingThenRefusesAnotherCertificate) {
   const auto pin = h.expect(ofKind(SessionEvent::Kind::certificatePin), "pin");
   EXPECT_EQ(*pin.certificatePin(), FakePrinter::primaryKeyHash());
   const auto reachable = h.expect(snapshotWith(LinkPhase::reachable), "reachable");
-  EXPECT_EQ(reachable.snapshot()->statusMessage, "Press the button on the printer to pair Tintwell.");
+  EXPECT_EQ(reachable.snapshot()->statusMessage,
+            "Press the button on the printer to pair Tintwell.");
   h.expectPolled();
 
   // The first login sent an empty token field; the printer's 406 led to pairing, not a retry.
@@ -142,7 +143,8 @@ TEST(SessionLogin, RefusalsEndTheSessionWithTheirTexts) {
       {"window ends",  // nobody presses the button
        [](FakeO1Printer&) {}, "Pairing timed out. Press the button on the printer, then tap Retry.",
        300ms},
-      {"login rejected", [](FakeO1Printer& p) {
+      {"login rejected",
+       [](FakeO1Printer& p) {
          p.setReply(std::string(paths::login), Reply::failure(500, "No logins today"));
        },
        "No logins today"},
@@ -201,7 +203,8 @@ TEST(SessionLogin, EmptyPairingStateCountsAsConfirmed) {
   h.startSession("PT-unknown");
   h.expect(snapshotWith(LinkPhase::pairing), "pairing");
   const auto reachable = h.expect(snapshotWith(LinkPhase::reachable), "reachable");
-  EXPECT_EQ(reachable.snapshot()->statusMessage, "Press the button on the printer to pair Tintwell.");
+  EXPECT_EQ(reachable.snapshot()->statusMessage,
+            "Press the button on the printer to pair Tintwell.");
   EXPECT_FALSE(h.find(ofKind(SessionEvent::Kind::pairingToken)));
 }
 
@@ -239,10 +242,9 @@ TEST(SessionLogin, BlockedPairingWithoutStoredTokenGetsASecondWindow) {
   EXPECT_EQ(failed.snapshot()->statusMessage, "Pairing is blocked on the printer.");
   std::vector<std::string> order;
   for (const auto& r : h.printer.requests()) order.push_back(r.url);
-  EXPECT_EQ(order, (std::vector<std::string>{std::string(paths::login),
-                                             std::string(paths::authStatus),
-                                             std::string(paths::login),
-                                             std::string(paths::authStatus)}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{std::string(paths::login), std::string(paths::authStatus),
+                                      std::string(paths::login), std::string(paths::authStatus)}));
   const auto logins = loginsOf(h.printer);
   EXPECT_TRUE(logins[0].data.contains("token"));
   EXPECT_FALSE(logins[1].data.contains("token"));

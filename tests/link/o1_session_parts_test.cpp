@@ -25,7 +25,9 @@ using namespace std::chrono_literals;
 const UUID sessionID = *UUID::fromString("0F8FAD5B-D9CB-469F-A165-70867728950E");
 const std::string query = "/websocket?id=0f8fad5b-d9cb-469f-a165-70867728950e&function=instruction";
 
-Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+Bytes bytes(std::string_view text) {
+  return Bytes(text.begin(), text.end());
+}
 
 Bytes envelope(std::string_view json, std::uint8_t type = envelopeTypeJSON) {
   return encodeEnvelope(bytes(json), type, true);
@@ -87,9 +89,10 @@ TEST(SessionRequest, MembersInOrder) {
             R"("timestamp":1700000000123,"transactionId":65499,"sessionToken":"S1"})");
   // Data keys sorted at every depth, the request's own order untouched.
   const JSONValue data = JSONValue::parse(R"({"b":1,"a":{"z":true,"y":"\n"}})");
-  EXPECT_EQ(O1Session::makeRequest(1, "/x", data, "", at),
-            R"({"type":"request","method":"GET","url":"/x","params":{},)"
-            R"("data":{"a":{"y":"\n","z":true},"b":1},"timestamp":1700000000123,"transactionId":1})");
+  EXPECT_EQ(
+      O1Session::makeRequest(1, "/x", data, "", at),
+      R"({"type":"request","method":"GET","url":"/x","params":{},)"
+      R"("data":{"a":{"y":"\n","z":true},"b":1},"timestamp":1700000000123,"transactionId":1})");
 }
 
 TEST(SessionRequest, TransactionIdsWrapAfter65499) {
@@ -141,7 +144,8 @@ TEST(IncomingMessages, UndecodableRestIsBounded) {
     IncomingMessageBuffer buffer;
     // The start of an envelope far larger than what has come so far.
     const Bytes large = encodeEnvelope(Bytes(2'000'000, 'a'), envelopeTypeJSON, true);
-    EXPECT_TRUE(buffer.receive(Bytes(large.begin(), large.begin() + static_cast<long>(size))).empty());
+    EXPECT_TRUE(
+        buffer.receive(Bytes(large.begin(), large.begin() + static_cast<long>(size))).empty());
     EXPECT_EQ(buffer.bufferedBytes(), size == 1'048'576 ? size : 0u);
   }
   // An envelope that arrives whole within one message is decoded whatever its size.
@@ -209,7 +213,8 @@ TEST(SessionEventQueueTest, InOrderWithOneWakeUpPerEmptyQueue) {
   SessionEventQueue queue;
   std::atomic<int> wakeUps = 0;
   queue.setWakeUp([&] { ++wakeUps; });
-  for (ConnectionGeneration g = 1; g <= 3; ++g) queue.push(SessionEvent{g, PairingTokenIssued{"t"}});
+  for (ConnectionGeneration g = 1; g <= 3; ++g)
+    queue.push(SessionEvent{g, PairingTokenIssued{"t"}});
   EXPECT_EQ(wakeUps, 1);
   EXPECT_EQ(queue.size(), 3u);
   for (ConnectionGeneration g = 1; g <= 3; ++g) EXPECT_EQ(queue.tryPop()->generation, g);

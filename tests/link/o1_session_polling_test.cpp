@@ -82,8 +82,8 @@ TEST(SessionPolling, RoundZeroThenOneSnapshot) {
 
 TEST(SessionPolling, TaskListWithoutRecordsYieldsNoJobs) {
   SessionHarness h;
-  h.printer.setData(std::string(paths::taskList),
-                    {{"print_tasks", nlohmann::json::array()}, {"history_tasks", nlohmann::json::array()}});
+  h.printer.setData(std::string(paths::taskList), {{"print_tasks", nlohmann::json::array()},
+                                                   {"history_tasks", nlohmann::json::array()}});
   startPolled(h);
   EXPECT_FALSE(h.find(ofKind(SessionEvent::Kind::completedJobs)));
 }
@@ -170,14 +170,16 @@ TEST(SessionPolling, LateAnswerToAPollIsNotApplied) {
   LinkTiming timing = testTiming();
   timing.requestTimeout = 200ms;
   startPolled(h, timing);
-  ASSERT_TRUE(h.printer.waitUntil(
-      [&] { return log.contains(LogLevel::debug, "DT002 /v1/project/device/temp-humity timed out"); }));
+  ASSERT_TRUE(h.printer.waitUntil([&] {
+    return log.contains(LogLevel::debug, "DT002 /v1/project/device/temp-humity timed out");
+  }));
   const auto requests = h.printer.requests();
   const auto climate = std::find_if(requests.begin(), requests.end(),
                                     [](const auto& r) { return r.url == paths::tempHumidity; });
   ASSERT_NE(climate, requests.end());
   h.printer.sendReply(*climate, Reply::withData({{"temp", 99}, {"humity", 99}}));
-  h.printer.send(fake::push::report(fake::push::reports::airPurifier, {{"airPurifierRunTime", 77}}));
+  h.printer.send(
+      fake::push::report(fake::push::reports::airPurifier, {{"airPurifierRunTime", 77}}));
 
   const auto marked = h.expect(
       [](const SessionEvent& e) { return e.snapshot() && e.snapshot()->airPurifierSeconds == 77; },
@@ -195,7 +197,8 @@ TEST(SessionPolling, KeepAliveFailures) {
   const std::vector<Case> cases = {
       {"403", Reply::failure(403, "Forbidden"), "The printer asked Tintwell to pair again."},
       {"401", Reply::failure(401, "Who?"), "The printer asked Tintwell to pair again."},
-      {"-2 auth", Reply::failure(-2, "NEED USER AUTH now"), "The printer asked Tintwell to pair again."},
+      {"-2 auth", Reply::failure(-2, "NEED USER AUTH now"),
+       "The printer asked Tintwell to pair again."},
       {"other code", Reply::failure(500, "Ping broke"), "Ping broke"},
       {"silence", Reply::silence(), "The printer did not answer on port PORT."},
   };

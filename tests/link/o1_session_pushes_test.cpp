@@ -41,7 +41,8 @@ std::string describe(const SessionEvent& e) {
       std::string line = "records";
       for (const auto& r : *e.completedJobs()) {
         // A nozzle check's id holds its start time.
-        line += r.taskID.rfind("nozzle-check-", 0) == 0 ? std::string(" nozzle-check") : " " + r.taskID;
+        line +=
+            r.taskID.rfind("nozzle-check-", 0) == 0 ? std::string(" nozzle-check") : " " + r.taskID;
         line += " " + r.status;
       }
       return line;
@@ -117,8 +118,9 @@ class PushSession : public ::testing::Test {
 TEST_F(PushSession, ReportsAndNotificationsYieldTheirEventsInOrder) {
   startQuiet();
   const PrinterSnapshot polled = lastSnapshot();
-  const json cupPrinting = {{"id", "T2"},           {"name", "Cup"},         {"status", "PRINTING"},
-                            {"currentPrintPass", 3}, {"totalPrintPass", 8}, {"processingTime", 95},
+  const json cupPrinting = {{"id", "T2"},           {"name", "Cup"},
+                            {"status", "PRINTING"}, {"currentPrintPass", 3},
+                            {"totalPrintPass", 8},  {"processingTime", 95},
                             {"estimateTime", 400}};
 
   EXPECT_EQ(eventsUpTo({push::report(json::object()), json{{"method", "REPORT"}},
@@ -157,11 +159,11 @@ TEST_F(PushSession, ReportsAndNotificationsYieldTheirEventsInOrder) {
 TEST_F(PushSession, APrintJobFromStartToFinish) {
   startQuiet();
   const std::size_t from = h.seen.size();
-  EXPECT_EQ(eventsUpTo(push::printJob("T5", "Mug", 2, 30)),
-            (Trace{"snapshot", "event Job started|Mug", "snapshot", "snapshot", "snapshot",
-                   "snapshot", "snapshot", "event Job finished|Mug \u00B7 1m",
-                   "records T5 FINISHED", "snapshot", "records T5 FINISHED", "snapshot",
-                   "snapshot"}));
+  EXPECT_EQ(
+      eventsUpTo(push::printJob("T5", "Mug", 2, 30)),
+      (Trace{"snapshot", "event Job started|Mug", "snapshot", "snapshot", "snapshot", "snapshot",
+             "snapshot", "event Job finished|Mug \u00B7 1m", "records T5 FINISHED", "snapshot",
+             "records T5 FINISHED", "snapshot", "snapshot"}));
   std::vector<double> progress;
   for (std::size_t i = from; i < h.seen.size(); ++i) {
     const PrinterSnapshot* s = h.seen[i].snapshot();
@@ -173,12 +175,12 @@ TEST_F(PushSession, APrintJobFromStartToFinish) {
 }
 
 TEST_F(PushSession, APushBetweenARequestAndItsResponseIsAppliedFirst) {
-  h.printer.setNextReply(std::string(paths::peripheralStatus),
-                         Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest& r) {
-                           p.send(push::report(push::reports::lid, {{"state", true}}));
-                           p.sendReply(r, Reply::withData(FakeO1Printer::defaultData(
-                                              paths::peripheralStatus)));
-                         }));
+  h.printer.setNextReply(
+      std::string(paths::peripheralStatus),
+      Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest& r) {
+        p.send(push::report(push::reports::lid, {{"state", true}}));
+        p.sendReply(r, Reply::withData(FakeO1Printer::defaultData(paths::peripheralStatus)));
+      }));
   h.printer.acceptPairingToken("PT");
   h.startSession("PT", FakePrinter::primaryKeyHash(), quietTiming());
   const auto round0 = [](const SessionEvent& e) {
@@ -186,9 +188,8 @@ TEST_F(PushSession, APushBetweenARequestAndItsResponseIsAppliedFirst) {
   };
   h.expect(round0, "round 0");
   // Round 0 waited for that answer; the lid pushed before it came first, on a logged-in link.
-  const auto pushed = h.find([](const SessionEvent& e) {
-    return e.snapshot() && e.snapshot()->coverOpen == true;
-  });
+  const auto pushed =
+      h.find([](const SessionEvent& e) { return e.snapshot() && e.snapshot()->coverOpen == true; });
   ASSERT_TRUE(pushed);
   EXPECT_EQ(h.seen[*pushed].snapshot()->link, LinkPhase::reachable);
   EXPECT_TRUE(h.seen[*pushed].snapshot()->cartridges.empty());
@@ -274,10 +275,10 @@ TEST_F(PushSession, APauseCancelledInTheSameTurnIsNotReported) {
 
 TEST_F(PushSession, TwoPausesGiveOnePausedEventAfterTheSecond) {
   startQuiet(quietTiming(200ms));
-  sendTogether({push::notify({push::process("T1", "pause")}),
-                push::notify({push::process("T1", "pause")})});
-  const auto paused = h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; },
-                               "Job paused");
+  sendTogether(
+      {push::notify({push::process("T1", "pause")}), push::notify({push::process("T1", "pause")})});
+  const auto paused =
+      h.expect([](const SessionEvent& e) { return e.jobEvent() != nullptr; }, "Job paused");
   EXPECT_EQ(describe(paused), "event Job paused|T1");
   EXPECT_EQ(paused.jobEvent()->taskID, "T1");
   expectNoPendingPause();
@@ -291,11 +292,9 @@ TEST_F(PushSession, EndsAndCleaningDropAPendingPause) {
                 push::notify({push::process("T1", "finish")}),
                 push::notify({push::process("T2", "pause")}),
                 push::report(push::reports::deviceState, {{"mode", "Clean"}}),
-                push::notify({push::process("T3", "pause")}),
-                push::notify({push::cleanStart()})});
-  EXPECT_EQ(eventsUpTo(),
-            (Trace{"snapshot", "event Job finished|T1", "records T1 FINISHED", "snapshot",
-                   "snapshot", "snapshot", "snapshot", "snapshot"}));
+                push::notify({push::process("T3", "pause")}), push::notify({push::cleanStart()})});
+  EXPECT_EQ(eventsUpTo(), (Trace{"snapshot", "event Job finished|T1", "records T1 FINISHED",
+                                 "snapshot", "snapshot", "snapshot", "snapshot", "snapshot"}));
   expectNoPendingPause();
   EXPECT_EQ(eventsUpTo(), Trace{});
 
@@ -338,7 +337,8 @@ TEST_F(PushSession, APauseDueAfterAnAddressChangeKeepsItsGeneration) {
   FakeO1Printer other;
   other.acceptPairingToken("PT");
   startQuiet(quietTiming(100ms));
-  eventsUpTo({push::notify({push::taskUpdate({{"id", "T1"}, {"name", "Mug"}, {"status", "PRINTING"}})})});
+  eventsUpTo(
+      {push::notify({push::taskUpdate({{"id", "T1"}, {"name", "Mug"}, {"status", "PRINTING"}})})});
 
   // The new address is given on the link thread as the pause's snapshot goes out, right after
   // the pause was scheduled, so it is taken up before the pause can be due.
@@ -369,17 +369,16 @@ TEST_F(PushSession, ANozzleCheckOfTwoPassesGivesOneRecord) {
   startQuiet();
   const std::size_t from = h.seen.size();
   const json check = "taskNoQueue";
-  EXPECT_EQ(eventsUpTo({push::notify({push::process(check, "start")}),
-                        push::notify({push::cleanStart()}),
-                        push::notify({push::process(" TASKNOQUEUE ", "finish")}),
-                        push::notify({push::process(check, "start")}),
-                        push::notify({push::process(check, "finish")})}),
-            (Trace{"event Nozzle check started|Pass 1", "snapshot",
-                   "event Nozzle check cleaning|Print head cleaning \u00B7 Pass 1", "snapshot",
-                   "event Nozzle check finished|Pass 1", "records nozzle-check FINISHED", "snapshot",
-                   "event Nozzle check started|Pass 2", "snapshot",
-                   "event Nozzle check finished|Pass 2", "records nozzle-check FINISHED",
-                   "snapshot"}));
+  EXPECT_EQ(
+      eventsUpTo({push::notify({push::process(check, "start")}), push::notify({push::cleanStart()}),
+                  push::notify({push::process(" TASKNOQUEUE ", "finish")}),
+                  push::notify({push::process(check, "start")}),
+                  push::notify({push::process(check, "finish")})}),
+      (Trace{"event Nozzle check started|Pass 1", "snapshot",
+             "event Nozzle check cleaning|Print head cleaning \u00B7 Pass 1", "snapshot",
+             "event Nozzle check finished|Pass 1", "records nozzle-check FINISHED", "snapshot",
+             "event Nozzle check started|Pass 2", "snapshot", "event Nozzle check finished|Pass 2",
+             "records nozzle-check FINISHED", "snapshot"}));
   std::vector<std::string> ids;
   for (std::size_t i = from; i < h.seen.size(); ++i) {
     if (const auto* records = h.seen[i].completedJobs()) {
@@ -405,8 +404,7 @@ TEST_F(PushSession, APushDuringPairingKeepsThePairingPhase) {
       "the pushed door");
   EXPECT_EQ(pushed.snapshot()->link, LinkPhase::pairing);
   EXPECT_FALSE(pushed.snapshot()->reachable);
-  EXPECT_EQ(pushed.snapshot()->statusMessage,
-            "Press the button on the printer to pair Tintwell.");
+  EXPECT_EQ(pushed.snapshot()->statusMessage, "Press the button on the printer to pair Tintwell.");
 
   h.printer.pressButton();
   h.expect(snapshotWith(LinkPhase::reachable), "reachable");
@@ -418,13 +416,17 @@ TEST_F(PushSession, HostilePushValuesChangeNothing) {
   const PrinterSnapshot before = lastSnapshot();
   const json huge = 9223372036854775807LL;
   const std::vector<json> hostile = {
-      push::report({{std::string(push::reports::inkTank), {{"route", huge}, {"tank_id", 0}, {"remain_ml", 1}}}}),
+      push::report({{std::string(push::reports::inkTank),
+                     {{"route", huge}, {"tank_id", 0}, {"remain_ml", 1}}}}),
       push::report({{std::string(push::reports::inkTank), {{"route", 0}, {"tank_id", huge}}}}),
       push::report({{std::string(push::reports::inkTank), {{"route", -1}, {"tank_id", 1e300}}}}),
-      push::report({{std::string(push::reports::inkTank), {{"route", "1"}, {"tank_id", json::array()}}}}),
-      push::report({{std::string(push::reports::moistureTank), {{"index", huge}, {"remain_ml", 1}}}}),
+      push::report(
+          {{std::string(push::reports::inkTank), {{"route", "1"}, {"tank_id", json::array()}}}}),
+      push::report(
+          {{std::string(push::reports::moistureTank), {{"index", huge}, {"remain_ml", 1}}}}),
       push::report({{std::string(push::reports::moistureTank), {{"index", 1e19}}}}),
-      push::report({{std::string(push::reports::moistureTank), {{"index", -9223372036854775807LL - 1}}}}),
+      push::report(
+          {{std::string(push::reports::moistureTank), {{"index", -9223372036854775807LL - 1}}}}),
       push::report({{std::string(push::reports::frontDoor), {{"state", "open"}}},
                     {std::string(push::reports::lid), json::array()},
                     {std::string(push::reports::deviceState), {{"mode", 5}}},

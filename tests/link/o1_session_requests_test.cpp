@@ -57,9 +57,9 @@ TEST(SessionRequests, BytesAndIdsOfEveryRequest) {
     EXPECT_EQ(r.problems, std::vector<std::string>{});
     // Byte for byte what the writer makes of the same parts.
     const auto stamp = nlohmann::json::parse(r.text)["timestamp"].get<std::int64_t>();
-    EXPECT_EQ(r.text, O1Session::makeRequest(r.transactionId, r.url, JSONValue::parse(r.data.dump()),
-                                             r.sessionToken.value_or(""),
-                                             instantFromUnixMicroseconds(stamp * 1000)));
+    EXPECT_EQ(r.text, O1Session::makeRequest(
+                          r.transactionId, r.url, JSONValue::parse(r.data.dump()),
+                          r.sessionToken.value_or(""), instantFromUnixMicroseconds(stamp * 1000)));
     // Only the very first login goes without a session token.
     EXPECT_EQ(r.sessionToken.has_value(), i > 0);
   }
@@ -117,9 +117,9 @@ TEST(SessionRequests, FormsOfAResponse) {
       {"bad envelope before a good one",
        Reply::handledBy([](FakeO1Printer& p, const fake::LoggedRequest& r) {
          auto both = fake::fakeEncodeEnvelope(bytesOf("{not json"));
-         const auto good = fake::fakeEncodeEnvelope(bytesOf(
-             R"({"type":"response","transactionId":)" + std::to_string(r.transactionId) +
-             R"(,"data":{"good":1}})"));
+         const auto good = fake::fakeEncodeEnvelope(
+             bytesOf(R"({"type":"response","transactionId":)" + std::to_string(r.transactionId) +
+                     R"(,"data":{"good":1}})"));
          both.insert(both.end(), good.begin(), good.end());
          p.transport().sendBinary(both);
        }),
@@ -167,9 +167,9 @@ TEST(SessionRequests, LateResponseIsDropped) {
   // The first request is answered only once the second one waits.
   auto held = std::make_shared<std::promise<fake::LoggedRequest>>();
   auto first = held->get_future();
-  h.printer.setNextReply(testURL, Reply::handledBy([held](FakeO1Printer&, const fake::LoggedRequest& r) {
-                           held->set_value(r);
-                         }));
+  h.printer.setNextReply(
+      testURL, Reply::handledBy(
+                   [held](FakeO1Printer&, const fake::LoggedRequest& r) { held->set_value(r); }));
   auto timedOut = h.session->requestForTesting(testURL, JSONValue::object(), 200ms);
   try {
     timedOut.get();
@@ -181,11 +181,12 @@ TEST(SessionRequests, LateResponseIsDropped) {
   }
   // The late answer arrives while the next request waits, and must not be taken for it.
   ASSERT_EQ(first.wait_for(10s), std::future_status::ready);
-  h.printer.setNextReply(testURL, Reply::handledBy([late = first.get()](FakeO1Printer& p,
-                                                                       const fake::LoggedRequest& r) {
-                           p.sendReply(late, Reply::withData({{"late", true}}));
-                           p.sendReply(r, Reply::withData({{"own", true}}));
-                         }));
+  h.printer.setNextReply(
+      testURL,
+      Reply::handledBy([late = first.get()](FakeO1Printer& p, const fake::LoggedRequest& r) {
+        p.sendReply(late, Reply::withData({{"late", true}}));
+        p.sendReply(r, Reply::withData({{"own", true}}));
+      }));
   auto next = h.session->requestForTesting(testURL, JSONValue::object(), 5s);
   EXPECT_EQ(next.get(), JSONValue::parse(R"({"own":true})"));
   EXPECT_EQ(h.session->inspect().waitingRequests, 0u);

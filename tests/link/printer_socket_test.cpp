@@ -1,16 +1,16 @@
 #include "link/printer_socket.hpp"
 
+#include <gtest/gtest.h>
+
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
-#include <asio/this_coro.hpp>
 #include <asio/io_context.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/steady_timer.hpp>
+#include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
-#include <gtest/gtest.h>
-
 #include <string>
 
 #include "fake_printer/fake_printer.hpp"
@@ -29,8 +29,12 @@ using fake::UpgradeReply;
 using lookup_testing::ScriptedLookups;
 using lookup_testing::waitForNoLookupRunning;
 
-Bytes bytesOf(std::string_view s) { return Bytes(s.begin(), s.end()); }
-std::string textOf(const Bytes& b) { return std::string(b.begin(), b.end()); }
+Bytes bytesOf(std::string_view s) {
+  return Bytes(s.begin(), s.end());
+}
+std::string textOf(const Bytes& b) {
+  return std::string(b.begin(), b.end());
+}
 
 Bytes concat(std::initializer_list<Bytes> parts) {
   Bytes all;
@@ -257,9 +261,8 @@ TEST_F(PrinterSocketTest, EveryLengthFormArrivesByteByByte) {
 TEST_F(PrinterSocketTest, HugeDeclaredLengthClosesTheLink) {
   connect();
   printer.sendRaw(fake::frameHeaderDeclaring(opcode::binary, std::uint64_t{1} << 63));
-  const auto error = socketError([](PrinterSocket& s) -> asio::awaitable<void> {
-    co_await s.receiveMessage();
-  }(socket));
+  const auto error = socketError(
+      [](PrinterSocket& s) -> asio::awaitable<void> { co_await s.receiveMessage(); }(socket));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), O1SocketError::Kind::closed);
   EXPECT_FALSE(socket.isOpen());
@@ -268,9 +271,8 @@ TEST_F(PrinterSocketTest, HugeDeclaredLengthClosesTheLink) {
 
 TEST_F(PrinterSocketTest, CloseFrameAndEndOfStreamGiveClosed) {
   const auto receiveError = [this] {
-    return socketError([](PrinterSocket& s) -> asio::awaitable<void> {
-      co_await s.receiveMessage();
-    }(socket));
+    return socketError(
+        [](PrinterSocket& s) -> asio::awaitable<void> { co_await s.receiveMessage(); }(socket));
   };
   connect();
   printer.sendRaw(fake::serverFrame(opcode::close, Bytes{0x03, 0xE8}));
@@ -308,9 +310,8 @@ TEST_F(PrinterSocketTest, CloseFromAnotherCoroutineEndsPendingWaits) {
   // A pending receive.
   connect();
   asio::co_spawn(ioc, closeAfter(socket, 50ms), asio::detached);
-  auto error = socketError([](PrinterSocket& s) -> asio::awaitable<void> {
-    co_await s.receiveMessage();
-  }(socket));
+  auto error = socketError(
+      [](PrinterSocket& s) -> asio::awaitable<void> { co_await s.receiveMessage(); }(socket));
   ASSERT_TRUE(error);
   EXPECT_EQ(error->kind(), O1SocketError::Kind::closed);
 

@@ -38,7 +38,9 @@ inline LinkTiming testTiming(double factor = 0.02) {
   return t;
 }
 
-inline std::string connectingTo(const std::string& address) { return "Connecting to " + address + "…"; }
+inline std::string connectingTo(const std::string& address) {
+  return "Connecting to " + address + "…";
+}
 inline std::string reconnectingTo(const std::string& address) {
   return "Reconnecting to " + address + "…";
 }
@@ -153,8 +155,9 @@ class SessionHarness {
   // Gives `command` once, on the link thread, as the first event from now on that passes
   // `when` goes out: before the session goes on with what it was doing, and so before any
   // timer it has just set can be due. `command` may outlive the test's locals: capture copies.
-  void atLinkEvent(std::function<void(O1Session&)> command,
-                   EventTest when = [](const SessionEvent&) { return true; }) {
+  void atLinkEvent(
+      std::function<void(O1Session&)> command,
+      EventTest when = [](const SessionEvent&) { return true; }) {
     O1Session* target = session.get();
     auto given = std::make_shared<bool>(false);  // touched on the link thread only
     onLinkEvent([=](const SessionEvent& e) {
@@ -171,8 +174,7 @@ class SessionHarness {
   }
 
   // The next event that passes `test`; every event taken on the way is kept in `seen`.
-  std::optional<SessionEvent> next(const EventTest& test,
-                                   std::chrono::milliseconds limit = 20s) {
+  std::optional<SessionEvent> next(const EventTest& test, std::chrono::milliseconds limit = 20s) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     std::unique_lock lock(inboxMutex_);
     for (;;) {

@@ -1,5 +1,7 @@
 // The time-zone name the login sends, from TZ and the system's zone settings.
 
+#include "link/time_zone_name.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,8 +10,6 @@
 #include <optional>
 #include <set>
 #include <string>
-
-#include "link/time_zone_name.hpp"
 
 namespace tintwell {
 namespace {
@@ -94,12 +94,9 @@ TEST(TimeZoneName, ZoneFilesAreRegularFiles) {
     std::string tz;
     bool isZone;
   } cases[] = {
-      {"Europe/Berlin", true},
-      {(folder / "Europe" / "Berlin").string(), true},
-      {"Europe", false},
-      {(folder / "Europe").string(), false},
-      {"Europe/Paris", false},
-      {"CET-1CEST,M3.5.0,M10.5.0/3", false},
+      {"Europe/Berlin", true}, {(folder / "Europe" / "Berlin").string(), true},
+      {"Europe", false},       {(folder / "Europe").string(), false},
+      {"Europe/Paris", false}, {"CET-1CEST,M3.5.0,M10.5.0/3", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(namesZoneFile(c.tz, folder.string()), c.isZone) << c.tz;

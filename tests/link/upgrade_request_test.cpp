@@ -7,7 +7,9 @@
 namespace tintwell {
 namespace {
 
-std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 std::vector<std::uint8_t> base64Decode(const std::string& text) {
   const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -40,8 +42,11 @@ TEST(UpgradeRequest, ByteExact) {
   };
   const Case cases[] = {
       {{"192.168.1.20", 28900, "/websocket", query},
-       "GET /websocket?" + query + " HTTP/1.1", "Host: 192.168.1.20:28900"},
-      {{"printer.lan", 8443, "/websocket", {}}, "GET /websocket HTTP/1.1", "Host: printer.lan:8443"},
+       "GET /websocket?" + query + " HTTP/1.1",
+       "Host: 192.168.1.20:28900"},
+      {{"printer.lan", 8443, "/websocket", {}},
+       "GET /websocket HTTP/1.1",
+       "Host: printer.lan:8443"},
       {{"10.0.0.1", 28900, "", {}}, "GET / HTTP/1.1", "Host: 10.0.0.1:28900"},
       {{"10.0.0.1", 28900, "", "x=1"}, "GET /?x=1 HTTP/1.1", "Host: 10.0.0.1:28900"},
       // An IPv6 literal is bracketed next to its port.

@@ -26,7 +26,8 @@ TEST(WebSocketFrame, HeadersForEachLengthForm) {
     const auto frame = webSocketFrame(opcode::binary, payload, key);
     ASSERT_EQ(frame.size(), c.header.size() + 4 + c.length) << c.length;
     EXPECT_TRUE(std::equal(c.header.begin(), c.header.end(), frame.begin())) << c.length;
-    EXPECT_TRUE(std::equal(key.begin(), key.end(), frame.begin() + static_cast<long>(c.header.size())))
+    EXPECT_TRUE(
+        std::equal(key.begin(), key.end(), frame.begin() + static_cast<long>(c.header.size())))
         << c.length;
     for (std::size_t i = 0; i < c.length; ++i) {
       ASSERT_EQ(frame[c.header.size() + 4 + i], 0xAB ^ key[i % 4]) << c.length << " at " << i;

@@ -67,8 +67,8 @@ TEST(WebSocketURL, ValidityOfBuiltValues) {
 }
 
 TEST(WebSocketURL, PrinterHosts) {
-  for (const char* host : {"192.168.1.20", "127.0.0.1", "::1", "fe80::1", "printer", "o1-omni.lan",
-                           "a.b-c.d"}) {
+  for (const char* host :
+       {"192.168.1.20", "127.0.0.1", "::1", "fe80::1", "printer", "o1-omni.lan", "a.b-c.d"}) {
     EXPECT_TRUE(isValidPrinterHost(host)) << host;
   }
   for (const char* host : {"", " 1.2.3.4", "1.2.3", "256.1.1.1", "a b", "fe80::1%eth0", "[::1]",

@@ -74,7 +74,8 @@ TEST(MergeEventsTest, TwoEqualIncomingEventsAddOne) {
 
 TEST(MergeEventsTest, AFullListKeepsTheNewestAndCountsWhatWasCutOffToo) {
   std::vector<JobEvent> list;
-  for (int i = 0; i < 50; ++i) list.push_back(event("E" + std::to_string(i), base - seconds(60 * i)));
+  for (int i = 0; i < 50; ++i)
+    list.push_back(event("E" + std::to_string(i), base - seconds(60 * i)));
   const std::vector<JobEvent> incoming = {
       event("newest", base + seconds(60)),
       event("middle", base - seconds(60 * 10 + 30)),

@@ -86,7 +86,8 @@ TEST(DatabaseConcurrencyTest, CallsFromSeveralThreadsOnOneDatabaseDoNotInterleav
     threads.emplace_back([&database, t] {
       for (int i = 0; i < 20; ++i) {
         std::vector<AlarmRecord> alarms;
-        for (int j = 0; j <= i % 5; ++j) alarms.push_back(alarm(std::to_string(t) + "-" + std::to_string(j)));
+        for (int j = 0; j <= i % 5; ++j)
+          alarms.push_back(alarm(std::to_string(t) + "-" + std::to_string(j)));
         database.replaceAlarms(alarms);
         database.setSetting("thread" + std::to_string(t), std::to_string(i));
         (void)database.loadAlarms();

@@ -58,7 +58,8 @@ JobEvent event(int number) {
 class DatabaseSavesTest : public ::testing::Test {
  protected:
   DatabaseSavesTest()
-      : database(folder / "history"), reference(folder / "reference"),
+      : database(folder / "history"),
+        reference(folder / "reference"),
         raw(folder / "history" / "tintwell.sqlite"),
         rawReference(folder / "reference" / "tintwell.sqlite") {}
 
@@ -120,8 +121,9 @@ TEST_F(DatabaseSavesTest, AFailedSaveIsWrittenInFullByTheNextGoodOne) {
 
 TEST_F(DatabaseSavesTest, AStatementRefusedHalfWayLeavesTheTableAndItsBaselineAsTheyWere) {
   database.replaceAlarms({alarm(1), alarm(2), alarm(3)});
-  raw.execute("CREATE TRIGGER refuse BEFORE INSERT ON alarms WHEN NEW.id = 'A9' BEGIN "
-              "SELECT RAISE(ABORT, 'refused by test'); END;");
+  raw.execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON alarms WHEN NEW.id = 'A9' BEGIN "
+      "SELECT RAISE(ABORT, 'refused by test'); END;");
   try {
     database.replaceAlarms({alarm(2), alarm(4), alarm(9)});
     FAIL() << "the refused insert went through";
@@ -205,8 +207,9 @@ TEST_F(DatabaseSavesTest, EventsAreRewrittenOnlyWhenTheyDifferAndKeepTheirOrder)
 }
 
 TEST_F(DatabaseSavesTest, RowsThatAnotherVersionWroteAreRewrittenInThisVersionsForm) {
-  raw.execute("INSERT INTO completed_jobs VALUES ('T1', 'n', 'FINISHED', NULL, 7.5e8, NULL, "
-              "NULL, NULL, NULL, '[1.50, 2]', '[]', NULL, 1)");
+  raw.execute(
+      "INSERT INTO completed_jobs VALUES ('T1', 'n', 'FINISHED', NULL, 7.5e8, NULL, "
+      "NULL, NULL, NULL, '[1.50, 2]', '[]', NULL, 1)");
   raw.execute("INSERT INTO alarms VALUES ('A1', 1e8, '5027', 'w', 'm', 't')");
   const auto loaded = database.loadCompletedJobs();
   database.replaceCompletedJobs(loaded);
@@ -256,13 +259,13 @@ TEST_F(DatabaseSavesTest, ATransactionLandsWholeOrNotAtAll) {
   database.setSetting("k", "before");
   // The body swallows the failure; the transaction must still roll back.
   EXPECT_THROW(database.write([&](TintwellDatabase::Transaction& transaction) {
-                 transaction.setSetting("k", "after");
-                 transaction.replaceCompletedJobs(jobs(0, 3));
-                 try {
-                   transaction.replaceAlarms({alarm(2), alarm(2)});
-                 } catch (const DatabaseError&) {
-                 }
-               }),
+    transaction.setSetting("k", "after");
+    transaction.replaceCompletedJobs(jobs(0, 3));
+    try {
+      transaction.replaceAlarms({alarm(2), alarm(2)});
+    } catch (const DatabaseError&) {
+    }
+  }),
                DatabaseError);
   EXPECT_EQ(database.stringSetting("k"), "before");
   EXPECT_TRUE(database.loadCompletedJobs().empty());

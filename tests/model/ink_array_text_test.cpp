@@ -25,7 +25,9 @@ TEST(InkArrayTextTest, EveryFiniteNumberReadsBackBitForBit) {
   for (int i = 0; i < 20000; ++i) {
     double value = std::bit_cast<double>(random());
     if (!std::isfinite(value)) continue;
-    if (i % 3 == 0) value = static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000) - 1'000'000) / 100;
+    if (i % 3 == 0)
+      value =
+          static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000) - 1'000'000) / 100;
     const auto back = parseInkArrayText(inkArrayText({value, 1}));
     ASSERT_TRUE(back.has_value()) << inkArrayText({value});
     ASSERT_EQ(back->size(), 2U);

@@ -32,7 +32,8 @@ namespace tintwell::model::test_support {
 class TemporaryFolder {
  public:
   TemporaryFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tintwell-model-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tintwell-model-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
   }
@@ -169,16 +170,21 @@ class RawDatabase {
  private:
   static std::string describe(sqlite3_stmt* statement, int column) {
     switch (sqlite3_column_type(statement, column)) {
-      case SQLITE_NULL: return "null";
-      case SQLITE_INTEGER: return "int:" + std::to_string(sqlite3_column_int64(statement, column));
-      case SQLITE_FLOAT: return "real:" + formatShortest(sqlite3_column_double(statement, column));
+      case SQLITE_NULL:
+        return "null";
+      case SQLITE_INTEGER:
+        return "int:" + std::to_string(sqlite3_column_int64(statement, column));
+      case SQLITE_FLOAT:
+        return "real:" + formatShortest(sqlite3_column_double(statement, column));
       case SQLITE_TEXT: {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return "text:" + std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+        return "text:" +
+               std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
       }
       default: {
         static constexpr char digits[] = "0123456789abcdef";
-        const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
+        const auto* bytes =
+            static_cast<const unsigned char*>(sqlite3_column_blob(statement, column));
         std::string hex = "blob:";
         for (int i = 0; i < sqlite3_column_bytes(statement, column); ++i) {
           hex += digits[bytes[i] >> 4];

@@ -23,8 +23,10 @@ TEST(NotificationServiceTest, OnlyAuthorizedAndProvisionalAllowPosts) {
     NotificationAuthorization status;
     bool allowed;
   } cases[] = {
-      {NotificationAuthorization::notDetermined, false}, {NotificationAuthorization::denied, false},
-      {NotificationAuthorization::authorized, true},     {NotificationAuthorization::provisional, true},
+      {NotificationAuthorization::notDetermined, false},
+      {NotificationAuthorization::denied, false},
+      {NotificationAuthorization::authorized, true},
+      {NotificationAuthorization::provisional, true},
       {NotificationAuthorization::ephemeral, false},
   };
   for (const auto& c : cases) {
@@ -52,7 +54,8 @@ TEST(NotificationServiceTest, AnEmptyBodyBecomesTheProductNameAndEveryPostHasIts
   EXPECT_EQ(backend.posts[0].title, "Cyan replaced");
   EXPECT_NE(backend.posts[0].identifier, backend.posts[1].identifier);
   EXPECT_TRUE(UUID::fromString(backend.posts[0].identifier).has_value());
-  EXPECT_EQ(backend.posts[0].identifier, UUID::fromString(backend.posts[0].identifier)->uuidString());
+  EXPECT_EQ(backend.posts[0].identifier,
+            UUID::fromString(backend.posts[0].identifier)->uuidString());
 }
 
 TEST(NotificationServiceTest, APermissionRequestOverwritesTheAuthorisation) {

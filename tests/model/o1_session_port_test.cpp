@@ -1,12 +1,12 @@
 // The port on the real session, without an address, so that nothing is ever dialled.
 
+#include "model/o1_session_port.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-
-#include "model/o1_session_port.hpp"
 
 namespace tintwell::model {
 namespace {

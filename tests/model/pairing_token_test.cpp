@@ -27,7 +27,8 @@ class PairingTokenTest : public ::testing::Test {
   ~PairingTokenTest() override { setLogSink({}); }
 
   std::unique_ptr<SettingsStore> makeStore() {
-    return std::make_unique<SettingsStore>(defaults, secrets, StorageLocations::below(folder.path()));
+    return std::make_unique<SettingsStore>(defaults, secrets,
+                                           StorageLocations::below(folder.path()));
   }
   // An earlier build's run that kept the token in the settings table, and ended.
   void leaveTokenInSettingsRow(const std::string& text = token) {
@@ -35,7 +36,9 @@ class PairingTokenTest : public ::testing::Test {
     earlier->database().setSetting(settingsKey::pairingToken, text);
     earlier->saveHost("10.0.0.5");
   }
-  std::string databaseFile() const { return (folder / ".local/share/Tintwell/tintwell.sqlite").string(); }
+  std::string databaseFile() const {
+    return (folder / ".local/share/Tintwell/tintwell.sqlite").string();
+  }
   bool fileHoldsToken() const {
     return test_support::fileBytes(databaseFile()).find(token) != std::string::npos ||
            test_support::fileBytes(databaseFile() + "-wal").find(token) != std::string::npos;

@@ -1,5 +1,7 @@
 // Every settings key: what a save stores (row and user-default copy), and what a load makes of
 // a stored text, a missing row and the user-default fallback.
+#include "model/settings_keys.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "model/settings_keys.hpp"
 #include "model/settings_store.hpp"
 #include "model_test_support.hpp"
 #include "support/instants.hpp"
@@ -75,7 +76,8 @@ std::string loaded(SettingsStore& store, std::string_view key) {
   }
   if (key == cartridgeRefillResets) {
     return joined(store.loadCartridgeRefillResets(), [](const CartridgeRefillReset& r) {
-      return r.tankKey + "@" + formatShortest(unixSeconds(r.date)) + "/" + formatShortest(r.startingMl);
+      return r.tankKey + "@" + formatShortest(unixSeconds(r.date)) + "/" +
+             formatShortest(r.startingMl);
     });
   }
   if (key == initialSetupDate) {
@@ -93,8 +95,9 @@ std::string loaded(SettingsStore& store, std::string_view key) {
   }
   if (key == maintenanceSnapshot) {
     const MaintenanceSnapshot snapshot = store.loadMaintenance();
-    return snapshot == MaintenanceSnapshot{} ? "all absent"
-                                             : snapshot.toJSON(DateCoding::secondsSince1970).jsonText();
+    return snapshot == MaintenanceSnapshot{}
+               ? "all absent"
+               : snapshot.toJSON(DateCoding::secondsSince1970).jsonText();
   }
   if (key == maintenanceCounterSamples) {
     std::string out;
@@ -104,7 +107,8 @@ std::string loaded(SettingsStore& store, std::string_view key) {
     return out;
   }
   if (key == studioLogFileMTimes) {
-    return joined(store.loadStudioLogFileMTimes(), [](double time) { return formatShortest(time); });
+    return joined(store.loadStudioLogFileMTimes(),
+                  [](double time) { return formatShortest(time); });
   }
   return "unknown key";
 }
@@ -152,8 +156,9 @@ TEST_F(SettingsKeysTest, EachKeyReadsItsStoredTextOrFallsBack) {
       {dismissedInkSupplyAlerts, "[\"UV-M\",1]", std::nullopt, ""},
       {dismissedInkSupplyAlerts, "{}", std::nullopt, ""},
       {dismissedInkSupplyAlerts, "[\"UV-C\",\"\xFF\"]", std::nullopt, ""},
-      {knownCartridgeSerials, "{\"UC\":{\"serial\":\"S1\",\"remainMl\":12.5},\"UM\":{\"serial\":\"S2\"}}",
-       std::nullopt, "UC=S1/12.5,UM=S2"},
+      {knownCartridgeSerials,
+       "{\"UC\":{\"serial\":\"S1\",\"remainMl\":12.5},\"UM\":{\"serial\":\"S2\"}}", std::nullopt,
+       "UC=S1/12.5,UM=S2"},
       {knownCartridgeSerials, "{\"UC\":{\"remainMl\":12.5}}", std::nullopt, ""},
       {cartridgeRefillResets,
        "{\"UV-C\":{\"tankKey\":\"UV-C\",\"date\":757382400,\"startingMl\":125}}", std::nullopt,
@@ -180,8 +185,8 @@ TEST_F(SettingsKeysTest, EachKeyReadsItsStoredTextOrFallsBack) {
       {cartridgeInventoryOnHand, "{\"UV-C\":1e30}", std::nullopt, ""},
       {cartridgeInventoryOnHand, "{\"UV-C\":9223372036854775807}", std::nullopt,
        "UV-C=9223372036854775807"},
-      {maintenanceSnapshot, "{\"head1StandardCleanCount\":4,\"lastSource\":\"live\"}",
-       std::nullopt, "{\"head1StandardCleanCount\":4,\"lastSource\":\"live\"}"},
+      {maintenanceSnapshot, "{\"head1StandardCleanCount\":4,\"lastSource\":\"live\"}", std::nullopt,
+       "{\"head1StandardCleanCount\":4,\"lastSource\":\"live\"}"},
       {maintenanceSnapshot, "{\"head1StandardCleanCount\":4.5}", std::nullopt, "all absent"},
       {maintenanceSnapshot, "{\"lastSource\":\"printer\"}", std::nullopt, "all absent"},
       {maintenanceSnapshot, "{\"inkPadCleanedAt\":\"today\"}", std::nullopt, "all absent"},
@@ -237,36 +242,95 @@ TEST_F(SettingsKeysTest, EachSaveStoresItsTextAndItsUserDefaultCopy) {
   } cases[] = {
       {"host", [](auto& s) { s.saveHost("  10.0.0.5 \n"); }, host, "10.0.0.5",
        defaultsKey::printerHost, DefaultsValue(std::string("10.0.0.5"))},
-      {"blank host", [](auto& s) { s.saveHost(" \t\r\n"); }, host, deleted, defaultsKey::printerHost,
-       std::nullopt},
+      {"blank host", [](auto& s) { s.saveHost(" \t\r\n"); }, host, deleted,
+       defaultsKey::printerHost, std::nullopt},
       {"gallery", [](auto& s) { s.saveCartridgeGalleryExpanded(false); }, cartridgeGalleryExpanded,
        "0", defaultsKey::cartridgeGalleryExpanded, DefaultsValue(false)},
-      {"estimates", [](auto& s) { s.saveIncludeInkUsageEstimates(true); }, includeInkUsageEstimates,
-       "1", {}, {}},
-      {"refill", [](auto& s) { s.saveAllowCartridgeRefillReset(false); }, allowCartridgeRefillReset,
-       "0", {}, {}},
-      {"suppress", [](auto& s) { s.saveSuppressInkLowAlerts(true); }, suppressInkLowAlerts, "1", {}, {}},
-      {"nozzle", [](auto& s) { s.saveHideNozzleChecksInJobs(true); }, hideNozzleChecksInJobs, "1", {}, {}},
-      {"tracking", [](auto& s) { s.saveInkSupplyTrackingStarted(true); }, inkSupplyTrackingStarted,
-       "1", {}, {}},
-      {"unit", [](auto& s) { s.saveTemperatureUnit(TemperatureUnit::fahrenheit); }, temperatureUnit,
-       "fahrenheit", {}, {}},
+      {"estimates",
+       [](auto& s) { s.saveIncludeInkUsageEstimates(true); },
+       includeInkUsageEstimates,
+       "1",
+       {},
+       {}},
+      {"refill",
+       [](auto& s) { s.saveAllowCartridgeRefillReset(false); },
+       allowCartridgeRefillReset,
+       "0",
+       {},
+       {}},
+      {"suppress",
+       [](auto& s) { s.saveSuppressInkLowAlerts(true); },
+       suppressInkLowAlerts,
+       "1",
+       {},
+       {}},
+      {"nozzle",
+       [](auto& s) { s.saveHideNozzleChecksInJobs(true); },
+       hideNozzleChecksInJobs,
+       "1",
+       {},
+       {}},
+      {"tracking",
+       [](auto& s) { s.saveInkSupplyTrackingStarted(true); },
+       inkSupplyTrackingStarted,
+       "1",
+       {},
+       {}},
+      {"unit",
+       [](auto& s) { s.saveTemperatureUnit(TemperatureUnit::fahrenheit); },
+       temperatureUnit,
+       "fahrenheit",
+       {},
+       {}},
       {"level", [](auto& s) { s.saveInkSupplyAlertLevel(4); }, inkSupplyAlertLevel, "4", {}, {}},
-      {"parser", [](auto& s) { s.saveStudioLogParserVersion(1); }, studioLogParserVersion, "1", {}, {}},
-      {"dismissed", [](auto& s) { s.saveDismissedInkSupplyAlerts({"UV-M", "UV-C"}); },
-       dismissedInkSupplyAlerts, "[\"UV-C\",\"UV-M\"]", {}, {}},
-      {"no dismissed", [](auto& s) { s.saveDismissedInkSupplyAlerts({}); }, dismissedInkSupplyAlerts,
-       deleted, {}, {}},
-      {"serials", [](auto& s) { s.saveKnownCartridgeSerials({{"UC", {"S1", 12.5}}}); },
-       knownCartridgeSerials, "{\"UC\":{\"remainMl\":12.5,\"serial\":\"S1\"}}", {}, {}},
-      {"no serials", [](auto& s) { s.saveKnownCartridgeSerials({}); }, knownCartridgeSerials, deleted,
-       {}, {}},
+      {"parser",
+       [](auto& s) { s.saveStudioLogParserVersion(1); },
+       studioLogParserVersion,
+       "1",
+       {},
+       {}},
+      {"dismissed",
+       [](auto& s) {
+         s.saveDismissedInkSupplyAlerts({"UV-M", "UV-C"});
+       },
+       dismissedInkSupplyAlerts,
+       "[\"UV-C\",\"UV-M\"]",
+       {},
+       {}},
+      {"no dismissed",
+       [](auto& s) { s.saveDismissedInkSupplyAlerts({}); },
+       dismissedInkSupplyAlerts,
+       deleted,
+       {},
+       {}},
+      {"serials",
+       [](auto& s) {
+         s.saveKnownCartridgeSerials({{"UC", {"S1", 12.5}}});
+       },
+       knownCartridgeSerials,
+       "{\"UC\":{\"remainMl\":12.5,\"serial\":\"S1\"}}",
+       {},
+       {}},
+      {"no serials",
+       [](auto& s) { s.saveKnownCartridgeSerials({}); },
+       knownCartridgeSerials,
+       deleted,
+       {},
+       {}},
       {"resets",
-       [](auto& s) { s.saveCartridgeRefillResets({{"UV-C", {"UV-C", utc(2025, 1, 1), 125}}}); },
-       cartridgeRefillResets, "{\"UV-C\":{\"date\":757382400,\"startingMl\":125,\"tankKey\":\"UV-C\"}}",
-       {}, {}},
-      {"no resets", [](auto& s) { s.saveCartridgeRefillResets({}); }, cartridgeRefillResets, deleted,
-       {}, {}},
+       [](auto& s) {
+         s.saveCartridgeRefillResets({{"UV-C", {"UV-C", utc(2025, 1, 1), 125}}});
+       },
+       cartridgeRefillResets,
+       "{\"UV-C\":{\"date\":757382400,\"startingMl\":125,\"tankKey\":\"UV-C\"}}",
+       {},
+       {}},
+      {"no resets",
+       [](auto& s) { s.saveCartridgeRefillResets({}); },
+       cartridgeRefillResets,
+       deleted,
+       {},
+       {}},
       {"setup date", [](auto& s) { s.saveInitialSetupDate(utc(2025, 1, 1)); }, initialSetupDate,
        "757382400.0", defaultsKey::initialSetupDate, DefaultsValue(757382400.0)},
       {"setup date with a fraction",
@@ -276,27 +340,60 @@ TEST_F(SettingsKeysTest, EachSaveStoresItsTextAndItsUserDefaultCopy) {
        initialSetupDate, "-86400.0", defaultsKey::initialSetupDate, DefaultsValue(-86400.0)},
       {"no setup date", [](auto& s) { s.saveInitialSetupDate(std::nullopt); }, initialSetupDate,
        deleted, defaultsKey::initialSetupDate, std::nullopt},
-      {"costs", [](auto& s) { s.saveCartridgeCosts({{"UV-C", 21.5}}); }, cartridgeCosts,
-       "{\"UV-C\":21.5}", defaultsKey::cartridgeCosts, DefaultsValue(DefaultsData{"{\"UV-C\":21.5}"})},
+      {"costs",
+       [](auto& s) {
+         s.saveCartridgeCosts({{"UV-C", 21.5}});
+       },
+       cartridgeCosts, "{\"UV-C\":21.5}", defaultsKey::cartridgeCosts,
+       DefaultsValue(DefaultsData{"{\"UV-C\":21.5}"})},
       {"no costs", [](auto& s) { s.saveCartridgeCosts({}); }, cartridgeCosts, "{}",
        defaultsKey::cartridgeCosts, DefaultsValue(DefaultsData{"{}"})},
-      {"stock", [](auto& s) { s.saveCartridgeInventoryOnHand({{"moist-1", 1}, {"moist-2", 2}, {"UV-C", 0}}); },
-       cartridgeInventoryOnHand, "{\"moist\":3}", {}, {}},
-      {"no stock", [](auto& s) { s.saveCartridgeInventoryOnHand({{"UV-C", 0}}); },
-       cartridgeInventoryOnHand, deleted, {}, {}},
-      {"maintenance", [&](auto& s) { s.saveMaintenance(counted); }, maintenanceSnapshot,
-       "{\"head2DeepCleanCount\":2,\"lastSource\":\"studio\",\"lastSyncedAt\":757382400}", {}, {}},
-      {"maintenance with only its last source", [&](auto& s) { s.saveMaintenance(onlySource); },
-       maintenanceSnapshot, deleted, {}, {}},
-      {"samples", [&](auto& s) { s.saveMaintenanceCounterSamples({sample}); },
+      {"stock",
+       [](auto& s) {
+         s.saveCartridgeInventoryOnHand({{"moist-1", 1}, {"moist-2", 2}, {"UV-C", 0}});
+       },
+       cartridgeInventoryOnHand,
+       "{\"moist\":3}",
+       {},
+       {}},
+      {"no stock",
+       [](auto& s) {
+         s.saveCartridgeInventoryOnHand({{"UV-C", 0}});
+       },
+       cartridgeInventoryOnHand,
+       deleted,
+       {},
+       {}},
+      {"maintenance",
+       [&](auto& s) { s.saveMaintenance(counted); },
+       maintenanceSnapshot,
+       "{\"head2DeepCleanCount\":2,\"lastSource\":\"studio\",\"lastSyncedAt\":757382400}",
+       {},
+       {}},
+      {"maintenance with only its last source",
+       [&](auto& s) { s.saveMaintenance(onlySource); },
+       maintenanceSnapshot,
+       deleted,
+       {},
+       {}},
+      {"samples",
+       [&](auto& s) { s.saveMaintenanceCounterSamples({sample}); },
        maintenanceCounterSamples,
        "[{\"date\":10,\"head1DeepCleanCount\":1,\"head1FlashCleanCount\":0,"
        "\"head1StandardCleanCount\":0,\"head2DeepCleanCount\":0,\"head2FlashCleanCount\":0,"
        "\"head2StandardCleanCount\":0}]",
-       {}, {}},
-      {"no samples", [](auto& s) { s.saveMaintenanceCounterSamples({}); }, maintenanceCounterSamples,
-       deleted, {}, {}},
-      {"times", [](auto& s) { s.saveStudioLogFileMTimes({{"/a/main.log", 1.5}}); },
+       {},
+       {}},
+      {"no samples",
+       [](auto& s) { s.saveMaintenanceCounterSamples({}); },
+       maintenanceCounterSamples,
+       deleted,
+       {},
+       {}},
+      {"times",
+       [](auto& s) {
+         s.saveStudioLogFileMTimes({{"/a/main.log", 1.5}});
+       },
        studioLogFileMTimes, "{\"/a/main.log\":1.5}", defaultsKey::studioLogFileMTimes,
        DefaultsValue(DefaultsData{"{\"/a/main.log\":1.5}"})},
       {"no times", [](auto& s) { s.saveStudioLogFileMTimes({}); }, studioLogFileMTimes, "{}",
@@ -318,7 +415,8 @@ TEST_F(SettingsKeysTest, AValueThatWouldNotReadBackIsNotWritten) {
   store.saveCartridgeCosts({{"UV-C", 20}});
   store.saveCartridgeCosts({{"UV-C", std::numeric_limits<double>::quiet_NaN()}});
   EXPECT_EQ(row(settingsKey::cartridgeCosts), "{\"UV-C\":20}");
-  EXPECT_EQ(defaults.value(defaultsKey::cartridgeCosts), DefaultsValue(DefaultsData{"{\"UV-C\":20}"}));
+  EXPECT_EQ(defaults.value(defaultsKey::cartridgeCosts),
+            DefaultsValue(DefaultsData{"{\"UV-C\":20}"}));
   // A file name that is not UTF-8 cannot be a JSON key.
   store.saveStudioLogFileMTimes({{"/a/main.log", 1}});
   store.saveStudioLogFileMTimes({{"/\xFF/main.log", 2}});
@@ -326,8 +424,10 @@ TEST_F(SettingsKeysTest, AValueThatWouldNotReadBackIsNotWritten) {
 }
 
 TEST_F(SettingsKeysTest, SavedValuesReadBackAsTheyWere) {
-  const CartridgeRefillResets resets = {{"moist-1", {"moist-1", utc(2024, 2, 29, 13, 5, 7, 123456), 110}}};
-  const KnownCartridgeSerials serials = {{"UC", {"ABCDEFUC01", std::nullopt}}, {"moist-1", {"S", 80.25}}};
+  const CartridgeRefillResets resets = {
+      {"moist-1", {"moist-1", utc(2024, 2, 29, 13, 5, 7, 123456), 110}}};
+  const KnownCartridgeSerials serials = {{"UC", {"ABCDEFUC01", std::nullopt}},
+                                         {"moist-1", {"S", 80.25}}};
   MaintenanceSnapshot snapshot;
   snapshot.values.head1FlashCleanCount = 9'007'199'254'740'992;  // 2^53
   snapshot.localWiperBladeReplacedAt = utc(2025, 7, 1, 1, 2, 3, 999'999);

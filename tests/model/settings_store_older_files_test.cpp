@@ -21,13 +21,13 @@ namespace tintwell::model {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::ElementsAre;
-using ::testing::Field;
 using test_support::fileBytes;
 using test_support::MemoryUserDefaults;
 using test_support::ScriptedSecretStore;
 using test_support::TemporaryFolder;
 using test_support::writeFile;
+using ::testing::ElementsAre;
+using ::testing::Field;
 using tintwell::test_support::utc;
 
 CompletedJobRecord job(std::string taskID, std::string name, int day) {
@@ -63,7 +63,8 @@ AlarmRecord alarm(std::string id, std::string code, int hour) {
 template <class Record>
 std::string listJSON(const std::vector<Record>& records) {
   JSONValue::Array elements;
-  for (const Record& record : records) elements.push_back(record.toJSON(DateCoding::secondsSince2001));
+  for (const Record& record : records)
+    elements.push_back(record.toJSON(DateCoding::secondsSince2001));
   return JSONValue::array(std::move(elements)).jsonText();
 }
 
@@ -81,7 +82,8 @@ class OlderFilesTest : public ::testing::Test {
   fs::path historyFolder() const { return locations().historyDirectory(); }
   fs::path olderFolder() const { return locations().olderHistoryDirectory(); }
   fs::path preferencesFile() const {
-    return folder / "Library/Containers/com.zelk.Tintwell/Data/Library/Preferences/com.zelk.Tintwell.plist";
+    return folder /
+           "Library/Containers/com.zelk.Tintwell/Data/Library/Preferences/com.zelk.Tintwell.plist";
   }
   // A real database with an address in it, as an earlier build left it.
   static void makeDatabase(const fs::path& where, const std::string& host) {
@@ -189,9 +191,11 @@ TEST_F(OlderFilesTest, AnOlderFolderThatIsTheHistoryFolderWrittenOtherwiseIsLeft
   same.dataHome = folder / ".local" / "." / "share" / ".." / "share" / "";
   ASSERT_NE(same.olderHistoryDirectory(), same.historyDirectory());
   fs::create_directories(same.historyDirectory());
-  writeFile(same.historyDirectory() / "completedJobs.json", listJSON(std::vector{job("T1", "Mug", 1)}));
+  writeFile(same.historyDirectory() / "completedJobs.json",
+            listJSON(std::vector{job("T1", "Mug", 1)}));
   SettingsStore store(defaults, secrets, same);
-  EXPECT_THAT(store.database().loadCompletedJobs(), ElementsAre(Field(&CompletedJobRecord::taskID, "T1")));
+  EXPECT_THAT(store.database().loadCompletedJobs(),
+              ElementsAre(Field(&CompletedJobRecord::taskID, "T1")));
 }
 
 // Older JSON history files
@@ -207,7 +211,8 @@ TEST_F(OlderFilesTest, HistoryFilesFillOnlyEmptyTables) {
   writeFile(historyFolder() / "completedJobs.json", listJSON(std::vector{job("T1", "Mug", 1)}));
   const auto store = makeStore();
   EXPECT_THAT(store->database().loadAlarms(), ElementsAre(Field(&AlarmRecord::id, "A-stored")));
-  EXPECT_THAT(store->database().loadCompletedJobs(), ElementsAre(Field(&CompletedJobRecord::taskID, "T1")));
+  EXPECT_THAT(store->database().loadCompletedJobs(),
+              ElementsAre(Field(&CompletedJobRecord::taskID, "T1")));
   // The files stay where they are.
   EXPECT_TRUE(fs::exists(historyFolder() / "completedJobs.json"));
 }
@@ -221,26 +226,40 @@ TEST_F(OlderFilesTest, TheCopyIsReadOnlyWhenTheMainFileCannotBeRead) {
   };
   const std::vector<Case> cases = {
       {"main file missing", [](const fs::path&) {}, {"T-copy"}},
-      {"main file is a folder", [](const fs::path& main) { fs::create_directory(main); }, {"T-copy"}},
-      {"main file is a symbolic link",
-       [](const fs::path& main) { fs::create_symlink(main.parent_path() / "completedJobs.json.bak", main); },
+      {"main file is a folder",
+       [](const fs::path& main) { fs::create_directory(main); },
        {"T-copy"}},
-      {"main file holds broken JSON", [](const fs::path& main) { writeFile(main, "[{\"taskID\": "); }, {}},
+      {"main file is a symbolic link",
+       [](const fs::path& main) {
+         fs::create_symlink(main.parent_path() / "completedJobs.json.bak", main);
+       },
+       {"T-copy"}},
+      {"main file holds broken JSON",
+       [](const fs::path& main) { writeFile(main, "[{\"taskID\": "); },
+       {}},
       {"main file holds a record of the wrong shape",
-       [](const fs::path& main) { writeFile(main, "[{\"taskID\": \"T9\", \"name\": 5, \"status\": \"X\"}]"); },
+       [](const fs::path& main) {
+         writeFile(main, "[{\"taskID\": \"T9\", \"name\": 5, \"status\": \"X\"}]");
+       },
        {}},
       {"main file holds a fraction where a whole number belongs",
        [](const fs::path& main) {
-         writeFile(main, "[{\"taskID\": \"T9\", \"name\": \"Mug\", \"status\": \"FINISHED\", \"processingTime\": 1.5}]");
+         writeFile(main,
+                   "[{\"taskID\": \"T9\", \"name\": \"Mug\", \"status\": \"FINISHED\", "
+                   "\"processingTime\": 1.5}]");
        },
        {}},
       {"main file holds a date out of range",
        [](const fs::path& main) {
-         writeFile(main, "[{\"taskID\": \"T9\", \"name\": \"Mug\", \"status\": \"FINISHED\", \"finishTime\": 1e300}]");
+         writeFile(main,
+                   "[{\"taskID\": \"T9\", \"name\": \"Mug\", \"status\": \"FINISHED\", "
+                   "\"finishTime\": 1e300}]");
        },
        {}},
       {"main file is good",
-       [](const fs::path& main) { writeFile(main, listJSON(std::vector{job("T-main", "Main", 3)})); },
+       [](const fs::path& main) {
+         writeFile(main, listJSON(std::vector{job("T-main", "Main", 3)}));
+       },
        {"T-main"}},
   };
   for (const Case& c : cases) {
@@ -261,12 +280,14 @@ TEST_F(OlderFilesTest, RepeatedIdsAreMergedAndPlaceholderChangesDropped) {
   CompletedJobRecord first = job("T1", "", 1);
   CompletedJobRecord second = job("T1", "Mug", 1);
   second.processingTime = 90;
-  writeFile(historyFolder() / "completedJobs.json", listJSON(std::vector{first, second, job("T2", "Cup", 2)}));
+  writeFile(historyFolder() / "completedJobs.json",
+            listJSON(std::vector{first, second, job("T2", "Cup", 2)}));
   writeFile(historyFolder() / "cartridgeChanges.json",
             listJSON(std::vector{change("C1", "S1", "S2"), change("C1", "S1", "S2"),
                                  change("C3", "OLD3", "NEW3"), change("C4", "OLD3", "X4")}));
   writeFile(historyFolder() / "alarmHistory.json",
-            listJSON(std::vector{alarm("A1", "5027", 1), alarm("A1", "5027", 1), alarm("A2", "5028", 4)}));
+            listJSON(std::vector{alarm("A1", "5027", 1), alarm("A1", "5027", 1),
+                                 alarm("A2", "5028", 4)}));
   const auto store = makeStore();
 
   const auto jobs = store->database().loadCompletedJobs();
@@ -275,7 +296,8 @@ TEST_F(OlderFilesTest, RepeatedIdsAreMergedAndPlaceholderChangesDropped) {
   EXPECT_EQ(jobs[1].name, "Mug");
   EXPECT_EQ(jobs[1].processingTime, 90);
   EXPECT_THAT(store->database().loadCartridgeChanges(),
-              ElementsAre(Field(&CartridgeChangeRecord::id, "C4"), Field(&CartridgeChangeRecord::id, "C1")));
+              ElementsAre(Field(&CartridgeChangeRecord::id, "C4"),
+                          Field(&CartridgeChangeRecord::id, "C1")));
   // (Ids without a time stamp are rebuilt from code, message and date when read.)
   EXPECT_THAT(store->database().loadAlarms(),
               ElementsAre(Field(&AlarmRecord::code, "5028"), Field(&AlarmRecord::code, "5027")));
@@ -345,7 +367,8 @@ std::string plistBytes(plist_t dictionary, PlistFormat format) {
   return out;
 }
 
-class PreferencesFileTest : public OlderFilesTest, public ::testing::WithParamInterface<PlistFormat> {
+class PreferencesFileTest : public OlderFilesTest,
+                            public ::testing::WithParamInterface<PlistFormat> {
  protected:
   // A preferences file with each entry as `entries` gives it (nullptr leaves it out).
   void writePreferences(const std::vector<std::pair<const char*, plist_t>>& entries) {
@@ -370,10 +393,12 @@ TEST_P(PreferencesFileTest, ImportsEachEntryOfTheRightTypeOnce) {
     const auto store = makeStore();
     auto& database = store->database();
     EXPECT_EQ(database.stringSetting(settingsKey::host), "printer.local");
-    EXPECT_EQ(defaults.value(defaultsKey::printerHost), DefaultsValue(std::string("printer.local")));
+    EXPECT_EQ(defaults.value(defaultsKey::printerHost),
+              DefaultsValue(std::string("printer.local")));
     EXPECT_EQ(store->loadPairingToken(), "container-token");
     EXPECT_EQ(database.stringSetting(settingsKey::cartridgeCosts), "{\"UV-M\":33.5}");
-    EXPECT_EQ(defaults.value(defaultsKey::cartridgeCosts), DefaultsValue(DefaultsData{"{\"UV-M\":33.5}"}));
+    EXPECT_EQ(defaults.value(defaultsKey::cartridgeCosts),
+              DefaultsValue(DefaultsData{"{\"UV-M\":33.5}"}));
     EXPECT_EQ(database.stringSetting(settingsKey::initialSetupDate), "757382400.0");
     EXPECT_EQ(store->loadInitialSetupDate(), utc(2025, 1, 1));
     EXPECT_EQ(database.stringSetting(settingsKey::cartridgeGalleryExpanded), "0");
@@ -394,8 +419,8 @@ TEST_P(PreferencesFileTest, EntriesOfAnotherTypeOrBlankAreSkippedAndTheMarkerWri
                     {"cartridgeGalleryExpanded", plist_new_string("false")}});
   const auto store = makeStore();
   auto& database = store->database();
-  for (const auto key : {settingsKey::host, settingsKey::cartridgeCosts, settingsKey::initialSetupDate,
-                         settingsKey::cartridgeGalleryExpanded}) {
+  for (const auto key : {settingsKey::host, settingsKey::cartridgeCosts,
+                         settingsKey::initialSetupDate, settingsKey::cartridgeGalleryExpanded}) {
     EXPECT_EQ(database.stringSetting(key), std::nullopt) << key;
   }
   EXPECT_EQ(store->loadPairingToken(), "");
@@ -421,11 +446,14 @@ TEST_P(PreferencesFileTest, StoredValuesWin) {
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, PreferencesFileTest,
                          ::testing::Values(PlistFormat::xml, PlistFormat::binary),
-                         [](const auto& info) { return info.param == PlistFormat::xml ? "xml" : "binary"; });
+                         [](const auto& info) {
+                           return info.param == PlistFormat::xml ? "xml" : "binary";
+                         });
 
 TEST_F(OlderFilesTest, AMissingOrUnreadablePreferencesFileStillWritesTheMarker) {
-  for (const std::string& contents : {std::string(), std::string("not a property list"),
-                                     std::string("<?xml version=\"1.0\"?><plist><array/></plist>")}) {
+  for (const std::string& contents :
+       {std::string(), std::string("not a property list"),
+        std::string("<?xml version=\"1.0\"?><plist><array/></plist>")}) {
     SCOPED_TRACE(contents);
     fs::remove_all(folder / ".local");
     fs::remove_all(folder / "Library");

@@ -15,13 +15,13 @@
 namespace tintwell::model {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
-using ::testing::StartsWith;
 using test_support::MemoryUserDefaults;
 using test_support::RawDatabase;
 using test_support::ScriptedSecretStore;
 using test_support::TemporaryFolder;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using tintwell::test_support::utc;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -29,9 +29,8 @@ using Rows = std::vector<std::vector<std::string>>;
 class LogRecorder {
  public:
   LogRecorder() {
-    setLogSink([this](LogLevel, std::string_view, std::string_view line) {
-      lines.emplace_back(line);
-    });
+    setLogSink(
+        [this](LogLevel, std::string_view, std::string_view line) { lines.emplace_back(line); });
   }
   ~LogRecorder() { setLogSink({}); }
   std::string all() const {
@@ -68,7 +67,9 @@ class SettingsStoreTest : public ::testing::Test {
   std::unique_ptr<SettingsStore> makeStore(StorageLocations locations) {
     return std::make_unique<SettingsStore>(defaults, secrets, std::move(locations));
   }
-  std::unique_ptr<SettingsStore> makeStore() { return makeStore(StorageLocations::below(folder.path())); }
+  std::unique_ptr<SettingsStore> makeStore() {
+    return makeStore(StorageLocations::below(folder.path()));
+  }
   std::filesystem::path historyFolder() const { return folder / ".local/share/Tintwell"; }
   std::filesystem::path studioFolder() const {
     return folder / "Library/Application Support/xTool Studio/logs";
@@ -136,7 +137,8 @@ TEST_F(SettingsStoreTest, WithoutAnyUsableFolderTheDatabaseLivesInMemory) {
   auto store = makeStore(locations);
   EXPECT_EQ(store->databasePlacement(), DatabasePlacement::inMemory);
   EXPECT_EQ(store->database().path(), ":memory:");
-  EXPECT_EQ(defaults.value(defaultsKey::historyDirectoryPath), DefaultsValue(std::string(":memory:")));
+  EXPECT_EQ(defaults.value(defaultsKey::historyDirectoryPath),
+            DefaultsValue(std::string(":memory:")));
   EXPECT_THAT(log.all(), HasSubstr("in memory"));
   store->saveHost("10.0.0.7");
   store->saveEvents({event(1)});
@@ -182,7 +184,7 @@ TEST_F(SettingsStoreTest, PlaceholderChangesDisappearAtTheNextLoadAndFromTheTabl
   auto store = makeStore();
   const std::vector<CartridgeChangeRecord> stored = {
       change("OLD1", "NEW2"), change("OLD1", "X2"),        change("A1", "NEW2"),
-      change("OLD٣", "NEW٤"),  change("OLD12", "NEW345\n"), change("OLD", "NEW1"),
+      change("OLD٣", "NEW٤"), change("OLD12", "NEW345\n"), change("OLD", "NEW1"),
   };
   store->database().replaceCartridgeChanges(stored);
   const auto loaded = store->loadCartridgeChanges();
@@ -207,9 +209,11 @@ TEST_F(SettingsStoreTest, MarkingStudioLogsImportedLeavesNothingForTheNextSync) 
   const auto log = studioFolder() / "2025-05" / "main.log";
   test_support::writeFile(log, "line\n");
   store->markCurrentStudioLogsImported();
-  EXPECT_TRUE(changedStudioLogFiles(studioFolder(), store->loadStudioLogFileMTimes(), false).logs.empty());
+  EXPECT_TRUE(
+      changedStudioLogFiles(studioFolder(), store->loadStudioLogFileMTimes(), false).logs.empty());
 
-  std::filesystem::last_write_time(log, std::filesystem::last_write_time(log) + std::chrono::seconds(5));
+  std::filesystem::last_write_time(log,
+                                   std::filesystem::last_write_time(log) + std::chrono::seconds(5));
   EXPECT_THAT(changedStudioLogFiles(studioFolder(), store->loadStudioLogFileMTimes(), false).logs,
               ElementsAre(log));
 }
@@ -222,7 +226,8 @@ TEST_F(SettingsStoreTest, OnlyTheOlderHistoryFilesAreRemoved) {
   for (const auto& name : older) test_support::writeFile(historyFolder() / name, "[]");
   test_support::writeFile(historyFolder() / "notes.txt", "mine");
   store->removeLegacyHistoryFiles();
-  for (const auto& name : older) EXPECT_FALSE(std::filesystem::exists(historyFolder() / name)) << name;
+  for (const auto& name : older)
+    EXPECT_FALSE(std::filesystem::exists(historyFolder() / name)) << name;
   EXPECT_TRUE(std::filesystem::exists(historyFolder() / "notes.txt"));
   EXPECT_TRUE(std::filesystem::exists(historyFolder() / "tintwell.sqlite"));
   store->removeLegacyHistoryFiles();  // nothing left to remove is no failure
@@ -289,27 +294,30 @@ class ResetAllTest : public SettingsStoreTest {
 TEST_F(ResetAllTest, LeavesExactlyTheKeysThatSurviveAClear) {
   store->resetAll();
   RawDatabase raw(store->database().path());
-  Rows settings = raw.rows("SELECT key, value FROM settings WHERE key != 'studioLogFileMTimes' ORDER BY key");
-  EXPECT_EQ(settings,
-            (Rows{{"text:allowCartridgeRefillReset", "text:0"},
-                  {"text:cartridgeCosts",
-                   "text:{\"UV-C\":19.99,\"UV-FR\":28.99,\"UV-FW\":34.99,\"UV-FY\":28.99,\"UV-K\":19.99,"
-                   "\"UV-M\":19.99,\"UV-RW\":34.99,\"UV-V\":22.99,\"UV-W\":19.99,\"UV-Y\":19.99}"},
-                  {"text:cartridgeGalleryExpanded", "text:0"},
-                  {"text:hideNozzleChecksInJobs", "text:1"},
-                  {"text:host", "text:10.0.0.5"},
-                  {"text:includeInkUsageEstimates", "text:0"},
-                  {"text:inkSupplyAlertLevel", "text:5"},
-                  {"text:inkSupplyTrackingStarted", "text:0"},
-                  {"text:sandboxPrefsMigrated", "text:1"},
-                  {"text:studioLogParserVersion", "text:1"},
-                  {"text:suppressInkLowAlerts", "text:1"},
-                  {"text:temperatureUnit", "text:fahrenheit"}}));
+  Rows settings =
+      raw.rows("SELECT key, value FROM settings WHERE key != 'studioLogFileMTimes' ORDER BY key");
+  EXPECT_EQ(
+      settings,
+      (Rows{{"text:allowCartridgeRefillReset", "text:0"},
+            {"text:cartridgeCosts",
+             "text:{\"UV-C\":19.99,\"UV-FR\":28.99,\"UV-FW\":34.99,\"UV-FY\":28.99,\"UV-K\":19.99,"
+             "\"UV-M\":19.99,\"UV-RW\":34.99,\"UV-V\":22.99,\"UV-W\":19.99,\"UV-Y\":19.99}"},
+            {"text:cartridgeGalleryExpanded", "text:0"},
+            {"text:hideNozzleChecksInJobs", "text:1"},
+            {"text:host", "text:10.0.0.5"},
+            {"text:includeInkUsageEstimates", "text:0"},
+            {"text:inkSupplyAlertLevel", "text:5"},
+            {"text:inkSupplyTrackingStarted", "text:0"},
+            {"text:sandboxPrefsMigrated", "text:1"},
+            {"text:studioLogParserVersion", "text:1"},
+            {"text:suppressInkLowAlerts", "text:1"},
+            {"text:temperatureUnit", "text:fahrenheit"}}));
   for (const char* table : {"completed_jobs", "cartridge_changes", "alarms", "activity_events"}) {
     EXPECT_EQ(raw.rows(std::string("SELECT count(*) FROM ") + table), Rows{{"int:0"}}) << table;
   }
   // Every Studio log present now counts as imported.
-  EXPECT_TRUE(changedStudioLogFiles(studioFolder(), store->loadStudioLogFileMTimes(), false).logs.empty());
+  EXPECT_TRUE(
+      changedStudioLogFiles(studioFolder(), store->loadStudioLogFileMTimes(), false).logs.empty());
   EXPECT_EQ(store->loadStudioLogFileMTimes().size(), 1U);
 
   EXPECT_EQ(defaults.value(defaultsKey::jobEvents), std::nullopt);
@@ -323,8 +331,9 @@ TEST_F(ResetAllTest, LeavesExactlyTheKeysThatSurviveAClear) {
 TEST_F(ResetAllTest, AWriteRefusedHalfWayLeavesEverythingAsItWas) {
   {
     RawDatabase raw(store->database().path());
-    raw.execute("CREATE TRIGGER refuse BEFORE INSERT ON settings "
-                "WHEN NEW.key = 'sandboxPrefsMigrated' BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+    raw.execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON settings "
+        "WHEN NEW.key = 'sandboxPrefsMigrated' BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
   }
   const Rows before = everything();
   const auto defaultsBefore = defaults.values;

@@ -21,14 +21,14 @@ namespace tintwell::model {
 namespace {
 
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
-using ::testing::Not;
 using test_support::fileBytes;
 using test_support::MemoryUserDefaults;
 using test_support::RawDatabase;
 using test_support::ScriptedSecretStore;
 using test_support::TemporaryFolder;
 using test_support::writeFile;
+using ::testing::HasSubstr;
+using ::testing::Not;
 using tintwell::test_support::utc;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -42,7 +42,8 @@ void fill(SettingsStore& store) {
   store.saveCartridgeGalleryExpanded(false);
   store.saveIncludeInkUsageEstimates(true);
   store.saveAllowCartridgeRefillReset(true);
-  store.saveCartridgeRefillResets({{"UV-C", CartridgeRefillReset{"UV-C", utc(2025, 2, 3, 8, 30), 200.5}}});
+  store.saveCartridgeRefillResets(
+      {{"UV-C", CartridgeRefillReset{"UV-C", utc(2025, 2, 3, 8, 30), 200.5}}});
   store.saveInitialSetupDate(utc(2025, 1, 1));
   store.saveCartridgeCosts({{"UV-C", 21.5}, {"UV-M", 19.99}});
   store.saveCartridgeInventoryOnHand({{"UV-C", 2}, {"moist-1", 1}, {"moist-2", 2}});
@@ -143,7 +144,8 @@ TEST_F(BackupTest, BuildApplyBuildGivesTheSameFile) {
   SettingsStore other(otherDefaults, otherSecrets, StorageLocations::below(folder / "b"));
   other.applyBackup(TintwellBackup::decode(first));
   EXPECT_EQ(other.makeBackup(exportedAt).encodedData(), first);
-  EXPECT_EQ(otherDefaults.value(defaultsKey::printerHost), DefaultsValue(std::string("printer.local")));
+  EXPECT_EQ(otherDefaults.value(defaultsKey::printerHost),
+            DefaultsValue(std::string("printer.local")));
   // Nothing in the file to pair with.
   EXPECT_EQ(otherSecrets.held(), std::nullopt);
 }
@@ -201,17 +203,21 @@ TEST_F(BackupTest, AMalformedFileFailsNamingTheKeyAndChangesNothing) {
     std::string named;
   };
   const std::vector<Case> cases = {
-      {"a text of the wrong type", edited(good, "\"host\" : \"printer.local\"", "\"host\" : 5"), "\"host\""},
-      {"a fraction in an integer", edited(good, "\"inkSupplyAlertLevel\" : 4", "\"inkSupplyAlertLevel\" : 4.5"),
+      {"a text of the wrong type", edited(good, "\"host\" : \"printer.local\"", "\"host\" : 5"),
+       "\"host\""},
+      {"a fraction in an integer",
+       edited(good, "\"inkSupplyAlertLevel\" : 4", "\"inkSupplyAlertLevel\" : 4.5"),
        "\"inkSupplyAlertLevel\""},
       {"an integer out of range",
-       edited(good, "\"inkSupplyAlertLevel\" : 4", "\"inkSupplyAlertLevel\" : 1e19"), "\"inkSupplyAlertLevel\""},
+       edited(good, "\"inkSupplyAlertLevel\" : 4", "\"inkSupplyAlertLevel\" : 1e19"),
+       "\"inkSupplyAlertLevel\""},
       {"a fraction in a stock count", edited(good, "\"UV-C\" : 2,", "\"UV-C\" : 2.5,"),
        "\"cartridgeInventoryOnHand.UV-C\""},
-      {"a fraction in a record's integer", edited(good, "\"processingTime\" : 600", "\"processingTime\" : 600.5"),
+      {"a fraction in a record's integer",
+       edited(good, "\"processingTime\" : 600", "\"processingTime\" : 600.5"),
        "\"completedJobs[0]\": completed job: \"processingTime\""},
-      {"a date that is not finite", edited(good, "\"exportedAt\" : 1772712000.25", "\"exportedAt\" : 1e999"),
-       "\"exportedAt\""},
+      {"a date that is not finite",
+       edited(good, "\"exportedAt\" : 1772712000.25", "\"exportedAt\" : 1e999"), "\"exportedAt\""},
       {"a record's date out of range", edited(good, "\"date\" : 1740837600.5", "\"date\" : 1e300"),
        "\"events[0]\""},
       {"a price that is not finite", edited(good, "\"UV-M\" : 19.99", "\"UV-M\" : -1e400"),
@@ -219,19 +225,24 @@ TEST_F(BackupTest, AMalformedFileFailsNamingTheKeyAndChangesNothing) {
       {"invalid UTF-8 in a text", edited(good, "printer.local", "printer\xFF.local"), "\"host\""},
       {"invalid UTF-8 deep inside", edited(good, "Waste tank full\"", "Waste \xC3\x28 full\""),
        "\"alarmHistory[0].message\""},
-      {"a key repeated in one object", edited(good, "\"UV-M\" : 19.99", "\"UV-M\" : 19.99, \"UV-C\" : 1"),
+      {"a key repeated in one object",
+       edited(good, "\"UV-M\" : 19.99", "\"UV-M\" : 19.99, \"UV-C\" : 1"),
        "\"cartridgeCosts.UV-C\" appears twice"},
       {"a tank given twice",
        edited(good, "\"startingMl\" : 200.5,\n      \"tankKey\" : \"UV-C\"\n    }",
-              "\"startingMl\" : 200.5,\n      \"tankKey\" : \"UV-C\"\n    }, {\"date\" : 1, \"startingMl\" : 1, "
+              "\"startingMl\" : 200.5,\n      \"tankKey\" : \"UV-C\"\n    }, {\"date\" : 1, "
+              "\"startingMl\" : 1, "
               "\"tankKey\" : \"UV-C\"}"),
        "\"cartridgeRefillResets[1].tankKey\""},
-      {"a required key missing", edited(good, "\"events\" :", "\"eventsOfOld\" :"), "\"events\" is missing"},
+      {"a required key missing", edited(good, "\"events\" :", "\"eventsOfOld\" :"),
+       "\"events\" is missing"},
       {"not JSON at all", good.substr(0, good.size() / 2), "not valid JSON"},
       {"not an object", "[1, 2]", "top level"},
   };
   // A file held in memory is checked against the limit before it is parsed.
-  const auto decodeCapped = [&](const std::string& bytes) { return TintwellBackup::decode(bytes, good.size() - 1); };
+  const auto decodeCapped = [&](const std::string& bytes) {
+    return TintwellBackup::decode(bytes, good.size() - 1);
+  };
 
   const Rows before = everything();
   const auto defaultsBefore = defaults.values;
@@ -276,12 +287,15 @@ TEST_F(BackupTest, AWriteThatFailsHalfWayLeavesTheStoreAsItWas) {
   writeFile(historyFolder() / "alarmHistory.json", "[]");
   std::string text = store->makeBackup(exportedAt).encodedData();
   text = edited(text, "\"host\" : \"printer.local\"", "\"host\" : \"new.local\"");
-  text = edited(text, "\"message\" : \"Waste tank full\"", "\"message\" : \"Waste tank full again\"");
+  text =
+      edited(text, "\"message\" : \"Waste tank full\"", "\"message\" : \"Waste tank full again\"");
   const TintwellBackup backup = TintwellBackup::decode(text);
   {
     // The alarms are written last of all the tables, after every setting.
     RawDatabase raw(store->database().path());
-    raw.execute("CREATE TRIGGER refuse BEFORE INSERT ON alarms BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
+    raw.execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON alarms BEGIN SELECT RAISE(ABORT, 'disk says no'); "
+        "END;");
   }
   const Rows before = everything();
   const auto defaultsBefore = defaults.values;
@@ -297,20 +311,25 @@ TEST_F(BackupTest, ApplyingWritesTheStoredFormsAndClearsWhatEarlierBuildsLeft) {
   writeFile(historyFolder() / "completedJobs.json", "[]");
   defaults.setValue(defaultsKey::jobEvents, DefaultsData{"[]"});
   const std::string good = store->makeBackup(exportedAt).encodedData();
-  std::string text = edited(good, "\"cartridgeCosts\" : {\n    \"UV-C\" : 21.5,\n    \"UV-M\" : 19.99\n  }",
-                            "\"cartridgeCosts\" : {}");
-  text = edited(text, "\"inkSupplyTrackingStarted\" : true", "\"inkSupplyTrackingStarted\" : false");
-  text = edited(text, "\"temperatureUnit\" : \"fahrenheit\"", "\"temperatureUnit\" : \"Fahrenheit\"");
+  std::string text =
+      edited(good, "\"cartridgeCosts\" : {\n    \"UV-C\" : 21.5,\n    \"UV-M\" : 19.99\n  }",
+             "\"cartridgeCosts\" : {}");
+  text =
+      edited(text, "\"inkSupplyTrackingStarted\" : true", "\"inkSupplyTrackingStarted\" : false");
+  text =
+      edited(text, "\"temperatureUnit\" : \"fahrenheit\"", "\"temperatureUnit\" : \"Fahrenheit\"");
   text = edited(text, "\"inkSupplyAlertLevel\" : 4", "\"inkSupplyAlertLevel\" : -2");
   text = edited(text, "\"includeInkUsageEstimates\" : true,", "");
   text = edited(text, "\"newSerial\" : \"S2\"", "\"newSerial\" : \"NEW1\"");
   text = edited(text, "\"oldSerial\" : \"S1\"", "\"oldSerial\" : \"OLD1\"");
   // The same job twice, the later report with a name: one row, merged.
-  text = edited(text, "\"completedJobs\" : [",
-                "\"completedJobs\" : [{\"taskID\" : \"T42\", \"name\" : \"\", \"status\" : \"FINISHED\"},");
+  text = edited(
+      text, "\"completedJobs\" : [",
+      "\"completedJobs\" : [{\"taskID\" : \"T42\", \"name\" : \"\", \"status\" : \"FINISHED\"},");
   // An event repeated under its id: the table takes it once.
   const auto eventsStart = text.find("\"events\" : [") + 12;
-  const std::string event = text.substr(eventsStart, text.find("\n  ],\n  \"exportedAt\"") - eventsStart);
+  const std::string event =
+      text.substr(eventsStart, text.find("\n  ],\n  \"exportedAt\"") - eventsStart);
   text.insert(eventsStart, event + ",");
   store->applyBackup(TintwellBackup::decode(text));
 
@@ -382,22 +401,26 @@ TEST_F(BackupTest, AFileIsReadOnlyWithinTheLimit) {
 }
 
 TEST(BackupErrorTest, TextsSayWhatFailed) {
-  EXPECT_STREQ(TintwellBackupError::unsupportedFormatVersion(12).what(), "This backup format (v12) is not supported.");
+  EXPECT_STREQ(TintwellBackupError::unsupportedFormatVersion(12).what(),
+               "This backup format (v12) is not supported.");
   EXPECT_STREQ(TintwellBackupError::decodeFailed("x").what(), "Could not read the backup (x).");
   EXPECT_STREQ(TintwellBackupError::encodeFailed("x").what(), "Could not create the backup (x).");
   EXPECT_STREQ(TintwellBackupError::readFailed("x").what(), "Could not open the backup file (x).");
-  EXPECT_STREQ(TintwellBackupError::writeFailed("x").what(), "Could not write the backup file (x).");
+  EXPECT_STREQ(TintwellBackupError::writeFailed("x").what(),
+               "Could not write the backup file (x).");
 }
 
 TEST(BackupEncodingTest, WhatTheFileCannotHoldFailsTheExportNamingThePlace) {
   TintwellBackup backup;
   backup.cartridgeCosts = {{"UV-C", std::numeric_limits<double>::infinity()}};
   EXPECT_THAT([&] { (void)backup.encodedData(); },
-              ::testing::ThrowsMessage<TintwellBackupError>(HasSubstr("\"cartridgeCosts.UV-C\" is not a finite number")));
+              ::testing::ThrowsMessage<TintwellBackupError>(
+                  HasSubstr("\"cartridgeCosts.UV-C\" is not a finite number")));
   backup.cartridgeCosts = {};
   backup.host = "bad\xFFhost";
   EXPECT_THAT([&] { (void)backup.encodedData(); },
-              ::testing::ThrowsMessage<TintwellBackupError>(HasSubstr("\"host\" is not a valid UTF-8 text")));
+              ::testing::ThrowsMessage<TintwellBackupError>(
+                  HasSubstr("\"host\" is not a valid UTF-8 text")));
   backup.host = "fine";
   EXPECT_THAT([&] { (void)backup.encodedData(10); },
               ::testing::ThrowsMessage<TintwellBackupError>(HasSubstr("larger than")));
@@ -405,7 +428,8 @@ TEST(BackupEncodingTest, WhatTheFileCannotHoldFailsTheExportNamingThePlace) {
 
 TEST(BackupFileNameTest, NamesTheLocalDay) {
   // Noon UTC is the same day in every zone within eleven hours of it.
-  EXPECT_EQ(TintwellBackup::defaultFileName(utc(2026, 3, 5, 12)), "Tintwell Backup 2026-03-05.tintwellbackup");
+  EXPECT_EQ(TintwellBackup::defaultFileName(utc(2026, 3, 5, 12)),
+            "Tintwell Backup 2026-03-05.tintwellbackup");
 }
 
 }  // namespace

@@ -15,10 +15,10 @@
 namespace tintwell::model {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using test_support::RawDatabase;
 using test_support::TemporaryFolder;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using tintwell::test_support::utc;
 using Rows = std::vector<std::vector<std::string>>;
 
@@ -209,12 +209,12 @@ TEST_F(DatabaseTest, AJobRoundTripsEveryFieldAndStoresItsColumnsAsDocumented) {
 
 TEST_F(DatabaseTest, ChangesAlarmsAndEventsRoundTripEveryField) {
   TintwellDatabase& db = open();
-  CartridgeChangeRecord ink = change("UC|ABCDEFUC02|2025-03-01", CartridgeChangeKind::ink,
-                                     utc(2025, 3, 1, 12));
+  CartridgeChangeRecord ink =
+      change("UC|ABCDEFUC02|2025-03-01", CartridgeChangeKind::ink, utc(2025, 3, 1, 12));
   ink.oldRemainMl = 3.5;
   ink.newRemainMl = 125;
-  CartridgeChangeRecord moist = change("moist-1|S|2025-03-02", CartridgeChangeKind::moist,
-                                       utc(2025, 3, 2));
+  CartridgeChangeRecord moist =
+      change("moist-1|S|2025-03-02", CartridgeChangeKind::moist, utc(2025, 3, 2));
   CartridgeChangeRecord waste = change("waste|installed-101500|2025-03-03",
                                        CartridgeChangeKind::waste, utc(2025, 3, 3, 10, 15));
   db.replaceCartridgeChanges({moist, waste, ink});
@@ -233,10 +233,11 @@ TEST_F(DatabaseTest, ChangesAlarmsAndEventsRoundTripEveryField) {
   EXPECT_THAT(db.loadJobEvents(50), ElementsAre(withTask, withoutTask));
 
   RawDatabase raw(file());
-  EXPECT_EQ(raw.rows("SELECT kind, old_remain_ml, new_remain_ml FROM cartridge_changes ORDER BY date"),
-            (Rows{{"text:ink", "real:3.5", "real:125"},
-                  {"text:moist", "null", "null"},
-                  {"text:waste", "null", "null"}}));
+  EXPECT_EQ(
+      raw.rows("SELECT kind, old_remain_ml, new_remain_ml FROM cartridge_changes ORDER BY date"),
+      (Rows{{"text:ink", "real:3.5", "real:125"},
+            {"text:moist", "null", "null"},
+            {"text:waste", "null", "null"}}));
   EXPECT_EQ(raw.rows("SELECT id, kind, task_id FROM activity_events ORDER BY date"),
             (Rows{{"text:" + withoutTask.id.uuidString(), "text:job", "null"},
                   {"text:" + withTask.id.uuidString(), "text:job", "text:T-9"}}));
@@ -278,7 +279,8 @@ TEST_F(DatabaseTest, OnlyTheFirstJobEventsUpToTheLimitAreStored) {
   for (int i = 0; i < 70; ++i) {
     // Every seventh is an alert: 10 alerts among 60 job events.
     const EventKind kind = i % 7 == 3 ? EventKind::alert : EventKind::job;
-    events.push_back(event("E" + std::to_string(i), utc(2025, 1, 1) - std::chrono::minutes(i), kind));
+    events.push_back(
+        event("E" + std::to_string(i), utc(2025, 1, 1) - std::chrono::minutes(i), kind));
   }
   db.replaceEvents(events, 50);
   std::vector<JobEvent> expected;
@@ -307,7 +309,8 @@ TEST_F(DatabaseTest, LoadingEventsTakesOnlyJobRowsUpToTheLimit) {
 
 TEST_F(DatabaseTest, AListWithARepeatedIdFailsAndLeavesTheTableAsItWas) {
   TintwellDatabase& db = open();
-  const std::vector<AlarmRecord> before = {alarm("A", utc(2025, 1, 1)), alarm("B", utc(2025, 1, 2))};
+  const std::vector<AlarmRecord> before = {alarm("A", utc(2025, 1, 1)),
+                                           alarm("B", utc(2025, 1, 2))};
   db.replaceAlarms(before);
   const auto expected = db.loadAlarms();
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -355,10 +358,18 @@ TEST_F(DatabaseTest, BooleanAndNumberSettingsReadTheirTexts) {
     bool flag;
     std::optional<double> number;
   } cases[] = {
-      {"1", true, 1.0},       {"true", true, std::nullopt}, {"TRUE", true, std::nullopt},
-      {"tRuE", true, std::nullopt}, {"0", false, 0.0},      {"", false, std::nullopt},
-      {"yes", false, std::nullopt}, {"2", false, 2.0},      {"1.5", false, 1.5},
-      {"-2e3", false, -2000.0}, {"abc", false, std::nullopt}, {" 1", false, std::nullopt},
+      {"1", true, 1.0},
+      {"true", true, std::nullopt},
+      {"TRUE", true, std::nullopt},
+      {"tRuE", true, std::nullopt},
+      {"0", false, 0.0},
+      {"", false, std::nullopt},
+      {"yes", false, std::nullopt},
+      {"2", false, 2.0},
+      {"1.5", false, 1.5},
+      {"-2e3", false, -2000.0},
+      {"abc", false, std::nullopt},
+      {" 1", false, std::nullopt},
   };
   for (const auto& c : cases) {
     db.setSetting("k", c.text);
@@ -385,7 +396,10 @@ TEST_F(DatabaseTest, AnEventRowWhoseIdIsNoUUIDGetsANewIdAtEachLoad) {
 // Rows that another version, or a damaged file, may hold.
 class ForeignRowsTest : public DatabaseTest {
  protected:
-  void SetUp() override { open(); raw = std::make_unique<RawDatabase>(file()); }
+  void SetUp() override {
+    open();
+    raw = std::make_unique<RawDatabase>(file());
+  }
   std::unique_ptr<RawDatabase> raw;
 };
 
@@ -429,16 +443,18 @@ TEST_F(ForeignRowsTest, InkArraysThatAreNoNumberArraysReadAsZeros) {
 }
 
 TEST_F(ForeignRowsTest, AnEstimateFlagWithoutInkReadsAsMeasured) {
-  raw->execute("INSERT INTO completed_jobs(task_id, name, status, ink_used_ul, clean_ink_used_ul, "
-               "ink_is_estimate) VALUES ('zero', '', '', '[0,0]', '[5]', 1), "
-               "('some', '', '', '[0,3]', '[]', 1), ('seven', '', '', '[1]', '[]', 7)");
+  raw->execute(
+      "INSERT INTO completed_jobs(task_id, name, status, ink_used_ul, clean_ink_used_ul, "
+      "ink_is_estimate) VALUES ('zero', '', '', '[0,0]', '[5]', 1), "
+      "('some', '', '', '[0,3]', '[]', 1), ('seven', '', '', '[1]', '[]', 7)");
   std::map<std::string, bool> flags;
   for (const auto& job : database->loadCompletedJobs()) flags[job.taskID] = job.inkIsEstimate;
   EXPECT_EQ(flags, (std::map<std::string, bool>{{"seven", true}, {"some", true}, {"zero", false}}));
 }
 
 TEST_F(ForeignRowsTest, AnUnknownChangeKindReadsAsInk) {
-  raw->execute("INSERT INTO cartridge_changes VALUES ('c', 1e8, 'toner', 'n', 'k', 'o', 'n', NULL, NULL)");
+  raw->execute(
+      "INSERT INTO cartridge_changes VALUES ('c', 1e8, 'toner', 'n', 'k', 'o', 'n', NULL, NULL)");
   const auto changes = database->loadCartridgeChanges();
   ASSERT_EQ(changes.size(), 1U);
   EXPECT_EQ(changes[0].kind, CartridgeChangeKind::ink);
@@ -446,9 +462,11 @@ TEST_F(ForeignRowsTest, AnUnknownChangeKindReadsAsInk) {
 
 TEST_F(ForeignRowsTest, ValuesOutOfRangeOrOfTheWrongKindFallBackFieldByField) {
   // 1e999 is stored as infinity; 1e300 s is beyond every date.
-  raw->execute("INSERT INTO completed_jobs VALUES ('j', 'n', 'FINISHED', 'text', 1e999, 1e300, "
-               "3.5, 'abc', 1e30, '[1]', '[]', NULL, 0)");
-  raw->execute("INSERT INTO cartridge_changes VALUES ('c', 1e999, 'ink', 'n', 'k', 'o', 'n', 'x', 1e999)");
+  raw->execute(
+      "INSERT INTO completed_jobs VALUES ('j', 'n', 'FINISHED', 'text', 1e999, 1e300, "
+      "3.5, 'abc', 1e30, '[1]', '[]', NULL, 0)");
+  raw->execute(
+      "INSERT INTO cartridge_changes VALUES ('c', 1e999, 'ink', 'n', 'k', 'o', 'n', 'x', 1e999)");
   raw->execute("INSERT INTO alarms VALUES ('a', 'yesterday', 'c', 'l', 'm', X'FF00FE')");
   raw->execute("INSERT INTO activity_events VALUES ('" + UUID::random().uuidString() +
                "', -1e300, 't', CAST(X'C328' AS TEXT), 'job', 42)");

@@ -16,7 +16,9 @@ using test_support::ModelHarness;
 using test_support::RawDatabase;
 using Key = CartridgeInventoryKey;
 
-Instant at(std::int64_t unixSeconds) { return instantFromUnixMicroseconds(unixSeconds * 1'000'000); }
+Instant at(std::int64_t unixSeconds) {
+  return instantFromUnixMicroseconds(unixSeconds * 1'000'000);
+}
 
 CartridgeChangeRecord change(std::string id, CartridgeChangeKind kind, std::string displayName,
                              std::string colorKey, std::int64_t date = 1'000'000) {
@@ -86,19 +88,29 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StockPerChange,
     testing::Values(
         StockCase{"NewInk", {}, {change("a", K::ink, "Cyan", "UC")}, {{"UV-C", -1}}},
-        StockCase{"RepeatedInOneBatch", {},
+        StockCase{"RepeatedInOneBatch",
+                  {},
                   {change("a", K::ink, "Cyan", "UC"), change("a", K::ink, "Cyan", "UC")},
                   {{"UV-C", -1}}},
-        StockCase{"AlreadyInTheHistory", {change("a", K::ink, "Cyan", "UC")},
-                  {change("a", K::ink, "Cyan", "UC")}, {}},
-        StockCase{"NameWithoutInkFallsBackToTheTypeCode", {},
-                  {change("a", K::ink, "Cartridge ?", "UM")}, {{"UV-M", -1}}},
+        StockCase{"AlreadyInTheHistory",
+                  {change("a", K::ink, "Cyan", "UC")},
+                  {change("a", K::ink, "Cyan", "UC")},
+                  {}},
+        StockCase{"NameWithoutInkFallsBackToTheTypeCode",
+                  {},
+                  {change("a", K::ink, "Cartridge ?", "UM")},
+                  {{"UV-M", -1}}},
         StockCase{"NeitherNameNorCode", {}, {change("a", K::ink, "Mystery", "ZZ")}, {}},
-        StockCase{"FluidTank", {}, {change("m", K::moist, "Moisturizing Fluid 2", "moist-2")},
+        StockCase{"FluidTank",
+                  {},
+                  {change("m", K::moist, "Moisturizing Fluid 2", "moist-2")},
                   {{"moist", -1}}},
-        StockCase{"WasteTank", {}, {change("w", K::waste, "Waste ink cartridge", "waste")},
+        StockCase{"WasteTank",
+                  {},
+                  {change("w", K::waste, "Waste ink cartridge", "waste")},
                   {{"waste", -1}}},
-        StockCase{"TwoDifferent", {},
+        StockCase{"TwoDifferent",
+                  {},
                   {change("a", K::ink, "Cyan", "UC"), change("b", K::ink, "Cyan", "UC", 2'000'000)},
                   {{"UV-C", -2}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -152,7 +164,8 @@ TEST_F(HistoryTest, MergedJobsAndAlarmsReachTheDatabase) {
 
 TEST_F(HistoryTest, AFailedTableWriteKeepsTheMergeInMemory) {
   RawDatabase db(h.store->database().path());
-  db.execute("CREATE TRIGGER refuse BEFORE INSERT ON completed_jobs BEGIN SELECT RAISE(ABORT, 'no'); END");
+  db.execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON completed_jobs BEGIN SELECT RAISE(ABORT, 'no'); END");
   const auto stats = model->mergeCompletedJobs({job("T1", 1000)});
   EXPECT_EQ(stats.added, 1);
   EXPECT_EQ(model->completedJobs().size(), 1U);
@@ -258,7 +271,8 @@ class ImportSummary : public testing::TestWithParam<SummaryCase> {};
 TEST_P(ImportSummary, JoinsEveryPieceWithItsPlural) {
   const auto& s = GetParam();
   OmniLogImportResult result;
-  for (int i = 0; i < s.jobs; ++i) result.jobs.push_back(job("T" + std::to_string(i), i, i < s.withInk ? 1 : 0));
+  for (int i = 0; i < s.jobs; ++i)
+    result.jobs.push_back(job("T" + std::to_string(i), i, i < s.withInk ? 1 : 0));
   result.upsert = {static_cast<int>(s.n), static_cast<int>(s.u)};
   result.cartridgeUpsert = {s.c, s.d};
   result.alarmUpsert = {s.a, s.b};

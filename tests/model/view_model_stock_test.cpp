@@ -198,8 +198,10 @@ TEST_F(StockTest, ARefreshWithNothingNewAnnouncesNothing) {
 
 TEST_F(StockTest, AStockWriteThatFailsKeepsTheCountInMemory) {
   test_support::RawDatabase raw(h.store->database().path());
-  raw.execute("CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
-  raw.execute("CREATE TRIGGER refuse2 BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
+  raw.execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
+  raw.execute(
+      "CREATE TRIGGER refuse2 BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
   model->adjustInventory(Key::uvC, 4);
   EXPECT_EQ(model->inventoryCount(Key::uvC), 4);
   EXPECT_TRUE(h.store->loadCartridgeInventoryOnHand().empty());

@@ -38,8 +38,11 @@ struct Step {
   Step(std::vector<Cartridge> c = {}, std::vector<FluidTank> f = {},
        std::optional<bool> present = std::nullopt, std::vector<std::string> alarms = {},
        bool reset = false)
-      : cartridges(std::move(c)), fluids(std::move(f)), wasteTankPresent(present),
-        newAlarms(std::move(alarms)), addressChangedBefore(reset) {}
+      : cartridges(std::move(c)),
+        fluids(std::move(f)),
+        wasteTankPresent(present),
+        newAlarms(std::move(alarms)),
+        addressChangedBefore(reset) {}
   std::vector<Cartridge> cartridges;
   std::vector<FluidTank> fluids;
   std::optional<bool> wasteTankPresent;
@@ -57,7 +60,9 @@ struct SwapCase {
   std::vector<std::string> notifications;  // "title | body"
 };
 
-void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SwapCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ChangeDetection : public testing::TestWithParam<SwapCase> {};
 
@@ -113,77 +118,127 @@ const std::vector<Cartridge> twoWhitesOneSwapped = {cartridge(1, 5, "AAAAAAUW01"
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ChangeDetection,
     testing::Values(
-        SwapCase{"FirstSnapshotOfTheFirstRunIsTheBaseline", {},
-                 {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}, {}, true, {}}}, {}, {}, {}},
-        SwapCase{"ReplacedWhileTheApplicationWasClosed", {{"UC", {"AAAAAAUC01", 80.0}}},
+        SwapCase{"FirstSnapshotOfTheFirstRunIsTheBaseline",
+                 {},
+                 {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}, {}, true, {}}},
+                 {},
+                 {},
+                 {}},
+        SwapCase{"ReplacedWhileTheApplicationWasClosed",
+                 {{"UC", {"AAAAAAUC01", 80.0}}},
                  {Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}}},
-                 {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)"}, {{"UV-C", -1}},
+                 {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)"},
+                 {{"UV-C", -1}},
                  {"Cyan replaced | AAAAAAUC01 → BBBBBBUC02"}},
-        SwapCase{"SerialsAreTrimmedBeforeTheKeyIsTaken", {{"12", {"ABCDEF12XX", std::nullopt}}},
+        SwapCase{"SerialsAreTrimmedBeforeTheKeyIsTaken",
+                 {{"12", {"ABCDEF12XX", std::nullopt}}},
                  {Step{{cartridge(1, 1, " ABCDEF12XY ", "Cyan")}}},
-                 {"12: ABCDEF12XX → ABCDEF12XY (Cyan)"}, {{"UV-C", -1}},
+                 {"12: ABCDEF12XX → ABCDEF12XY (Cyan)"},
+                 {{"UV-C", -1}},
                  {"Cyan replaced | ABCDEF12XX → ABCDEF12XY"}},
-        SwapCase{"SerialsAreCutByCharacterNotByByte", {{"UC", {"ÄÄÄÄÄÄUC01", std::nullopt}}},
+        SwapCase{"SerialsAreCutByCharacterNotByByte",
+                 {{"UC", {"ÄÄÄÄÄÄUC01", std::nullopt}}},
                  {Step{{cartridge(1, 1, "ÄÄÄÄÄÄUC02", "Cyan")}}},
                  {"UC: ÄÄÄÄÄÄUC01 → ÄÄÄÄÄÄUC02 (Cyan)"},
                  {{"UV-C", -1}},
                  {"Cyan replaced | ÄÄÄÄÄÄUC01 → ÄÄÄÄÄÄUC02"}},
-        SwapCase{"ASevenCharacterSerialIsIgnored", {},
-                 {Step{{cartridge(1, 1, "AAAAAUC", "Cyan")}}, Step{{cartridge(1, 1, "BBBBBUC", "Cyan")}}},
-                 {}, {}, {}},
-        SwapCase{"AFluidTankIsTrackedByItsIndex", {},
+        SwapCase{"ASevenCharacterSerialIsIgnored",
+                 {},
+                 {Step{{cartridge(1, 1, "AAAAAUC", "Cyan")}},
+                  Step{{cartridge(1, 1, "BBBBBUC", "Cyan")}}},
+                 {},
+                 {},
+                 {}},
+        SwapCase{"AFluidTankIsTrackedByItsIndex",
+                 {},
                  {Step{{}, {tank(2, "M1")}}, Step{{}, {tank(2, "M2")}}},
-                 {"moist-2: M1 → M2 (Moisturizing Fluid 2)"}, {{"moist", -1}},
+                 {"moist-2: M1 → M2 (Moisturizing Fluid 2)"},
+                 {{"moist", -1}},
                  {"Moisturizing Fluid 2 replaced | M1 → M2"}},
-        SwapCase{"AnUnnamedCartridgeIsNamedAfterItsCode", {},
-                 {Step{{cartridge(1, 2, "AAAAAAUM01", "")}}, Step{{cartridge(1, 2, "AAAAAAUM02", "")}}},
-                 {"UM: AAAAAAUM01 → AAAAAAUM02 (Magenta)"}, {{"UV-M", -1}},
-                 {"Magenta replaced | AAAAAAUM01 → AAAAAAUM02"}},
-        SwapCase{"ALongOldSerialIsShortenedInTheBody", {},
+        SwapCase{
+            "AnUnnamedCartridgeIsNamedAfterItsCode",
+            {},
+            {Step{{cartridge(1, 2, "AAAAAAUM01", "")}}, Step{{cartridge(1, 2, "AAAAAAUM02", "")}}},
+            {"UM: AAAAAAUM01 → AAAAAAUM02 (Magenta)"},
+            {{"UV-M", -1}},
+            {"Magenta replaced | AAAAAAUM01 → AAAAAAUM02"}},
+        SwapCase{"ALongOldSerialIsShortenedInTheBody",
+                 {},
                  {Step{{}, {tank(1, "ABCDEFGHIJKLMN")}}, Step{{}, {tank(1, "XYZ123")}}},
-                 {"moist-1: ABCDEFGHIJKLMN → XYZ123 (Moisturizing Fluid 1)"}, {{"moist", -1}},
+                 {"moist-1: ABCDEFGHIJKLMN → XYZ123 (Moisturizing Fluid 1)"},
+                 {{"moist", -1}},
                  {"Moisturizing Fluid 1 replaced | \u2026EFGHIJKLMN → XYZ123"}},
-        SwapCase{"AMissingCartridgeKeepsItsSerialUntilItComesBack", {},
-                 {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan"), cartridge(1, 2, "AAAAAAUM01", "Magenta")}},
+        SwapCase{"AMissingCartridgeKeepsItsSerialUntilItComesBack",
+                 {},
+                 {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan"),
+                        cartridge(1, 2, "AAAAAAUM01", "Magenta")}},
                   Step{{cartridge(1, 2, "AAAAAAUM01", "Magenta")}},
-                  Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan"), cartridge(1, 2, "AAAAAAUM01", "Magenta")}}},
-                 {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)"}, {{"UV-C", -1}},
+                  Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan"),
+                        cartridge(1, 2, "AAAAAAUM01", "Magenta")}}},
+                 {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)"},
+                 {{"UV-C", -1}},
                  {"Cyan replaced | AAAAAAUC01 → BBBBBBUC02"}},
-        SwapCase{"SwappedAndSwappedBack", {},
-                 {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}}, Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}},
-                  Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}}, Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}}},
-                 {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)", "UC: BBBBBBUC02 → AAAAAAUC01 (Cyan)"},
-                 {{"UV-C", -2}},
-                 {"Cyan replaced | AAAAAAUC01 → BBBBBBUC02", "Cyan replaced | BBBBBBUC02 → AAAAAAUC01"}},
-        SwapCase{"TheSameSwapSeenAgainTheSameDayIsNoNews", {},
-                 {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}}, Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}},
-                  Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}}, Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}}},
-                 {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)", "UC: BBBBBBUC02 → AAAAAAUC01 (Cyan)"},
-                 {{"UV-C", -2}},
-                 {"Cyan replaced | AAAAAAUC01 → BBBBBBUC02", "Cyan replaced | BBBBBBUC02 → AAAAAAUC01"}},
-        SwapCase{"WasteTankFullRemovedAndInstalled", {},
-                 {Step{{}, {}, true, {"5027"}}, Step{{}, {}, false, {" 5028 "}}, Step{{}, {}, true, {}}},
-                 {"waste: full → installed-HHMMSS (Waste ink cartridge)"}, {{"waste", -1}},
-                 {"Waste ink cartridge replaced | Full → removed → installed"}},
-        SwapCase{"WasteTankRemovedWithoutFullIsNothing", {},
-                 {Step{{}, {}, false, {"5028"}}, Step{{}, {}, true, {}}}, {}, {}, {}},
-        SwapCase{"WasteTankOutAndInWithoutAlarmsIsNothing", {},
-                 {Step{{}, {}, true, {}}, Step{{}, {}, false, {}}, Step{{}, {}, true, {}}}, {}, {}, {}},
-        SwapCase{"TwoWhitesOfOneCodeWithOneSwapped", {},
+        SwapCase{
+            "SwappedAndSwappedBack",
+            {},
+            {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}},
+             Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}},
+             Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}},
+             Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}}},
+            {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)", "UC: BBBBBBUC02 → AAAAAAUC01 (Cyan)"},
+            {{"UV-C", -2}},
+            {"Cyan replaced | AAAAAAUC01 → BBBBBBUC02", "Cyan replaced | BBBBBBUC02 → AAAAAAUC01"}},
+        SwapCase{
+            "TheSameSwapSeenAgainTheSameDayIsNoNews",
+            {},
+            {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}},
+             Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}},
+             Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}},
+             Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}}},
+            {"UC: AAAAAAUC01 → BBBBBBUC02 (Cyan)", "UC: BBBBBBUC02 → AAAAAAUC01 (Cyan)"},
+            {{"UV-C", -2}},
+            {"Cyan replaced | AAAAAAUC01 → BBBBBBUC02", "Cyan replaced | BBBBBBUC02 → AAAAAAUC01"}},
+        SwapCase{
+            "WasteTankFullRemovedAndInstalled",
+            {},
+            {Step{{}, {}, true, {"5027"}}, Step{{}, {}, false, {" 5028 "}}, Step{{}, {}, true, {}}},
+            {"waste: full → installed-HHMMSS (Waste ink cartridge)"},
+            {{"waste", -1}},
+            {"Waste ink cartridge replaced | Full → removed → installed"}},
+        SwapCase{"WasteTankRemovedWithoutFullIsNothing",
+                 {},
+                 {Step{{}, {}, false, {"5028"}}, Step{{}, {}, true, {}}},
+                 {},
+                 {},
+                 {}},
+        SwapCase{"WasteTankOutAndInWithoutAlarmsIsNothing",
+                 {},
+                 {Step{{}, {}, true, {}}, Step{{}, {}, false, {}}, Step{{}, {}, true, {}}},
+                 {},
+                 {},
+                 {}},
+        SwapCase{"TwoWhitesOfOneCodeWithOneSwapped",
+                 {},
                  {Step{twoWhites}, Step{twoWhites}, Step{twoWhites}, Step{twoWhitesOneSwapped},
                   Step{twoWhitesOneSwapped}, Step{twoWhitesOneSwapped}},
-                 {"UW: BBBBBBUW02 → CCCCCCUW03 (White)"}, {{"UV-W", -1}},
+                 {"UW: BBBBBBUW02 → CCCCCCUW03 (White)"},
+                 {{"UV-W", -1}},
                  {"White replaced | BBBBBBUW02 → CCCCCCUW03"}},
-        SwapCase{"ASecondWhiteComingAndGoingIsNoChange", {},
+        SwapCase{"ASecondWhiteComingAndGoingIsNoChange",
+                 {},
                  {Step{{cartridge(1, 5, "AAAAAAUW01", "White")}}, Step{twoWhites}, Step{twoWhites},
                   Step{{cartridge(1, 5, "AAAAAAUW01", "White")}},
                   Step{{cartridge(1, 5, "DDDDDDUW04", "White")}}},
-                 {"UW: AAAAAAUW01 → DDDDDDUW04 (White)"}, {{"UV-W", -1}},
+                 {"UW: AAAAAAUW01 → DDDDDDUW04 (White)"},
+                 {{"UV-W", -1}},
                  {"White replaced | AAAAAAUW01 → DDDDDDUW04"}},
-        SwapCase{"AnAddressChangeTakesANewBaseline", {},
+        SwapCase{"AnAddressChangeTakesANewBaseline",
+                 {},
                  {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}},
                   Step{{cartridge(1, 1, "BBBBBBUC02", "Cyan")}, {}, std::nullopt, {}, true}},
-                 {}, {}, {}}),
+                 {},
+                 {},
+                 {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The waste record's serial holds the local time; the table above names it by its shape.
@@ -242,14 +297,16 @@ TEST(KnownSerials, OnlyAChangedMapIsWrittenAndAFailedWriteIsRetried) {
   model.detectCartridgeSwaps(snapshot);
   EXPECT_EQ(writes(), 0U);
 
-  raw.execute("CREATE TRIGGER refuse BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
+  raw.execute(
+      "CREATE TRIGGER refuse BEFORE UPDATE ON settings BEGIN SELECT RAISE(ABORT, 'no'); END");
   snapshot.cartridges[0].remainMl = 90;
   model.detectCartridgeSwaps(snapshot);
   EXPECT_EQ(model.state().knownCartridgeSerials.get().at("UC").remain, 90.0);
   EXPECT_EQ(h.store->loadKnownCartridgeSerials().at("UC").remainMl, 100.0);
 
   raw.execute("DROP TRIGGER refuse");
-  model.detectCartridgeSwaps(snapshot);  // the same snapshot: the map still differs from the stored one
+  model.detectCartridgeSwaps(
+      snapshot);  // the same snapshot: the map still differs from the stored one
   EXPECT_EQ(h.store->loadKnownCartridgeSerials().at("UC").remainMl, 90.0);
 }
 

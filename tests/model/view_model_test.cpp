@@ -106,7 +106,8 @@ TEST(ViewModelConstruction, AnEmptyStoreGivesTheDefaults) {
 
 TEST(ViewModelConstruction, IgnoredTasksAreRemovedAndTheHistoryRewrittenOnce) {
   ModelHarness h;
-  h.store->database().replaceCompletedJobs({job("T2", 2000), job("TaskNoQueue", 1500), job("T1", 1000)});
+  h.store->database().replaceCompletedJobs(
+      {job("T2", 2000), job("TaskNoQueue", 1500), job("T1", 1000)});
   h.store->saveEvents({jobEvent("Job finished", " TaskNoQueue ", 1500),
                        jobEvent("Job finished", "T1", 1000), jobEvent("Note", std::nullopt, 900)});
   RawDatabase raw(h.store->database().path());
@@ -134,7 +135,8 @@ TEST(ViewModelConstruction, AFailedRewriteKeepsTheListFiltered) {
   ModelHarness h;
   h.store->database().replaceCompletedJobs({job("T1", 1000), job("tasknoqueue", 900)});
   RawDatabase raw(h.store->database().path());
-  raw.execute("CREATE TRIGGER refuse BEFORE DELETE ON completed_jobs BEGIN SELECT RAISE(ABORT, 'no'); END");
+  raw.execute(
+      "CREATE TRIGGER refuse BEFORE DELETE ON completed_jobs BEGIN SELECT RAISE(ABORT, 'no'); END");
   auto& model = h.makeModel();
   ASSERT_EQ(model.completedJobs().size(), 1U);
   EXPECT_EQ(h.store->database().loadCompletedJobs().size(), 2U);
@@ -169,13 +171,14 @@ TEST_P(NeedsSetup, FollowsAddressLinkAndToken) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NeedsSetup,
-    testing::Values(SetupCase{"OnlySpaces", "   ", LinkPhase::connecting, "", true},
-                    SetupCase{"Connecting", "10.0.0.2", LinkPhase::connecting, "", false},
-                    SetupCase{"Reachable", "10.0.0.2", LinkPhase::reachable, "", false},
-                    SetupCase{"Pairing", "10.0.0.2", LinkPhase::pairing, "tok", true},
-                    SetupCase{"SilentWithoutToken", "10.0.0.2", LinkPhase::notResponding, "", true},
-                    SetupCase{"SilentWithBlankToken", "10.0.0.2", LinkPhase::notResponding, " \t", true},
-                    SetupCase{"SilentWithToken", "10.0.0.2", LinkPhase::notResponding, "tok", false}),
+    testing::Values(
+        SetupCase{"OnlySpaces", "   ", LinkPhase::connecting, "", true},
+        SetupCase{"Connecting", "10.0.0.2", LinkPhase::connecting, "", false},
+        SetupCase{"Reachable", "10.0.0.2", LinkPhase::reachable, "", false},
+        SetupCase{"Pairing", "10.0.0.2", LinkPhase::pairing, "tok", true},
+        SetupCase{"SilentWithoutToken", "10.0.0.2", LinkPhase::notResponding, "", true},
+        SetupCase{"SilentWithBlankToken", "10.0.0.2", LinkPhase::notResponding, " \t", true},
+        SetupCase{"SilentWithToken", "10.0.0.2", LinkPhase::notResponding, "tok", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PairingTokenFlag, IsReadAtStartAndFollowsASavedToken) {
@@ -245,7 +248,8 @@ TEST(ViewModelStart, EventsWaitForTheAuthorisationAnswerThenRunInOrder) {
   std::vector<std::string> seen;
   recorder.onNotice = [&](const ModelPropertySet& changed) {
     if (changed.contains(ModelProperty::snapshot)) seen.push_back(model.snapshot().deviceName);
-    if (changed.contains(ModelProperty::completedJobs)) seen.push_back(model.completedJobs()[0].name);
+    if (changed.contains(ModelProperty::completedJobs))
+      seen.push_back(model.completedJobs()[0].name);
   };
   h.backend.answer();
   h.queue.runUntilIdle();
@@ -309,14 +313,11 @@ PrinterSnapshot namedSnapshot(std::string name) {
 std::vector<EqualityCase> equalityCases() {
   using S = ModelState;
   return {
-      {"snapshot", ModelProperty::snapshot,
-       [](S& s) { s.snapshot.set(PrinterSnapshot{}); },
+      {"snapshot", ModelProperty::snapshot, [](S& s) { s.snapshot.set(PrinterSnapshot{}); },
        [](S& s) { s.snapshot.set(namedSnapshot("O1")); }},
-      {"completedJobs", ModelProperty::completedJobs,
-       [](S& s) { s.completedJobs.set({}); },
+      {"completedJobs", ModelProperty::completedJobs, [](S& s) { s.completedJobs.set({}); },
        [](S& s) { s.completedJobs.set({job("T1", 1)}); }},
-      {"events", ModelProperty::events,
-       [](S& s) { s.events.set({}); },
+      {"events", ModelProperty::events, [](S& s) { s.events.set({}); },
        [](S& s) {
          static const JobEvent event = jobEvent("Job finished", "T1", 1);
          s.events.set({event});
@@ -324,21 +325,28 @@ std::vector<EqualityCase> equalityCases() {
       {"samples", ModelProperty::maintenanceCounterSamples,
        [](S& s) { s.maintenanceCounterSamples.set({}); },
        [](S& s) { s.maintenanceCounterSamples.set({MaintenanceCounterSample{}}); }},
-      {"prices", ModelProperty::cartridgeCosts,
-       [](S& s) { s.cartridgeCosts.set({}); },
-       [](S& s) { s.cartridgeCosts.set({{"UV-C", 19.99}}); }},
+      {"prices", ModelProperty::cartridgeCosts, [](S& s) { s.cartridgeCosts.set({}); },
+       [](S& s) {
+         s.cartridgeCosts.set({{"UV-C", 19.99}});
+       }},
       {"refillResets", ModelProperty::cartridgeRefillResets,
        [](S& s) { s.cartridgeRefillResets.set({}); },
-       [](S& s) { s.cartridgeRefillResets.set({{"UV-C", CartridgeRefillReset{"UV-C", at(1), 125}}}); }},
+       [](S& s) {
+         s.cartridgeRefillResets.set({{"UV-C", CartridgeRefillReset{"UV-C", at(1), 125}}});
+       }},
       {"acknowledgedSet", ModelProperty::acknowledgedInkSupplyAlerts,
        [](S& s) { s.acknowledgedInkSupplyAlerts.set({}); },
        [](S& s) { s.acknowledgedInkSupplyAlerts.set({"moist"}); }},
       {"presentedAlerts", ModelProperty::presentedInkSupplyAlerts,
        [](S& s) { s.presentedInkSupplyAlerts.set({}); },
-       [](S& s) { s.presentedInkSupplyAlerts.set({{CartridgeInventoryKey::uvC, 1}}); }},
+       [](S& s) {
+         s.presentedInkSupplyAlerts.set({{CartridgeInventoryKey::uvC, 1}});
+       }},
       {"stockTable", ModelProperty::cartridgeInventoryOnHand,
        [](S& s) { s.cartridgeInventoryOnHand.set({}); },
-       [](S& s) { s.cartridgeInventoryOnHand.set({{"UV-C", 0}}); }},
+       [](S& s) {
+         s.cartridgeInventoryOnHand.set({{"UV-C", 0}});
+       }},
       {"dismissedSet", ModelProperty::dismissedInkSupplyAlerts,
        [](S& s) { s.dismissedInkSupplyAlerts.set({}); },
        [](S& s) { s.dismissedInkSupplyAlerts.set({"UV-C"}); }},
@@ -349,17 +357,13 @@ std::vector<EqualityCase> equalityCases() {
          m.values.head1DeepCleanCount = 0;
          s.maintenance.set(m);
        }},
-      {"level", ModelProperty::inkSupplyAlertLevel,
-       [](S& s) { s.inkSupplyAlertLevel.set(3); },
+      {"level", ModelProperty::inkSupplyAlertLevel, [](S& s) { s.inkSupplyAlertLevel.set(3); },
        [](S& s) { s.inkSupplyAlertLevel.set(4); }},
       {"unit", ModelProperty::temperatureUnit,
        [](S& s) { s.temperatureUnit.set(TemperatureUnit::celsius); },
        [](S& s) { s.temperatureUnit.set(TemperatureUnit::fahrenheit); }},
-      {"host", ModelProperty::host,
-       [](S& s) { s.host.set(""); },
-       [](S& s) { s.host.set(" "); }},
-      {"flag", ModelProperty::suppressInkLowAlerts,
-       [](S& s) { s.suppressInkLowAlerts.set(false); },
+      {"host", ModelProperty::host, [](S& s) { s.host.set(""); }, [](S& s) { s.host.set(" "); }},
+      {"flag", ModelProperty::suppressInkLowAlerts, [](S& s) { s.suppressInkLowAlerts.set(false); },
        [](S& s) { s.suppressInkLowAlerts.set(true); }},
       {"optionalDate", ModelProperty::initialSetupDate,
        [](S& s) { s.initialSetupDate.set(std::nullopt); },
@@ -367,13 +371,14 @@ std::vector<EqualityCase> equalityCases() {
       {"optionalText", ModelProperty::studioSyncStatus,
        [](S& s) { s.studioSyncStatus.set(std::nullopt); },
        [](S& s) { s.studioSyncStatus.set(std::string()); }},
-      {"task", ModelProperty::listenTask,
-       [](S& s) { s.listenTask.set(std::nullopt); },
+      {"task", ModelProperty::listenTask, [](S& s) { s.listenTask.set(std::nullopt); },
        [](S& s) { s.listenTask.set(ModelTaskID{1}); }},
   };
 }
 
-void PrintTo(const EqualityCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EqualityCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ObservationRule : public testing::TestWithParam<EqualityCase> {};
 

@@ -197,12 +197,13 @@ class ChangeRecorder : public ModelChangeListener {
 class ModelHarness {
  public:
   ModelHarness()
-      : store(std::make_unique<SettingsStore>(defaults, secrets, StorageLocations::below(folder.path()))),
+      : store(std::make_unique<SettingsStore>(defaults, secrets,
+                                              StorageLocations::below(folder.path()))),
         notifications(backend) {}
 
   TintwellViewModel& makeModel() {
-    model = std::make_unique<TintwellViewModel>(
-        *store, notifications, ModelEnvironment{queue, clock, sessions, worker});
+    model = std::make_unique<TintwellViewModel>(*store, notifications,
+                                                ModelEnvironment{queue, clock, sessions, worker});
     return *model;
   }
   // Notifications reach the backend only once the model has learned they are allowed.

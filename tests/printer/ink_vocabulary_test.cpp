@@ -52,12 +52,18 @@ struct Ink {
 
 const std::vector<Ink>& inks() {
   static const std::vector<Ink> rows = {
-      {"UC", InkFamily::uv, "Cyan", 0, PricedInk{Key::uvC, InkCostKey::uvC, "UV-C", "C", 125, 19.99, {0}, {1, 1}}},
-      {"UM", InkFamily::uv, "Magenta", 1, PricedInk{Key::uvM, InkCostKey::uvM, "UV-M", "M", 125, 19.99, {1}, {1, 2}}},
-      {"UY", InkFamily::uv, "Yellow", 2, PricedInk{Key::uvY, InkCostKey::uvY, "UV-Y", "Y", 125, 19.99, {2}, {1, 3}}},
-      {"UK", InkFamily::uv, "Black", 3, PricedInk{Key::uvK, InkCostKey::uvK, "UV-K", "K", 125, 19.99, {3}, {1, 4}}},
-      {"UV", InkFamily::uv, "Varnish", 5, PricedInk{Key::uvV, InkCostKey::uvV, "UV-V", "V", 125, 22.99, {4}, {1, 5}}},
-      {"UW", InkFamily::uv, "White", 4, PricedInk{Key::uvW, InkCostKey::uvW, "UV-W", "W", 125, 19.99, {5}, {1, 6}}},
+      {"UC", InkFamily::uv, "Cyan", 0,
+       PricedInk{Key::uvC, InkCostKey::uvC, "UV-C", "C", 125, 19.99, {0}, {1, 1}}},
+      {"UM", InkFamily::uv, "Magenta", 1,
+       PricedInk{Key::uvM, InkCostKey::uvM, "UV-M", "M", 125, 19.99, {1}, {1, 2}}},
+      {"UY", InkFamily::uv, "Yellow", 2,
+       PricedInk{Key::uvY, InkCostKey::uvY, "UV-Y", "Y", 125, 19.99, {2}, {1, 3}}},
+      {"UK", InkFamily::uv, "Black", 3,
+       PricedInk{Key::uvK, InkCostKey::uvK, "UV-K", "K", 125, 19.99, {3}, {1, 4}}},
+      {"UV", InkFamily::uv, "Varnish", 5,
+       PricedInk{Key::uvV, InkCostKey::uvV, "UV-V", "V", 125, 22.99, {4}, {1, 5}}},
+      {"UW", InkFamily::uv, "White", 4,
+       PricedInk{Key::uvW, InkCostKey::uvW, "UV-W", "W", 125, 19.99, {5}, {1, 6}}},
       {"UH", InkFamily::specialtyUV, "Fluorescent Yellow", 0,
        PricedInk{Key::uvFY, InkCostKey::uvFY, "UV-FY", "FY", 125, 28.99, {6}, {2, 1}}},
       {"UR", InkFamily::specialtyUV, "Fluorescent Red", 1,
@@ -199,8 +205,10 @@ TEST(InkVocabulary, WhiteInkByNameAndFamily) {
     std::vector<InkFamily> whiteIn;
   };
   const std::vector<Case> cases = {
-      {"Rigid White", {InkFamily::uv, InkFamily::specialtyUV, InkFamily::dtFabric, InkFamily::unknown}},
-      {"Flexible White", {InkFamily::uv, InkFamily::specialtyUV, InkFamily::dtFabric, InkFamily::unknown}},
+      {"Rigid White",
+       {InkFamily::uv, InkFamily::specialtyUV, InkFamily::dtFabric, InkFamily::unknown}},
+      {"Flexible White",
+       {InkFamily::uv, InkFamily::specialtyUV, InkFamily::dtFabric, InkFamily::unknown}},
       {"White", {InkFamily::dtFabric}},
       {"Cyan", {}},
       {"Magenta", {}},

@@ -62,7 +62,8 @@ TEST(JobEvent, TakesTheJobNameForTheTaskID) {
 
 TEST(JobEvent, JSONRoundTripsInBothDateCodings) {
   for (const auto coding : {DateCoding::secondsSince2001, DateCoding::secondsSince1970}) {
-    for (const JobEvent& e : {event("T1 \u00B7 x", "T1"), event("Mug", std::nullopt, EventKind::alert)}) {
+    for (const JobEvent& e :
+         {event("T1 \u00B7 x", "T1"), event("Mug", std::nullopt, EventKind::alert)}) {
       const JSONValue json = JSONValue::parse(e.toJSON(coding).jsonText());
       EXPECT_EQ(JobEvent::fromJSON(json, coding), e);
     }
@@ -90,12 +91,14 @@ TEST(JobEvent, DecodingTheKind) {
   EXPECT_EQ(decode("x", "").date, *instantFromUnixSeconds(978307210));
   EXPECT_THROW(decode("x", R"(, "kind": "other")"), JSONDecodingError);
   EXPECT_THROW(decode("x", R"(, "taskID": 5)"), JSONDecodingError);
-  for (const char* bad : {R"({"date": 1, "title": "t", "detail": "d"})",
-                          R"({"id": "not-a-uuid", "date": 1, "title": "t", "detail": "d"})",
-                          R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "title": "t", "detail": "d"})",
-                          R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "date": 1, "detail": "d"})",
-                          R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "date": 1, "title": "t"})"}) {
-    EXPECT_THROW(JobEvent::fromJSON(JSONValue::parse(bad), DateCoding::secondsSince2001), JSONDecodingError)
+  for (const char* bad :
+       {R"({"date": 1, "title": "t", "detail": "d"})",
+        R"({"id": "not-a-uuid", "date": 1, "title": "t", "detail": "d"})",
+        R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "title": "t", "detail": "d"})",
+        R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "date": 1, "detail": "d"})",
+        R"({"id": "E621E1F8-C36C-495A-93FC-0C247A3E6E5F", "date": 1, "title": "t"})"}) {
+    EXPECT_THROW(JobEvent::fromJSON(JSONValue::parse(bad), DateCoding::secondsSince2001),
+                 JSONDecodingError)
         << bad;
   }
 }

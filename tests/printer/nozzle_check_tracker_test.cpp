@@ -11,7 +11,9 @@ using namespace std::chrono_literals;
 
 const Instant t = *instantFromUnixSeconds(1'700'000'000);
 
-UUID fixedID() { return *UUID::fromString("00000000-0000-4000-8000-000000000001"); }
+UUID fixedID() {
+  return *UUID::fromString("00000000-0000-4000-8000-000000000001");
+}
 
 struct Step {
   std::string action;
@@ -81,7 +83,8 @@ TEST(NozzleCheckTracker, ThirtySecondsJoinAPassToTheCheck) {
       {50s, "Nozzle check started | Pass 2", true},  // before the last finish counts as within
   };
   for (const auto& c : cases) {
-    const Trace r = run({{"start", 0s}, {"finish", 60s}, {"start", c.nextStart}, {"finish", c.nextStart + 10s}});
+    const Trace r = run(
+        {{"start", 0s}, {"finish", 60s}, {"start", c.nextStart}, {"finish", c.nextStart + 10s}});
     EXPECT_EQ(r.events[2], c.detail);
     EXPECT_EQ(r.records[1].taskID == r.records[0].taskID, c.sameCheck);
   }
@@ -95,7 +98,8 @@ TEST(NozzleCheckTracker, OutOfOrderActions) {
   EXPECT_TRUE(idle.events.empty());
   EXPECT_EQ(idle.tracker, NozzleCheckTracker());
   const Trace paused = run({{"start", 0s}, {"pause", 5s}, {"resume", 9s}});
-  EXPECT_EQ(paused.events, (std::vector<std::string>{"Nozzle check started | Pass 1", "Nozzle check paused | Pass 1",
+  EXPECT_EQ(paused.events, (std::vector<std::string>{"Nozzle check started | Pass 1",
+                                                     "Nozzle check paused | Pass 1",
                                                      "Nozzle check resumed | Pass 1"}));
   // A start during a pass begins a new check.
   const Trace restarted = run({{"start", 0s}, {"start", 10s}, {"finish", 20s}});
@@ -113,7 +117,8 @@ TEST(NozzleCheckTracker, OutOfOrderActions) {
 }
 
 TEST(NozzleCheckTracker, CancelClosesTheCheck) {
-  const Trace r = run({{"start", 0s}, {"finish", 30s}, {"start", 40s}, {"cancel", 50s}, {"start", 55s}});
+  const Trace r =
+      run({{"start", 0s}, {"finish", 30s}, {"start", 40s}, {"cancel", 50s}, {"start", 55s}});
   EXPECT_EQ(r.events[3], "Nozzle check cancelled | Nozzle check");
   EXPECT_EQ(r.events[4], "Nozzle check started | Pass 1");
   ASSERT_EQ(r.records.size(), 2u);

@@ -55,16 +55,17 @@ TEST(PrinterSnapshot, DeviceStates) {
     PrinterActivity activity;
   };
   const std::vector<Case> cases = {
-      {"Initial", PrinterActivity::initializing}, {"Idle", PrinterActivity::idle},
-      {"Motion", PrinterActivity::idle},          {"Clean", PrinterActivity::cleaning},
+      {"Initial", PrinterActivity::initializing},  {"Idle", PrinterActivity::idle},
+      {"Motion", PrinterActivity::idle},           {"Clean", PrinterActivity::cleaning},
       {"Calibration", PrinterActivity::measuring}, {"WorkReady", PrinterActivity::ready},
-      {"WorkPlay", PrinterActivity::processing},  {"KnifeCut", PrinterActivity::processing},
-      {"WorkRollPause", PrinterActivity::paused}, {"LowPower", PrinterActivity::sleeping},
-      {"Upgrade", PrinterActivity::updating},     {"Network", PrinterActivity::wifiSetup},
-      {"Error", PrinterActivity::error},          {"idle", PrinterActivity::unknown},
-      {"WorkPlaying", PrinterActivity::unknown},  {"", PrinterActivity::unknown},
+      {"WorkPlay", PrinterActivity::processing},   {"KnifeCut", PrinterActivity::processing},
+      {"WorkRollPause", PrinterActivity::paused},  {"LowPower", PrinterActivity::sleeping},
+      {"Upgrade", PrinterActivity::updating},      {"Network", PrinterActivity::wifiSetup},
+      {"Error", PrinterActivity::error},           {"idle", PrinterActivity::unknown},
+      {"WorkPlaying", PrinterActivity::unknown},   {"", PrinterActivity::unknown},
   };
-  for (const auto& c : cases) EXPECT_EQ(printerActivityFromDeviceState(c.state), c.activity) << c.state;
+  for (const auto& c : cases)
+    EXPECT_EQ(printerActivityFromDeviceState(c.state), c.activity) << c.state;
 }
 
 TEST(PrinterSnapshot, Edition) {
@@ -78,19 +79,37 @@ TEST(PrinterSnapshot, Edition) {
       {"no cartridge, two heads", {}, 2, InkFamily::specialtyUV},
       {"no cartridge, one head", {}, 1, InkFamily::uv},
       {"nothing", {}, 0, InkFamily::unknown},
-      {"only absent cartridges", {cartridge(1, 1, "Cyan", InkFamily::dtFabric, false)}, 0, InkFamily::unknown},
-      {"a DT cartridge beats two heads", {cartridge(1, 1, "Cyan", InkFamily::dtFabric)}, 2, InkFamily::dtFabric},
-      {"two heads beat UV cartridges", {cartridge(1, 1, "Cyan", InkFamily::uv)}, 2, InkFamily::specialtyUV},
-      {"a specialty cartridge, one head", {cartridge(2, 1, "Rigid White", InkFamily::specialtyUV)}, 1,
+      {"only absent cartridges",
+       {cartridge(1, 1, "Cyan", InkFamily::dtFabric, false)},
+       0,
+       InkFamily::unknown},
+      {"a DT cartridge beats two heads",
+       {cartridge(1, 1, "Cyan", InkFamily::dtFabric)},
+       2,
+       InkFamily::dtFabric},
+      {"two heads beat UV cartridges",
+       {cartridge(1, 1, "Cyan", InkFamily::uv)},
+       2,
+       InkFamily::specialtyUV},
+      {"a specialty cartridge, one head",
+       {cartridge(2, 1, "Rigid White", InkFamily::specialtyUV)},
+       1,
        InkFamily::specialtyUV},
       {"UV cartridges only", {cartridge(1, 1, "Cyan", InkFamily::uv)}, 0, InkFamily::uv},
-      {"one head, unknown cartridge", {cartridge(1, 1, "UV Z", InkFamily::unknown)}, 1, InkFamily::uv},
-      {"unknown cartridge, no head", {cartridge(1, 1, "UV Z", InkFamily::unknown)}, 0, InkFamily::unknown},
+      {"one head, unknown cartridge",
+       {cartridge(1, 1, "UV Z", InkFamily::unknown)},
+       1,
+       InkFamily::uv},
+      {"unknown cartridge, no head",
+       {cartridge(1, 1, "UV Z", InkFamily::unknown)},
+       0,
+       InkFamily::unknown},
   };
   for (const auto& c : cases) {
     PrinterSnapshot snapshot;
     snapshot.cartridges = c.cartridges;
-    for (std::size_t i = 0; i < c.heads; ++i) snapshot.heads.push_back({static_cast<int>(i + 1), 30, {}});
+    for (std::size_t i = 0; i < c.heads; ++i)
+      snapshot.heads.push_back({static_cast<int>(i + 1), 30, {}});
     EXPECT_EQ(snapshot.edition(), c.edition) << c.what;
   }
 }
@@ -98,20 +117,22 @@ TEST(PrinterSnapshot, Edition) {
 TEST(PrinterSnapshot, CartridgesOfAFamilyInDisplayOrder) {
   PrinterSnapshot snapshot;
   snapshot.cartridges = {
-      cartridge(1, 1, "Varnish", InkFamily::uv),  cartridge(1, 2, "White", InkFamily::uv),
-      cartridge(1, 3, "Odd", InkFamily::uv),      cartridge(2, 1, "Cyan", InkFamily::uv),
-      cartridge(1, 4, "Another", InkFamily::uv),  cartridge(1, 5, "Cyan", InkFamily::dtFabric),
+      cartridge(1, 1, "Varnish", InkFamily::uv), cartridge(1, 2, "White", InkFamily::uv),
+      cartridge(1, 3, "Odd", InkFamily::uv),     cartridge(2, 1, "Cyan", InkFamily::uv),
+      cartridge(1, 4, "Another", InkFamily::uv), cartridge(1, 5, "Cyan", InkFamily::dtFabric),
       cartridge(2, 2, "Cyan", InkFamily::uv),
   };
   EXPECT_EQ(names(snapshot.cartridgesIn(InkFamily::uv)),
             (std::vector<std::string>{"Cyan@2-1", "Cyan@2-2", "White@1-2", "Varnish@1-1", "Odd@1-3",
                                       "Another@1-4"}));
-  EXPECT_EQ(names(snapshot.cartridgesIn(InkFamily::dtFabric)), (std::vector<std::string>{"Cyan@1-5"}));
+  EXPECT_EQ(names(snapshot.cartridgesIn(InkFamily::dtFabric)),
+            (std::vector<std::string>{"Cyan@1-5"}));
 
   snapshot.cartridges = {cartridge(2, 1, "UV Z", InkFamily::unknown, true, "ABCDEFGH"),
                          cartridge(1, 2, "UV Q", InkFamily::unknown, true, "ABCDEFG"),
                          cartridge(1, 1, "UV X", InkFamily::unknown, false, "\u00C9BCDEFGH")};
-  EXPECT_EQ(names(snapshot.unrecognizedCartridges()), (std::vector<std::string>{"UV X@1-1", "UV Z@2-1"}));
+  EXPECT_EQ(names(snapshot.unrecognizedCartridges()),
+            (std::vector<std::string>{"UV X@1-1", "UV Z@2-1"}));
 }
 
 TEST(PrinterSnapshot, IdentitiesAndWhiteInk) {
@@ -121,16 +142,20 @@ TEST(PrinterSnapshot, IdentitiesAndWhiteInk) {
   EXPECT_TRUE(cartridge(1, 1, "Rigid White", InkFamily::unknown).isWhiteInk());
   EXPECT_TRUE(cartridge(1, 1, "Flexible White", InkFamily::specialtyUV).isWhiteInk());
   EXPECT_FALSE(cartridge(1, 1, "rigid white", InkFamily::specialtyUV).isWhiteInk());
-  EXPECT_EQ((PrinterAlarm{"5027", "", "Waste ink cartridge full"}).id(), "5027|Waste ink cartridge full");
+  EXPECT_EQ((PrinterAlarm{"5027", "", "Waste ink cartridge full"}).id(),
+            "5027|Waste ink cartridge full");
 }
 
 TEST(PrinterSnapshot, AlarmJSON) {
   const PrinterAlarm alarm{"5027", "warn", "Waste ink cartridge full"};
-  EXPECT_EQ(alarm.toJSON().jsonText(), R"({"code":"5027","level":"warn","message":"Waste ink cartridge full"})");
+  EXPECT_EQ(alarm.toJSON().jsonText(),
+            R"({"code":"5027","level":"warn","message":"Waste ink cartridge full"})");
   EXPECT_EQ(PrinterAlarm::fromJSON(JSONValue::parse(alarm.toJSON().jsonText())), alarm);
-  EXPECT_THROW(PrinterAlarm::fromJSON(JSONValue::parse(R"({"code": "1", "level": ""})")), JSONDecodingError);
-  EXPECT_THROW(PrinterAlarm::fromJSON(JSONValue::parse(R"({"code": 1, "level": "", "message": ""})")),
+  EXPECT_THROW(PrinterAlarm::fromJSON(JSONValue::parse(R"({"code": "1", "level": ""})")),
                JSONDecodingError);
+  EXPECT_THROW(
+      PrinterAlarm::fromJSON(JSONValue::parse(R"({"code": 1, "level": "", "message": ""})")),
+      JSONDecodingError);
 }
 
 }  // namespace

@@ -286,14 +286,12 @@ TEST(PrinterStateMachineCartridges, OrderedByRoadThenSlotNumerically) {
 }
 
 TEST(PrinterStateMachineCartridges, OnlyAResponseWithAListReplacesTheCartridges) {
-  const std::string poll =
-      R"({"inkRoad1":[{"serial":"ABCDEFUC","remain_ml":100,"full_ml":125}],)"
-      R"("inkRoad2":[{"name":"FW"},{}]})";
+  const std::string poll = R"({"inkRoad1":[{"serial":"ABCDEFUC","remain_ml":100,"full_ml":125}],)"
+                           R"("inkRoad2":[{"name":"FW"},{}]})";
   // Without a list there is nothing to rebuild from: the cartridges stay as they were, and the
   // response still counts as an answer.
-  for (const char* response :
-       {"{}", R"({"inkRoad1":{},"inkRoad2":null})", R"({"inkRoad1":"6","other":[{}]})", "[]",
-        R"("inkRoad1")", "null"}) {
+  for (const char* response : {"{}", R"({"inkRoad1":{},"inkRoad2":null})",
+                               R"({"inkRoad1":"6","other":[{}]})", "[]", R"("inkRoad1")", "null"}) {
     SCOPED_TRACE(response);
     PrinterStateMachine machine = loggedInMachine();
     machine.applyInkTanks(json(poll), true, at(1));

@@ -1,5 +1,7 @@
 // Routing of pushed reports and notifications, and the job process events, without a link.
 
+#include "printer/push_router.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "printer/push_router.hpp"
 #include "state_machine_test_support.hpp"
 
 namespace tintwell {
@@ -30,8 +31,7 @@ class Recorder final : public PushEffects {
     snapshots.push_back(machine_.snapshot());
   }
   void yieldJobEvent(JobEvent event) override {
-    lines.push_back("event " + event.title + "|" + event.detail + "|" +
-                    event.taskID.value_or("-"));
+    lines.push_back("event " + event.title + "|" + event.detail + "|" + event.taskID.value_or("-"));
     events.push_back(std::move(event));
   }
   void yieldCompletedJobs(std::vector<CompletedJobRecord> list) override {
@@ -67,8 +67,9 @@ class PushRouterTest : public ::testing::Test {
  protected:
   void push(std::string_view text) { router().handlePush(json(text)); }
   void process(std::string_view taskID, std::string_view action) {
-    push(R"({"method":"NOTIFY","data":[{"name":"/v1/platform/device/process","content":{"taskId":)" +
-         std::string(taskID) + R"(,"action":")" + std::string(action) + R"("}}]})");
+    push(
+        R"({"method":"NOTIFY","data":[{"name":"/v1/platform/device/process","content":{"taskId":)" +
+        std::string(taskID) + R"(,"action":")" + std::string(action) + R"("}}]})");
   }
   PushRouter router() { return PushRouter(machine, jobs, recorder, ids); }
   Trace trace() const { return recorder.lines; }
@@ -83,12 +84,21 @@ class PushRouterTest : public ::testing::Test {
 
 TEST_F(PushRouterTest, MessagesWithoutAKnownMethodAndDataOfTheRightKindYieldNothing) {
   for (const char* text : {
-           R"([])", R"("REPORT")", R"(null)", R"({})", R"({"data":{}})",
-           R"({"method":1,"data":{}})", R"({"method":"report","data":{}})",
-           R"({"method":"NOTIFY ","data":[]})", R"({"method":"PUSH","data":[]})",
-           R"({"method":"REPORT"})", R"({"method":"REPORT","data":[]})",
-           R"({"method":"REPORT","data":"{}"})", R"({"method":"NOTIFY"})",
-           R"({"method":"NOTIFY","data":{}})", R"({"method":"NOTIFY-RECORD","data":null})",
+           R"([])",
+           R"("REPORT")",
+           R"(null)",
+           R"({})",
+           R"({"data":{}})",
+           R"({"method":1,"data":{}})",
+           R"({"method":"report","data":{}})",
+           R"({"method":"NOTIFY ","data":[]})",
+           R"({"method":"PUSH","data":[]})",
+           R"({"method":"REPORT"})",
+           R"({"method":"REPORT","data":[]})",
+           R"({"method":"REPORT","data":"{}"})",
+           R"({"method":"NOTIFY"})",
+           R"({"method":"NOTIFY","data":{}})",
+           R"({"method":"NOTIFY-RECORD","data":null})",
            R"({"type":"response","method":"REPORT"})",
        }) {
     push(text);
@@ -158,7 +168,8 @@ const ReportCase reportCases[] = {
      R"({"route":0,"tank_id":2,"remain_ml":50,"full_ml":100,"serial":"ABCDEFUCXX"})",
      [](PrinterStateMachine& m, Instant t) {
        m.applyInkTankStatus(
-           0, 2, json(R"({"route":0,"tank_id":2,"remain_ml":50,"full_ml":100,"serial":"ABCDEFUCXX"})"),
+           0, 2,
+           json(R"({"route":0,"tank_id":2,"remain_ml":50,"full_ml":100,"serial":"ABCDEFUCXX"})"),
            t);
      }},
     {"/v1/project/peripheral/ink_tank_status", R"({"route":0,"remain_ml":50})", nullptr},
@@ -175,9 +186,11 @@ const ReportCase reportCases[] = {
      [](PrinterStateMachine& m, Instant t) {
        m.applyTempHumidity(json(R"({"temperature":21.34,"humidity":40})"), t);
      }},
-    {"/v1/project/device/info", R"({"moisturizing":[{"remain_ml":5,"full_ml":10}],"temperature":20})",
+    {"/v1/project/device/info",
+     R"({"moisturizing":[{"remain_ml":5,"full_ml":10}],"temperature":20})",
      [](PrinterStateMachine& m, Instant t) {
-       const JSONValue v = json(R"({"moisturizing":[{"remain_ml":5,"full_ml":10}],"temperature":20})");
+       const JSONValue v =
+           json(R"({"moisturizing":[{"remain_ml":5,"full_ml":10}],"temperature":20})");
        m.applyFluidTanks(v, false, t);
        m.applyTempHumidity(v, t);
      }},
@@ -255,14 +268,19 @@ TEST_F(PushRouterTest, HostileReportValuesChangeNothing) {
          std::string(value) + "}}");
   }
   for (const char* value : {
-           R"({"index":9223372036854775807,"remain_ml":1})", R"({"index":-1})",
-           R"({"index":32})", R"({"index":1e308})", R"({"index":"0"})", R"({"index":true})",
+           R"({"index":9223372036854775807,"remain_ml":1})",
+           R"({"index":-1})",
+           R"({"index":32})",
+           R"({"index":1e308})",
+           R"({"index":"0"})",
+           R"({"index":true})",
        }) {
     push(R"({"method":"REPORT","data":{"/v1/project/peripheral/moisture_tank_status":)" +
          std::string(value) + "}}");
   }
   for (const char* value : {
-           R"({"airPurifierRunTime":1e300})", R"({"airPurifierRunTime":"60"})",
+           R"({"airPurifierRunTime":1e300})",
+           R"({"airPurifierRunTime":"60"})",
            R"({"airPurifierRunTime":-1.5})",
        }) {
     push(R"({"method":"REPORT","data":{"/v1/project/peripheral/air_purifier_run_time":)" +
@@ -281,9 +299,9 @@ TEST_F(PushRouterTest, TwoTaskUpdatesInOneNotifyGiveTheirOwnSnapshotsAndTheFinal
        R"("status":"FAILED","processingTime":30}},)"
        R"({"name":"/v1/project/task/printing-task-update","info":{"id":"T2","name":"Cup",)"
        R"("status":"FAILED"}}]})");
-  EXPECT_EQ(trace(), (Trace{"event Job failed|Mug|T1", "records T1 FAILED", "snapshot",
-                            "event Job failed|Cup|T2", "records T2 FAILED", "snapshot",
-                            "snapshot"}));
+  EXPECT_EQ(trace(),
+            (Trace{"event Job failed|Mug|T1", "records T1 FAILED", "snapshot",
+                   "event Job failed|Cup|T2", "records T2 FAILED", "snapshot", "snapshot"}));
 }
 
 TEST_F(PushRouterTest, ATaskUpdateThatGoesOnYieldsItsSnapshotAlone) {
@@ -306,9 +324,10 @@ TEST_F(PushRouterTest, ACleaningStartNamesTheRunningNozzleCheckPassAndDropsAPend
   push(cleanStart);
   process(R"("taskNoQueue")", "start");
   push(cleanStart);
-  EXPECT_EQ(trace(), (Trace{"cancel pause", "snapshot", "event Nozzle check started|Pass 1|-",
-                            "snapshot", "event Nozzle check cleaning|Print head cleaning \u00B7 Pass 1|-",
-                            "cancel pause", "snapshot"}));
+  EXPECT_EQ(trace(),
+            (Trace{"cancel pause", "snapshot", "event Nozzle check started|Pass 1|-", "snapshot",
+                   "event Nozzle check cleaning|Print head cleaning \u00B7 Pass 1|-",
+                   "cancel pause", "snapshot"}));
   EXPECT_TRUE(jobs.nozzleChecks.isRunning);
 }
 
@@ -319,15 +338,15 @@ TEST_F(PushRouterTest, ProcessTaskIdsAreTextsOrIntegersAndTheNozzleCheckIdInAnyC
 
   process("42", "start");
   EXPECT_EQ(machine.active().id, "42");
-  process("4.5", "start");   // neither text nor integer: an empty task id
+  process("4.5", "start");  // neither text nor integer: an empty task id
   process("true", "start");
   process("1e300", "start");
   EXPECT_EQ(machine.active().id, "42");
-  EXPECT_EQ(trace(), (Trace{"event Nozzle check started|Pass 1|-", "snapshot", "cancel pause",
-                            "event Job started|42|42", "snapshot", "cancel pause",
-                            "event Job started||-", "snapshot", "cancel pause",
-                            "event Job started||-", "snapshot", "cancel pause",
-                            "event Job started||-", "snapshot"}));
+  EXPECT_EQ(trace(),
+            (Trace{"event Nozzle check started|Pass 1|-", "snapshot", "cancel pause",
+                   "event Job started|42|42", "snapshot", "cancel pause", "event Job started||-",
+                   "snapshot", "cancel pause", "event Job started||-", "snapshot", "cancel pause",
+                   "event Job started||-", "snapshot"}));
 }
 
 TEST_F(PushRouterTest, AProcessStepWithoutContentOrActionDoesNothing) {
@@ -348,9 +367,9 @@ TEST_F(PushRouterTest, AJobFromStartToFinish) {
   recorder.clock = at(100);
   process(R"("T7")", "start");
   process(R"("T7")", "finish");
-  EXPECT_EQ(trace(), (Trace{"cancel pause", "event Job started|Mug|T7", "snapshot", "cancel pause",
-                            "event Job finished|Mug \u00B7 1m 35s|T7", "records T7 FINISHED",
-                            "snapshot"}));
+  EXPECT_EQ(trace(),
+            (Trace{"cancel pause", "event Job started|Mug|T7", "snapshot", "cancel pause",
+                   "event Job finished|Mug \u00B7 1m 35s|T7", "records T7 FINISHED", "snapshot"}));
 
   const auto events = recorder.events;
   ASSERT_EQ(events.size(), 2u);
@@ -364,16 +383,15 @@ TEST_F(PushRouterTest, AJobFromStartToFinish) {
   expected.status = "FINISHED";
   expected.finishTime = at(100);
   expected.processingTime = 95;
-  EXPECT_EQ(recorder.records.at(0),
-            std::vector<CompletedJobRecord>{expected});
+  EXPECT_EQ(recorder.records.at(0), std::vector<CompletedJobRecord>{expected});
 }
 
 TEST_F(PushRouterTest, ACancelledJobOfUnknownNameWithoutElapsedTime) {
   process(R"("T9")", "cancel");
   process(R"("T8")", "finish");
-  EXPECT_EQ(trace(), (Trace{"cancel pause", "event Job cancelled|T9|T9", "records T9 CANCELLED",
-                            "snapshot", "cancel pause", "event Job finished|T8|T8",
-                            "records T8 FINISHED", "snapshot"}));
+  EXPECT_EQ(trace(),
+            (Trace{"cancel pause", "event Job cancelled|T9|T9", "records T9 CANCELLED", "snapshot",
+                   "cancel pause", "event Job finished|T8|T8", "records T8 FINISHED", "snapshot"}));
   const auto records = recorder.records;
   EXPECT_EQ(records.at(0).at(0).processingTime, std::nullopt);
   EXPECT_EQ(records.at(0).at(0).inkUsedUl, std::vector<double>(12, 0.0));

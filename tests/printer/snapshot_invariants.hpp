@@ -52,7 +52,8 @@ inline std::vector<std::string> snapshotInvariantViolations(const PrinterStateMa
     if (i > 0) require(s.heads[i - 1].road < s.heads[i].road, at + ": ordered by road");
   }
   for (const auto& entry : machine.fluidStore()) require(inRange(entry.first), "fluid store key");
-  for (const auto& entry : machine.headTemps()) require(inRange(entry.first), "head temperature key");
+  for (const auto& entry : machine.headTemps())
+    require(inRange(entry.first), "head temperature key");
   for (const auto& entry : machine.headStates()) require(inRange(entry.first), "head state key");
   require(validPercent(s.jobProgress), "job progress in 0...100");
   require(!s.jobTimeRemaining || *s.jobTimeRemaining >= 0, "job time remaining not negative");

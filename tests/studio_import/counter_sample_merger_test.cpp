@@ -44,9 +44,9 @@ TEST(CounterSampleMerger, MatchesMergingEachSampleOnItsOwn) {
       } else {
         clock += static_cast<std::int64_t>(random() % 4000);
       }
-      MaintenanceCounterSample s =
-          sample(clock, static_cast<std::int64_t>(random() % 3), static_cast<std::int64_t>(random() % 2),
-                 random() % 2 ? std::optional<double>(static_cast<double>(random() % 100)) : std::nullopt);
+      MaintenanceCounterSample s = sample(
+          clock, static_cast<std::int64_t>(random() % 3), static_cast<std::int64_t>(random() % 2),
+          random() % 2 ? std::optional<double>(static_cast<double>(random() % 100)) : std::nullopt);
       if (random() % 50 == 0) s.head1DeepCleanCount = s.head2DeepCleanCount = INT64_MAX;
       if (random() % 7 == 0) s.date += Microseconds(static_cast<std::int64_t>(random() % 3));
       mergeCounterSamples({s}, expected);
@@ -59,10 +59,10 @@ TEST(CounterSampleMerger, MatchesMergingEachSampleOnItsOwn) {
 TEST(CounterSampleMerger, TheRules) {
   CounterSampleMerger merger;
   merger.merge(sample(0, 1, 0));
-  merger.merge(sample(600, 1, 0, 80.5));   // same sums within 30 min: takes the ink figure
-  merger.merge(sample(1000, 2, 0));        // changed: appended
-  merger.merge(sample(997, 3, 0));         // within 5 s of the one at 1000: replaces it
-  merger.merge(sample(2797, 3, 0));        // exactly 30 min after: appended
+  merger.merge(sample(600, 1, 0, 80.5));  // same sums within 30 min: takes the ink figure
+  merger.merge(sample(1000, 2, 0));       // changed: appended
+  merger.merge(sample(997, 3, 0));        // within 5 s of the one at 1000: replaces it
+  merger.merge(sample(2797, 3, 0));       // exactly 30 min after: appended
   EXPECT_EQ(std::move(merger).finish(),
             (std::vector{sample(0, 1, 0, 80.5), sample(997, 3, 0), sample(2797, 3, 0)}));
 }

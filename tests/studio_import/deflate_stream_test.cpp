@@ -1,3 +1,5 @@
+#include "studio_import/deflate_stream.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "archive_builder.hpp"
-#include "studio_import/deflate_stream.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
 namespace tintwell {

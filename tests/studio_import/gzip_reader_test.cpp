@@ -1,3 +1,5 @@
+#include "studio_import/gzip_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "archive_builder.hpp"
-#include "studio_import/gzip_reader.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
@@ -17,8 +18,8 @@ namespace {
 
 using test_support::append;
 using test_support::Bytes;
-using test_support::gzipMember;
 using test_support::GzipHeaderFields;
+using test_support::gzipMember;
 
 // "text:" and the text, "none", or the error's text, as gunzip gives it.
 std::string wholeOutcome(const Bytes& file, std::uint64_t cap) {

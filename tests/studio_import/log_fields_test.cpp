@@ -11,10 +11,16 @@ namespace tintwell {
 namespace {
 
 TEST(LogFields, IntegersReadAsTheSharedIntegerField) {
-  const std::vector<std::string> texts = {
-      "pdFileNum: 12", "pdFileNum:12", "pdFileNum: -3", "pdFileNum: 12345678901234567890",
-      "pdFileNum: 9223372036854775807", "pdFileNum: -9223372036854775808",
-      "totalPdFileNum: 4 pdFileNum: 5", "pdFileNum: 'x'", "pdFileNum: +4", ""};
+  const std::vector<std::string> texts = {"pdFileNum: 12",
+                                          "pdFileNum:12",
+                                          "pdFileNum: -3",
+                                          "pdFileNum: 12345678901234567890",
+                                          "pdFileNum: 9223372036854775807",
+                                          "pdFileNum: -9223372036854775808",
+                                          "totalPdFileNum: 4 pdFileNum: 5",
+                                          "pdFileNum: 'x'",
+                                          "pdFileNum: +4",
+                                          ""};
   for (const std::string& text : texts) {
     // A key with a table pattern and one without read alike.
     EXPECT_EQ(LogFields::integer("pdFileNum", text), intField("pdFileNum", text)) << text;

@@ -60,8 +60,7 @@ TEST(LogObjectScanner, JobObjectsAreTopLevelObjectsWithAnID) {
   EXPECT_EQ(jobObjects("[{id: '1', sub: {id: '2'}}, {name: 'x'}, {id: \"3\"}]"),
             (Views{"{id: '1', sub: {id: '2'}}", "{id: \"3\"}"}));
   // An unclosed brace is passed over; the objects after it are still found.
-  EXPECT_EQ(jobObjects("{broken {id: '1'} {taskid: '2'}"),
-            (Views{"{id: '1'}", "{taskid: '2'}"}));
+  EXPECT_EQ(jobObjects("{broken {id: '1'} {taskid: '2'}"), (Views{"{id: '1'}", "{taskid: '2'}"}));
   // A quote that never closes hides nothing from a scan that starts after it.
   EXPECT_EQ(jobObjects("{a: 'x {id: '1'}"), (Views{"{id: '1'}"}));
 }
@@ -85,7 +84,8 @@ Views literalJobObjects(std::string_view text) {
 
 TEST(LogObjectScanner, JobObjectsMatchTheLiteralReadingOnRandomText) {
   std::mt19937 random(20240501);
-  const std::string_view pieces[] = {"{", "}", "'", "\"", "\\", "id: '", "id: \"", "a", " ", "{id: '7'}"};
+  const std::string_view pieces[] = {"{",     "}",      "'", "\"", "\\",
+                                     "id: '", "id: \"", "a", " ",  "{id: '7'}"};
   for (int round = 0; round < 4000; ++round) {
     std::string text;
     const int length = static_cast<int>(random() % 40);

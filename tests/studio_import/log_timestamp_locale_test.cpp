@@ -1,11 +1,10 @@
-#include "studio_import/log_timestamp.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "base/local_date.hpp"
+#include "studio_import/log_timestamp.hpp"
 #include "support/local_settings.hpp"
 
 namespace tintwell {
@@ -15,7 +14,9 @@ Instant local(int y, int mo, int d, int h, int mi, int s, int us = 0) {
   return *instantFromLocal({y, mo, d}, h, mi, s, us);
 }
 
-std::string twoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string twoDigits(int v) {
+  return (v < 10 ? "0" : "") + std::to_string(v);
+}
 
 TEST(LogTimestamp, ReadsTheBracketedLocalTime) {
   struct Case {
@@ -70,7 +71,8 @@ TEST(LogTimestamp, ClockChanges) {
 // changes of the year and on ordinary days.
 TEST(LogTimestamp, ReaderMatchesTheLineByLineReading) {
   LogTimestampReader reader;
-  for (const auto& [month, day] : {std::pair{3, 30}, {3, 31}, {4, 1}, {10, 26}, {10, 27}, {10, 28}}) {
+  for (const auto& [month, day] :
+       {std::pair{3, 30}, {3, 31}, {4, 1}, {10, 26}, {10, 27}, {10, 28}}) {
     for (int second = 0; second < 86'400; second += 7) {
       const std::string line = "[2024-" + twoDigits(month) + "-" + twoDigits(day) + " " +
                                twoDigits(second / 3600) + ":" + twoDigits(second / 60 % 60) + ":" +

@@ -63,20 +63,39 @@ TEST(MainLogParser, OnePassMatchesTheReferenceOnSplicedAndMutatedLogs) {
       "[2024-05-01 10:00:01.000] [info] [renderer] frame 12 rendered in 16 ms",
       "[2024-05-01 10:00:02.000] [debug] ipc {\"type\":\"progress\",\"value\":42}",
       "no time stamp at all {head2FlashCleanCount: 9}",
-      "[2024-05-01 10:00:03.000] inkRoad2 {serial: 'UC1', color: 'UC', remain_ml: 20} waste : {exist: true}",
+      "[2024-05-01 10:00:03.000] inkRoad2 {serial: 'UC1', color: 'UC', remain_ml: 20} waste : "
+      "{exist: true}",
       "[2024-05-01 10:00:04.000] head1StandardCleanCount {head1StandardCleanCount: 3}",
       "[2024-05-01 10:00:29.999] inkRoad1 {serial: 'UK9', color: 'UK', remain_ml: 1.25}",
       "[2024-05-01 10:00:30.000] inkRoad2 {serial: 'UK9', color: 'UK', remain_ml: 2}",
-      "[2024-05-01 10:00:05.000] Alarm info: ', '[{\"info\":{\"code\":5027}}]', true AlarmInfo step:dispatch title: 'T' alarmCode: '7'",
-      "[2024-05-01 10:00:06.000] syncToCommonTasks [{id: 'a', status: 'failed', createdAt: 1}, {broken {id: 'b', status: 'finished'}",
+      "[2024-05-01 10:00:05.000] Alarm info: ', '[{\"info\":{\"code\":5027}}]', true AlarmInfo "
+      "step:dispatch title: 'T' alarmCode: '7'",
+      "[2024-05-01 10:00:06.000] syncToCommonTasks [{id: 'a', status: 'failed', createdAt: 1}, "
+      "{broken {id: 'b', status: 'finished'}",
       "[2024-05-01 10:00:07.000] 'step:processEvent', {taskId: 'taskNoQueue', action: 'resume'}",
       "[2024-05-01 10:00:08.000] computeInkVolume {totalPdFileNum: 12, Ink_C: 9000000}",
       "[2024-05-01 12:01:30.000] => NozzleInspection 'phase:result' 'step:enter' head: 1",
   };
   pool.insert(pool.end(), extra.begin(), extra.end());
-  const std::string_view inserts[] = {"{", "}", "'", "\"", "\\", "[", "]", ": ", " ", "0", "9",
-                                      "\r", "\xE9", "\xC3\xA9", "waste:", "inkRoad1", "id: '",
-                                      "[2024-05-01 10:00:09]", "head1StandardCleanCount: 4"};
+  const std::string_view inserts[] = {"{",
+                                      "}",
+                                      "'",
+                                      "\"",
+                                      "\\",
+                                      "[",
+                                      "]",
+                                      ": ",
+                                      " ",
+                                      "0",
+                                      "9",
+                                      "\r",
+                                      "\xE9",
+                                      "\xC3\xA9",
+                                      "waste:",
+                                      "inkRoad1",
+                                      "id: '",
+                                      "[2024-05-01 10:00:09]",
+                                      "head1StandardCleanCount: 4"};
   std::mt19937 random(20240501);
   for (int round = 0; round < 400; ++round) {
     std::string text;
@@ -87,10 +106,18 @@ TEST(MainLogParser, OnePassMatchesTheReferenceOnSplicedAndMutatedLogs) {
       for (int m = 0; m < mutations && !line.empty(); ++m) {
         const std::size_t at = random() % line.size();
         switch (random() % 4) {
-          case 0: line.erase(at, 1); break;
-          case 1: line.insert(at, inserts[random() % std::size(inserts)]); break;
-          case 2: line.resize(at); break;
-          default: line[at] = static_cast<char>(random() % 128); break;
+          case 0:
+            line.erase(at, 1);
+            break;
+          case 1:
+            line.insert(at, inserts[random() % std::size(inserts)]);
+            break;
+          case 2:
+            line.resize(at);
+            break;
+          default:
+            line[at] = static_cast<char>(random() % 128);
+            break;
         }
       }
       text += line;
@@ -108,15 +135,18 @@ TEST(MainLogParser, EstimatesAndTheirIndex) {
   const auto estimate = [](std::string_view object) {
     return parseInkVolumeEstimate(std::string("computeInkVolume ") + std::string(object));
   };
-  const auto first = estimate("{totalPdFileNum: 5, estimateTime: 60, Ink_C: 1500000, Ink_HW: 2500000, Ink_M: 0, Ink_Y: -4}");
+  const auto first = estimate(
+      "{totalPdFileNum: 5, estimateTime: 60, Ink_C: 1500000, Ink_HW: 2500000, Ink_M: 0, Ink_Y: "
+      "-4}");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->inkUsedUl, fixture::slots({{0, 1.5}, {10, 2.5}}));
   EXPECT_EQ(first->pdFileNum, 5);
   EXPECT_EQ(first->estimateTime, 60);
   EXPECT_EQ(estimate("{totalPdFileNum: 5, Ink_C: 0, Ink_M: -3}"), std::nullopt);
-  EXPECT_EQ(estimate("{Ink_C: 10}"), std::nullopt);  // no key to file it under
+  EXPECT_EQ(estimate("{Ink_C: 10}"), std::nullopt);                   // no key to file it under
   EXPECT_EQ(estimate("Ink_C: 10, totalPdFileNum: 5"), std::nullopt);  // no object
-  EXPECT_EQ(parseInkVolumeEstimate("{totalPdFileNum: 5, Ink_C: 10} computeInkVolume"), std::nullopt);
+  EXPECT_EQ(parseInkVolumeEstimate("{totalPdFileNum: 5, Ink_C: 10} computeInkVolume"),
+            std::nullopt);
   // Slots 9 and 11 have no channel; Ink_VY, Ink_VR and Ink_SW go to 6, 7 and 8.
   EXPECT_EQ(parseInkChannelVolumes("{Ink_VY: 1000000, Ink_VR: 2000000, Ink_SW: 3000000}"),
             fixture::slots({{6, 1}, {7, 2}, {8, 3}}));
@@ -145,10 +175,11 @@ TEST(MainLogParser, EachInkChannelFillsTheFirstSlotOfItsInk) {
     InkCostKey key;
   };
   const std::vector<Case> cases = {
-      {"Ink_C", 0, InkCostKey::uvC},   {"Ink_M", 1, InkCostKey::uvM},   {"Ink_Y", 2, InkCostKey::uvY},
-      {"Ink_K", 3, InkCostKey::uvK},   {"Ink_V", 4, InkCostKey::uvV},   {"Ink_W", 5, InkCostKey::uvW},
-      {"Ink_VY", 6, InkCostKey::uvFY}, {"Ink_VR", 7, InkCostKey::uvFR}, {"Ink_SW", 8, InkCostKey::uvFW},
-      {"Ink_HW", 10, InkCostKey::uvRW},
+      {"Ink_C", 0, InkCostKey::uvC},   {"Ink_M", 1, InkCostKey::uvM},
+      {"Ink_Y", 2, InkCostKey::uvY},   {"Ink_K", 3, InkCostKey::uvK},
+      {"Ink_V", 4, InkCostKey::uvV},   {"Ink_W", 5, InkCostKey::uvW},
+      {"Ink_VY", 6, InkCostKey::uvFY}, {"Ink_VR", 7, InkCostKey::uvFR},
+      {"Ink_SW", 8, InkCostKey::uvFW}, {"Ink_HW", 10, InkCostKey::uvRW},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.channel);
@@ -166,7 +197,8 @@ TEST(MainLogParser, PendingInkAndMaintenanceWindows) {
       "[2024-05-01 10:00:29.999] inkRoad2 [{serial: 'B', color: 'UM', remain_ml: 200}]\n"
       "[2024-05-01 10:02:28.999] m {head1StandardCleanCount: 1}\n"  // 119 s: carries 500
       "[2024-05-01 10:03:00.000] inkRoad1 [{serial: 'A', color: 'UC', remain_ml: 100}]\n"
-      "[2024-05-01 10:03:30.000] inkRoad2 [{serial: 'B', color: 'UM', remain_ml: 50}]\n"  // 30 s: anew
+      "[2024-05-01 10:03:30.000] inkRoad2 [{serial: 'B', color: 'UM', remain_ml: 50}]\n"  // 30 s:
+                                                                                          // anew
       "[2024-05-01 10:05:30.000] m {head1StandardCleanCount: 2}\n";  // 120 s: nothing
   const auto result = parseMainLog(text);
   ASSERT_EQ(result.counterSamples.size(), 2u);

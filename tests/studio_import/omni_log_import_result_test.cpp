@@ -14,8 +14,8 @@ std::vector<double> slots(std::initializer_list<std::pair<std::size_t, double>> 
 }
 
 CompletedJobRecord job(std::string id, std::optional<std::int64_t> pdFileNum,
-                       std::optional<std::int64_t> estimateTime, std::vector<double> ink = slots({}),
-                       bool estimate = false) {
+                       std::optional<std::int64_t> estimateTime,
+                       std::vector<double> ink = slots({}), bool estimate = false) {
   CompletedJobRecord r;
   r.taskID = std::move(id);
   r.status = "FINISHED";
@@ -40,14 +40,14 @@ TEST(OmniLogImportResult, JobsWithInk) {
 
 TEST(StudioLogImport, InkEstimates) {
   StudioInkVolumeEstimateIndex index;
-  index.insert({5, 600, slots({{0, 2}})});         // under both keys
+  index.insert({5, 600, slots({{0, 2}})});  // under both keys
   index.insert({std::nullopt, 900, slots({{1, 3}})});
-  index.insert({7, std::nullopt, slots({})});      // nothing above zero: never used
+  index.insert({7, std::nullopt, slots({})});  // nothing above zero: never used
   std::vector<CompletedJobRecord> jobs = {
       job("measured", 5, std::nullopt, slots({{3, 1}})),
       job("plain", 5, std::nullopt),
-      job("by time", 8, 900),                       // its file number is not in the index
-      job("no number", std::nullopt, 600),          // takes the estimate's file number
+      job("by time", 8, 900),               // its file number is not in the index
+      job("no number", std::nullopt, 600),  // takes the estimate's file number
       job("empty estimate", 7, std::nullopt),
       job("larger estimate", 5, std::nullopt, slots({{2, 2.5}}), true),
       job("smaller estimate", 5, std::nullopt, slots({{2, 1.5}}), true),

@@ -31,8 +31,8 @@ inline std::vector<std::string_view> lines(std::string_view text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t feed = text.find('\n', start);
-    std::string_view line = text.substr(start, feed == std::string_view::npos ? std::string_view::npos
-                                                                                : feed - start);
+    std::string_view line =
+        text.substr(start, feed == std::string_view::npos ? std::string_view::npos : feed - start);
     if (feed != std::string_view::npos && !line.empty() && line.back() == '\r') {
       line.remove_suffix(1);
     }
@@ -43,7 +43,9 @@ inline std::vector<std::string_view> lines(std::string_view text) {
   return out;
 }
 
-inline Microseconds distance(Instant a, Instant b) { return a < b ? b - a : a - b; }
+inline Microseconds distance(Instant a, Instant b) {
+  return a < b ? b - a : a - b;
+}
 
 inline std::vector<AlarmRecord> parseAlarms(std::string_view text) {
   std::vector<AlarmRecord> alarms;
@@ -57,7 +59,8 @@ inline std::vector<AlarmRecord> parseAlarms(std::string_view text) {
       previous.clear();
       for (const auto& record : records) previous.insert(record.code);
     }
-    if (contains(line, "AlarmInfo") && contains(line, "step:dispatch") && contains(line, "title:")) {
+    if (contains(line, "AlarmInfo") && contains(line, "step:dispatch") &&
+        contains(line, "title:")) {
       if (const auto record = parseDispatchAlarmLine(line)) upsertAlarms({*record}, alarms);
     }
   }
@@ -111,7 +114,8 @@ inline MainLogParseResult parseMainLog(std::string_view text) {
       const std::optional<Instant> date = stamp ? stamp : lastDated;
       const auto object = firstObject(line);
       if (date && object &&
-          (contains(*object, "head1StandardCleanCount") || contains(*object, "head2FlashCleanCount"))) {
+          (contains(*object, "head1StandardCleanCount") ||
+           contains(*object, "head2FlashCleanCount"))) {
         MaintenanceObservation reading;
         reading.values.head1StandardCleanCount =
             LogFields::integer("head1StandardCleanCount", *object);
@@ -161,7 +165,8 @@ inline NozzleCheckParseResult parseNozzleChecks(std::string_view text, const UUI
     if (outcome.record) upsertCompletedJob(*outcome.record, result.jobs);
   };
   const auto event = [&](Instant at, std::string title, std::string detail) {
-    result.events.push_back(JobEvent{newID(), at, std::move(title), std::move(detail), EventKind::job, {}});
+    result.events.push_back(
+        JobEvent{newID(), at, std::move(title), std::move(detail), EventKind::job, {}});
   };
   for (const std::string_view line : lines(text)) {
     if (line.empty()) continue;
@@ -172,9 +177,10 @@ inline NozzleCheckParseResult parseNozzleChecks(std::string_view text, const UUI
     const auto at = parseLogTimestamp(line);
     if (!at) continue;
     if (contains(line, "'step:processEvent',") && contains(line, "taskId: 'taskNoQueue'")) {
-      if (const auto action = fieldAfter("action: '", line, "'")) take(tracker.handle(*action, *at, newID));
-    } else if (contains(line, "[calibration-print-pause]") && contains(line, "'step:firmware-pause'") &&
-               contains(line, "status: 'accepted'")) {
+      if (const auto action = fieldAfter("action: '", line, "'"))
+        take(tracker.handle(*action, *at, newID));
+    } else if (contains(line, "[calibration-print-pause]") &&
+               contains(line, "'step:firmware-pause'") && contains(line, "status: 'accepted'")) {
       take(tracker.handle("pause", *at, newID));
     } else if (contains(line, "[calibration-print-clean]") && contains(line, "'step:clean'") &&
                contains(line, "status: 'accepted'")) {
@@ -200,7 +206,8 @@ inline UUIDSource countingIDs() {
   return [next] {
     UUID id;
     std::uint64_t n = ++*next;
-    for (int i = 15; i >= 8; --i, n >>= 8) id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
+    for (int i = 15; i >= 8; --i, n >>= 8)
+      id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
     return id;
   };
 }

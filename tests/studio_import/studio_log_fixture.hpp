@@ -25,7 +25,9 @@ inline std::string read(std::string_view name) {
 inline Instant local(int h, int mi, int s, int ms = 0) {
   return *instantFromLocal({2024, 5, 1}, h, mi, s, ms * 1000);
 }
-inline Instant unixMs(std::int64_t ms) { return instantFromUnixMicroseconds(ms * 1000); }
+inline Instant unixMs(std::int64_t ms) {
+  return instantFromUnixMicroseconds(ms * 1000);
+}
 
 inline std::vector<double> slots(std::initializer_list<std::pair<std::size_t, double>> values) {
   std::vector<double> out(12, 0.0);
@@ -35,7 +37,8 @@ inline std::vector<double> slots(std::initializer_list<std::pair<std::size_t, do
 
 inline UUID counted(std::uint64_t n) {
   UUID id;
-  for (int i = 15; i >= 8; --i, n >>= 8) id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
+  for (int i = 15; i >= 8; --i, n >>= 8)
+    id.bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(n);
   return id;
 }
 
@@ -43,8 +46,8 @@ inline UUID counted(std::uint64_t n) {
 inline OmniLogImportResult expectedImport() {
   OmniLogImportResult r;
   const std::vector<double> none(12, 0.0);
-  const auto estimate1 = slots({{0, 1.5}, {10, 2.5}});   // totalPdFileNum 12, estimateTime 3600
-  const auto estimate3 = slots({{5, 0.8}, {8, 0.7}});    // estimateTime 900 only
+  const auto estimate1 = slots({{0, 1.5}, {10, 2.5}});  // totalPdFileNum 12, estimateTime 3600
+  const auto estimate3 = slots({{5, 0.8}, {8, 0.7}});   // estimateTime 900 only
   const Instant checkStart = local(12, 0, 0);
   r.jobs = {
       // Both passes of the nozzle check, the second cancelled, under the id of its start.
@@ -54,8 +57,8 @@ inline OmniLogImportResult expectedImport() {
       // Not in the index under pdFileNum 77: the estimate found by its estimateTime.
       {"job-5", "", "FINISHED", std::nullopt, std::nullopt, unixMs(1714479100000), std::nullopt,
        3600, 77, estimate1, none, std::nullopt, true},
-      {"job-4", "", "FAILED", std::nullopt, unixMs(1714479000000), std::nullopt, 0, 900, std::nullopt,
-       estimate3, none, slots({{0, 1.5}, {1, 2}}), true},
+      {"job-4", "", "FAILED", std::nullopt, unixMs(1714479000000), std::nullopt, 0, 900,
+       std::nullopt, estimate3, none, slots({{0, 1.5}, {1, 2}}), true},
       // Seen twice and merged; no ink of its own, so the estimate of print file 12.
       {"job-1", "Mug wrap", "FINISHED", "ROTATE_ATTACHMENT", unixMs(1714475000000),
        unixMs(1714478500000), 3650, 3600, 12, estimate1, none, std::nullopt, true},
@@ -119,7 +122,8 @@ inline OmniLogImportResult expectedImport() {
   r.cartridgeUpsert = {5, 0};
   r.alarmUpsert = {6, 0};
   const auto event = [](std::uint64_t n, Instant at, std::string title, std::string detail) {
-    return JobEvent{counted(n), at, std::move(title), std::move(detail), EventKind::job, std::nullopt};
+    return JobEvent{counted(n),     at,          std::move(title), std::move(detail),
+                    EventKind::job, std::nullopt};
   };
   r.activityEvents = {
       event(1, local(12, 0, 0), "Nozzle check started", "Pass 1"),

@@ -1,5 +1,3 @@
-#include "studio_import/studio_log_import.hpp"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,6 +6,7 @@
 
 #include "archive_builder.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/studio_log_import.hpp"
 #include "studio_log_fixture.hpp"
 #include "support/local_settings.hpp"
 
@@ -29,7 +28,8 @@ class TempDir {
   }
   fs::path write(const std::string& name, std::string_view bytes) const {
     const fs::path file = path_ / name;
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return file;
   }
   fs::path write(const std::string& name, const test_support::Bytes& bytes) const {
@@ -142,7 +142,7 @@ TEST(StudioLogImport, TheSameTextInOtherFormsGivesTheSameResult) {
   check("gzip of Latin-1", dir.write("latin1.log.gz", test_support::gzipMember(toLatin1(text))), 1);
 
   const auto zip = test_support::buildZip({{.name = "__MACOSX/logs/._main.log", .content = "junk"},
-                                      {.name = "logs/main.log", .content = text}});
+                                           {.name = "logs/main.log", .content = text}});
   check("ZIP", dir.write("logs.zip", zip.bytes), 1);
 }
 
@@ -152,14 +152,15 @@ TEST(StudioLogImport, CountsAndErrors) {
 
   const std::string line = "[2024-05-01 10:00:00.000] waste: {exist: true}\n";
   const auto zip = test_support::buildZip({{.name = "a/main.log", .content = line},
-                                      {.name = "b/MAIN.LOG", .content = line},
-                                      {.name = "c/old_main.log", .content = line},
-                                      {.name = "notes.txt", .content = "x"}});
+                                           {.name = "b/MAIN.LOG", .content = line},
+                                           {.name = "c/old_main.log", .content = line},
+                                           {.name = "notes.txt", .content = "x"}});
   const OmniLogImportResult three = importStudioLogs({dir.write("three.zip", zip.bytes)});
   EXPECT_EQ(three.archivesRead, 1);
   EXPECT_EQ(three.logFilesRead, 3);
 
-  const OmniLogImportResult gz = importStudioLogs({dir.write("one.gz", test_support::gzipMember(line))});
+  const OmniLogImportResult gz =
+      importStudioLogs({dir.write("one.gz", test_support::gzipMember(line))});
   EXPECT_EQ(gz.archivesRead, 1);
   EXPECT_EQ(gz.logFilesRead, 1);
 
@@ -198,11 +199,13 @@ TEST(StudioLogImport, CountsAndErrors) {
 TEST(StudioLogImport, TextsAddUp) {
   const TempDir dir;
   const std::string first =
-      "[2024-05-01 09:00:00.000] syncToCommonTasks [{id: 'j', status: 'FINISHED', finishTime: 1714550000000}]\n"
+      "[2024-05-01 09:00:00.000] syncToCommonTasks [{id: 'j', status: 'FINISHED', finishTime: "
+      "1714550000000}]\n"
       "[2024-05-01 09:00:00.000] x {head1StandardCleanCount: 5}\n"
       "[2024-05-01 09:10:00.000] 'step:processEvent', {taskId: 'taskNoQueue', action: 'start'}\n";
   const std::string second =
-      "[2024-05-01 09:00:00.000] deviceHisTasks [{id: 'j', status: 'FINISHED', name: 'Tag', processingTime: 7}]\n"
+      "[2024-05-01 09:00:00.000] deviceHisTasks [{id: 'j', status: 'FINISHED', name: 'Tag', "
+      "processingTime: 7}]\n"
       "[2024-05-01 09:00:00.000] y {head2FlashCleanCount: 5}\n"
       "[2024-05-01 09:10:30.000] 'step:processEvent', {taskId: 'taskNoQueue', action: 'finish'}\n";
   const auto result = importStudioLogs({dir.write("1.log", first), dir.write("2.log", second)});

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "support/child_process.hpp"
 #include "archive_builder.hpp"
 #include "base/json_value.hpp"
 #include "base/uuid.hpp"
+#include "support/child_process.hpp"
 
 namespace tintwell {
 namespace {
@@ -86,7 +86,8 @@ TEST(TintwellProbeImport, ErrorsGoToStandardError) {
   const fs::path zip = fs::temp_directory_path() / ("probe-" + std::to_string(::getpid()) + ".zip");
   const auto archive = test_support::buildZip({{.name = "readme.txt", .content = "x"}});
   std::ofstream(zip, std::ios::binary)
-      .write(reinterpret_cast<const char*>(archive.bytes.data()), static_cast<std::streamsize>(archive.bytes.size()));
+      .write(reinterpret_cast<const char*>(archive.bytes.data()),
+             static_cast<std::streamsize>(archive.bytes.size()));
   const ProbeRun empty = probe({zip.string()});
   fs::remove(zip);
   EXPECT_EQ(empty.status, 1);

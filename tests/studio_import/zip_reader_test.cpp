@@ -1,3 +1,5 @@
+#include "studio_import/zip_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -5,7 +7,6 @@
 
 #include "archive_builder.hpp"
 #include "studio_import/omni_log_import_error.hpp"
-#include "studio_import/zip_reader.hpp"
 
 namespace tintwell {
 namespace {

@@ -32,7 +32,8 @@ inline pid_t spawnChild(const std::vector<std::string>& argv, const ChildOptions
   if (argv.empty()) return -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (options.stdinDescriptor >= 0) posix_spawn_file_actions_adddup2(&actions, options.stdinDescriptor, 0);
+  if (options.stdinDescriptor >= 0)
+    posix_spawn_file_actions_adddup2(&actions, options.stdinDescriptor, 0);
   posix_spawn_file_actions_addopen(&actions, 1, options.stdoutPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, options.stderrPath.c_str(),

@@ -80,10 +80,12 @@ std::vector<std::string> jobLines(const std::vector<JSONValue>& events) {
     } else if (*kind == "jobEvent") {
       const JSONValue& j = *e.member("jobEvent");
       const std::string* task = text(j, "taskID");
-      if (task && *task == "T-probe") lines.push_back("event:" + *text(j, "title") + "|" + *text(j, "detail"));
+      if (task && *task == "T-probe")
+        lines.push_back("event:" + *text(j, "title") + "|" + *text(j, "detail"));
     } else if (*kind == "completedJobs") {
       for (const JSONValue& r : *e.member("jobs")->arrayValue()) {
-        if (*text(r, "taskID") == "T-probe") lines.push_back("record:T-probe " + *text(r, "status"));
+        if (*text(r, "taskID") == "T-probe")
+          lines.push_back("record:T-probe " + *text(r, "status"));
       }
     }
   }
@@ -97,8 +99,8 @@ TEST(ProbeWatch, PrintsAPushedJobFromProgressToFinish) {
   int input[2];
   ASSERT_EQ(::pipe(input), 0);
   const fs::path fakeOut = scratch.dir / "fake.out";
-  const pid_t fake = test_support::spawnChild({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, fakeOut,
-                           scratch.dir / "fake.err", input[0]);
+  const pid_t fake = test_support::spawnChild({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"},
+                                              fakeOut, scratch.dir / "fake.err", input[0]);
   ::close(input[0]);
   ASSERT_GT(fake, 0);
   std::string port;
@@ -109,9 +111,10 @@ TEST(ProbeWatch, PrintsAPushedJobFromProgressToFinish) {
   }));
 
   const fs::path probeOut = scratch.dir / "probe.out";
-  const pid_t probe = test_support::spawnChild({TINTWELL_PROBE, "watch", "127.0.0.1:" + port, "--token-file",
-                             (scratch.dir / "token.json").string(), "--seconds", "60"},
-                            probeOut, scratch.dir / "probe.err");
+  const pid_t probe =
+      test_support::spawnChild({TINTWELL_PROBE, "watch", "127.0.0.1:" + port, "--token-file",
+                                (scratch.dir / "token.json").string(), "--seconds", "60"},
+                               probeOut, scratch.dir / "probe.err");
   ASSERT_GT(probe, 0);
   // Once round 0 has been applied the job starts.
   const auto polled = [&] {
@@ -141,9 +144,8 @@ TEST(ProbeWatch, PrintsAPushedJobFromProgressToFinish) {
   EXPECT_EQ(jobLines(events),
             (std::vector<std::string>{"snapshot:0", "event:Job started|Mug", "snapshot:0",
                                       "snapshot:25", "snapshot:50", "snapshot:75", "snapshot:100",
-                                      "event:Job finished|Mug \u00B7 2m",
-                                      "record:T-probe FINISHED", "snapshot:100",
-                                      "record:T-probe FINISHED"}));
+                                      "event:Job finished|Mug \u00B7 2m", "record:T-probe FINISHED",
+                                      "snapshot:100", "record:T-probe FINISHED"}));
 }
 
 }  // namespace

@@ -67,11 +67,14 @@ struct FakeProcess {
   std::string port;
   explicit FakeProcess(const Scratch& s) {
     const fs::path out = s.dir / "fake.out";
-    pid = test_support::spawnChild({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, out, s.dir / "fake.err");
+    pid = test_support::spawnChild({TINTWELL_FAKE_PRINTER, "--press-after-ms", "100"}, out,
+                                   s.dir / "fake.err");
     for (int i = 0; i < 500 && port.empty(); ++i) {
       const auto lines = linesOf(slurp(out));
-      if (!lines.empty()) port = lines.front();
-      else std::this_thread::sleep_for(10ms);
+      if (!lines.empty())
+        port = lines.front();
+      else
+        std::this_thread::sleep_for(10ms);
     }
   }
   ~FakeProcess() {
@@ -191,7 +194,8 @@ TEST(ProbeWatch, UnreadableTokenFileIsAnError) {
   Scratch scratch;
   const fs::path tokenFile = scratch.dir / "token.json";
   std::ofstream(tokenFile) << "not json";
-  const ProbeRun run = probe(scratch, {"127.0.0.1:1", "--token-file", tokenFile.string(), "--seconds", "1"});
+  const ProbeRun run =
+      probe(scratch, {"127.0.0.1:1", "--token-file", tokenFile.string(), "--seconds", "1"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("cannot read the token file"), std::string::npos) << run.err;
 }
