@@ -5,6 +5,13 @@ target_compile_options(tintwell_options INTERFACE -Wall -Wextra -Wpedantic)
 if(TINTWELL_WERROR)
   target_compile_options(tintwell_options INTERFACE -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # GCC 12 at -O2 and above reports std::string's own copies (-Wrestrict, GCC bug 105329) and
+  # the members of a moved-from std::variant (-Wmaybe-uninitialized) on correct code; the
+  # sanitized test build at -O1 keeps both warnings.
+  target_compile_options(tintwell_options INTERFACE
+    $<$<CONFIG:Release,RelWithDebInfo>:-Wno-restrict -Wno-maybe-uninitialized>)
+endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # clang 14 with libstdc++ 12 needs these for coroutine code.
   target_compile_definitions(tintwell_options INTERFACE ASIO_HAS_CO_AWAIT=1 ASIO_HAS_STD_COROUTINE=1)
