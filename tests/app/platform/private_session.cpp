@@ -10,8 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -171,9 +176,34 @@ std::string describeStatus(int status) {
 
 }  // namespace
 
+namespace {
+
+// The child's result is all the parent reads. Once the test has reported, the child ends at
+// once: under load, the teardown of the desktop libraries' own threads at exit (D-Bus, the
+// keyring client) has been seen to hang after a test had passed.
+class EndAfterReport : public ::testing::EmptyTestEventListener {
+  void OnTestProgramEnd(const ::testing::UnitTest& unit) override {
+    std::fflush(stdout);
+    std::fflush(stderr);
+#if defined(__SANITIZE_ADDRESS__)
+    // The leak check would have run at exit; it still does, here.
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(unit.Passed() ? 0 : 1);
+  }
+};
+
+}  // namespace
+
 bool insidePrivateSession() {
   const char* name = std::getenv(testVariable);
-  return name != nullptr && name == currentTestName();
+  const bool inside = name != nullptr && name == currentTestName();
+  static bool listening = false;
+  if (inside && !listening) {
+    listening = true;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new EndAfterReport);
+  }
+  return inside;
 }
 
 std::string sessionPhase() {
