@@ -165,6 +165,18 @@ class RawDatabase {
     return result;
   }
 
+  // Every row of every table, settings by key: equal results mean nothing was written.
+  std::vector<std::vector<std::string>> allRows() {
+    std::vector<std::vector<std::string>> all;
+    for (const char* query :
+         {"SELECT 'settings', * FROM settings ORDER BY key", "SELECT 'jobs', * FROM completed_jobs",
+          "SELECT 'changes', * FROM cartridge_changes", "SELECT 'alarms', * FROM alarms",
+          "SELECT 'events', * FROM activity_events"}) {
+      for (auto& row : rows(query)) all.push_back(std::move(row));
+    }
+    return all;
+  }
+
   sqlite3* handle() const { return handle_; }
 
  private:

@@ -276,17 +276,7 @@ class ResetAllTest : public SettingsStoreTest {
     test_support::writeFile(studioFolder() / "main.log", "x");
   }
 
-  Rows everything() {
-    RawDatabase raw(store->database().path());
-    Rows all;
-    for (const char* query :
-         {"SELECT 'settings', * FROM settings ORDER BY key", "SELECT 'jobs', * FROM completed_jobs",
-          "SELECT 'changes', * FROM cartridge_changes", "SELECT 'alarms', * FROM alarms",
-          "SELECT 'events', * FROM activity_events"}) {
-      for (auto& row : raw.rows(query)) all.push_back(std::move(row));
-    }
-    return all;
-  }
+  Rows everything() { return RawDatabase(store->database().path()).allRows(); }
 
   std::unique_ptr<SettingsStore> store;
 };

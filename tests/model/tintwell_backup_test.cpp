@@ -113,17 +113,7 @@ class BackupTest : public ::testing::Test {
   fs::path historyFolder() const { return store->historyDirectory(); }
 
   // Every row of every table, and what lies beside them, to tell whether anything changed.
-  Rows everything() {
-    RawDatabase raw(store->database().path());
-    Rows all;
-    for (const char* query :
-         {"SELECT 'settings', * FROM settings ORDER BY key", "SELECT 'jobs', * FROM completed_jobs",
-          "SELECT 'changes', * FROM cartridge_changes", "SELECT 'alarms', * FROM alarms",
-          "SELECT 'events', * FROM activity_events"}) {
-      for (auto& row : raw.rows(query)) all.push_back(std::move(row));
-    }
-    return all;
-  }
+  Rows everything() { return RawDatabase(store->database().path()).allRows(); }
 
   TemporaryFolder folder;
   MemoryUserDefaults defaults;
