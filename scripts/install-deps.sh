@@ -8,13 +8,15 @@ packages=(
   g++ make cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format git
   # libraries
   libasio-dev libssl-dev nlohmann-json3-dev libpcre2-dev libicu-dev zlib1g-dev libsqlite3-dev
-  libplist-dev
-  # desktop: Qt 6 with SVG icons, the keyring client (libsecret is loaded at run time by QtKeychain)
-  qt6-base-dev qt6-svg-dev qtkeychain-qt6-dev libsecret-1-0
+  libplist-dev libplist-utils
+  # desktop: Qt 6 with SVG icons and charts, its platform plugins and a font, the keyring client
+  # (libsecret is loaded at run time by QtKeychain)
+  qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins fonts-dejavu-core qtkeychain-qt6-dev
+  libsecret-1-0
   # test peer, tests and benchmarks
   libboost-dev libgtest-dev libgmock-dev libbenchmark-dev
   # what the tests run or rely on
-  tzdata time locales openssl gzip zip p7zip-full libarchive-tools pigz
+  tzdata time locales openssl gzip zip p7zip-full libarchive-tools pigz jq
   # private desktop sessions for the tests of the keyring and notification adapters
   dbus-daemon dbus-x11 gnome-keyring dunst xvfb xauth sqlite3 systemd
 )
