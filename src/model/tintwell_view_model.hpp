@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "accounting/ink_supply_alert.hpp"
+#include "accounting/tank_remaining_estimate.hpp"
 #include "base/instant.hpp"
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
@@ -159,6 +161,42 @@ class TintwellViewModel {
   }
   // From the flag the model keeps, never from the keyring.
   bool hasPairingToken() const { return state_.hasPairingToken.get(); }
+
+  // --- Printer commands: each changes the model at once and passes the printer part on to
+  // the session afterwards, so the caller never waits for the network -----------------------
+  void connectTo(std::string_view address);
+  void saveAddressAndConnect(std::string_view address);
+  void forgetPrinter();
+  void refresh();
+  void requestNotificationPermission();
+
+  // --- Refill resets and remaining estimates -----------------------------------------------
+  void setIncludeInkUsageEstimates(bool include);
+  void setAllowCartridgeRefillReset(bool allow);
+  void resetInkRemaining(InkCostKey key, Instant at);
+  void resetMoistRemaining(int index, std::optional<double> startingMl, Instant at);
+  std::map<InkCostKey, TankRemainingEstimate> remainingByKey() const;
+  std::map<int, TankRemainingEstimate> moistRemainingByIndex() const;
+
+  // --- Settings the views change -----------------------------------------------------------
+  void setTemperatureUnit(TemperatureUnit unit);
+  void setHideNozzleChecksInJobs(bool hide);
+  // Stores the start of that local day, or no date.
+  void setInitialSetupDate(std::optional<Instant> date);
+  void setCartridgeCosts(InkPriceTable costs);
+  void setCartridgeGalleryExpanded(bool expanded);
+  void resetDismissedInkSupplyAlerts();
+  void clearStudioSyncStatus();
+
+  // --- Clear history, backup and restore ---------------------------------------------------
+  void clearHistory();
+  // Throw DatabaseError or TintwellBackupError; a failed restore leaves the model unchanged.
+  void exportBackup(const std::filesystem::path& file);
+  void restoreBackup(const std::filesystem::path& file);
+
+  // --- Studio log sync ---------------------------------------------------------------------
+  // Replaces any running sync with a new one that starts after `after`.
+  void startStudioSync(bool force, bool userInitiated, Microseconds after);
 
   // --- Ink stock and supply alerts ---------------------------------------------------------
   void setInventoryOnHand(InkStockTable counts);

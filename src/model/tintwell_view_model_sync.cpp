@@ -1,0 +1,8 @@
+#include "model/tintwell_view_model.hpp"
+
+namespace tintwell::model {
+
+// Placeholder until the Studio log sync is built.
+void TintwellViewModel::startStudioSync(bool, bool, Microseconds) {}
+
+}  // namespace tintwell::model
