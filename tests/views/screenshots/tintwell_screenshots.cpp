@@ -1,5 +1,5 @@
-// Renders the views offscreen into PNG files, for people to look at: the shared widget kit and
-// the icons for now.
+// Renders the views offscreen into PNG files, for people to look at: every scene that a
+// *_scenes.cpp file of this folder registers.
 //   tintwell-screenshots <folder> [--scale <device pixel ratio>]
 
 #include <QApplication>
@@ -14,21 +14,19 @@
 #include <string_view>
 #include <vector>
 
-#include "kit_gallery.hpp"
+#include "scene_registry.hpp"
 #include "views/dark_look.hpp"
 
 namespace {
 
-using tintwell::views::screenshots::makeIconSheet;
-using tintwell::views::screenshots::makeKitGallery;
+using tintwell::views::screenshots::registeredScenes;
+using tintwell::views::screenshots::Scene;
 
-struct Scene {
-  const char* file;
-  std::function<std::unique_ptr<QWidget>()> make;
-};
-
-bool render(QWidget& widget, const QString& path, double scale) {
-  widget.adjustSize();
+bool render(QWidget& widget, const std::optional<QSize>& size, const QString& path, double scale) {
+  if (size)
+    widget.resize(*size);
+  else
+    widget.adjustSize();
   widget.show();
   QApplication::processEvents();
   // Whatever took the focus on showing would draw its focus ring in the picture.
@@ -76,15 +74,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make the folder %s\n", args[0].data());
     return 1;
   }
-  const std::vector<Scene> scenes = {
-      {"kit-gallery.png", makeKitGallery},
-      {"kit-icons.png", makeIconSheet},
-  };
   int failures = 0;
-  for (const Scene& scene : scenes) {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(scene.file));
+  for (const Scene& scene : registeredScenes()) {
+    const QString path = QDir(folder).filePath(scene.file);
     const auto widget = scene.make();
-    if (render(*widget, path, scale)) {
+    if (render(*widget, scene.size, path, scale)) {
       std::printf("%s\n", path.toLocal8Bit().constData());
     } else {
       std::fprintf(stderr, "cannot write %s\n", path.toLocal8Bit().constData());
@@ -93,3 +87,16 @@ int main(int argc, char** argv) {
   }
   return failures == 0 ? 0 : 1;
 }
+
+namespace tintwell::views::screenshots {
+
+std::vector<Scene>& registeredScenes() {
+  static std::vector<Scene> scenes;
+  return scenes;
+}
+
+SceneRegistration::SceneRegistration(std::vector<Scene> scenes) {
+  for (Scene& scene : scenes) registeredScenes().push_back(std::move(scene));
+}
+
+}  // namespace tintwell::views::screenshots

@@ -1,11 +1,10 @@
-#include "kit_gallery.hpp"
-
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include "scene_registry.hpp"
 #include "views/capsule_bar.hpp"
 #include "views/card_frame.hpp"
 #include "views/color_dot.hpp"
@@ -324,6 +323,7 @@ QWidget* page(QLayout* content, const QSize& minimum) {
 
 }  // namespace
 
+// One page of every shared widget in a few states, the palette and the text styles.
 std::unique_ptr<QWidget> makeKitGallery() {
   auto* grid = new QGridLayout;
   grid->setContentsMargins(24, 24, 24, 24);
@@ -354,6 +354,7 @@ std::unique_ptr<QWidget> makeKitGallery() {
   return std::unique_ptr<QWidget>(page(grid, QSize(1040, 0)));
 }
 
+// Every icon, large, in the colours the views draw them in.
 std::unique_ptr<QWidget> makeIconSheet() {
   auto* column = new QVBoxLayout;
   column->setContentsMargins(24, 24, 24, 24);
@@ -368,5 +369,10 @@ std::unique_ptr<QWidget> makeIconSheet() {
                           iconRow(13, Palette::secondaryText(), false)));
   return std::unique_ptr<QWidget>(page(column, QSize(900, 0)));
 }
+
+const SceneRegistration kitScenes({
+    {"kit-gallery.png", makeKitGallery, std::nullopt},
+    {"kit-icons.png", makeIconSheet, std::nullopt},
+});
 
 }  // namespace tintwell::views::screenshots
