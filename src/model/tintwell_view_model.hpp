@@ -240,6 +240,8 @@ class TintwellViewModel {
   void handleSessionEvent(const SessionEvent& event);
   // The first Studio log sync after start.
   void startScheduledStudioSync();
+  // Calls off any Studio sync or archive import in flight: whatever it finds later is dropped.
+  void cancelStudioWork();
 
   // Stores the token and keeps the flag that `hasPairingToken` answers from.
   void savePairingToken(const std::string& token);
