@@ -458,9 +458,9 @@ TEST_F(StudioSyncTest, CallingOffDuringTheDelayMeansTheRunNeverStarts) {
   EXPECT_EQ(h.worker.jobs, 0);
 }
 
-// --- Logs that cannot be read, through the real import ------------------------------------------
+// --- Through the real import ------------------------------------------------------------------
 
-class UnreadableLog : public StudioSyncTest {
+class RealImport : public StudioSyncTest {
  protected:
   void SetUp() override {
     h.importer = nullptr;
@@ -469,7 +469,27 @@ class UnreadableLog : public StudioSyncTest {
   }
 };
 
-TEST_F(UnreadableLog, AFileWithoutReadRightsFailsTheRunWithItsPath) {
+TEST_F(RealImport, AStudioLogIsMergedOnceAndThenFoundUpToDate) {
+  userSync();
+  h.queue.runUntilIdle();
+  ASSERT_TRUE(model().studioSyncStatus().has_value());
+  const std::string& status = *model().studioSyncStatus();
+  EXPECT_EQ(status.rfind("Processed 5 jobs (5 new; ", 0), 0U) << status;
+  const std::string tail =
+      " from 1 log file (Studio folder). Saved to " + h.store->database().path() + ".";
+  ASSERT_GE(status.size(), tail.size());
+  EXPECT_EQ(status.substr(status.size() - tail.size()), tail);
+  EXPECT_EQ(model().completedJobs().size(), 5U);
+  EXPECT_EQ(model().cartridgeChanges().size(), 5U);
+  EXPECT_EQ(model().alarmHistory().size(), 6U);
+
+  userSync();
+  h.queue.runUntilIdle();
+  EXPECT_EQ(model().studioSyncStatus(), "Studio logs are up to date (1 main.log file checked).");
+  EXPECT_EQ(h.worker.jobs, 1);
+}
+
+TEST_F(RealImport, AFileWithoutReadRightsFailsTheRunWithItsPath) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
   ASSERT_EQ(::chmod(log(1).c_str(), 0), 0);
   userSync();
@@ -482,7 +502,7 @@ TEST_F(UnreadableLog, AFileWithoutReadRightsFailsTheRunWithItsPath) {
   ::chmod(log(1).c_str(), 0600);
 }
 
-TEST_F(UnreadableLog, AFileGoneBeforeItIsReadFailsTheRunWithItsPath) {
+TEST_F(RealImport, AFileGoneBeforeItIsReadFailsTheRunWithItsPath) {
   h.worker.hold = true;
   model().start();
   h.queue.advance(2s);
