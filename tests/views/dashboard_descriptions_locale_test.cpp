@@ -35,9 +35,8 @@ std::vector<std::string> ids(const std::vector<MetricItem>& items) {
 }
 
 const MetricItem& item(const std::vector<MetricItem>& items, const std::string& id) {
-  const auto found = std::find_if(items.begin(), items.end(), [&](const auto& i) {
-    return i.id == id;
-  });
+  const auto found =
+      std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.id == id; });
   EXPECT_NE(found, items.end()) << id;
   return *found;
 }
@@ -73,10 +72,10 @@ TEST(StatusCard, FollowsReachabilityLinkPhaseActionAndMessage) {
       {false, pairing, true, "", "Pair", R::secondaryText, "Unreachable", R::critical, false, true},
       {false, needsAddress, true, "", "Setup", R::secondaryText, "Unreachable", R::critical, false,
        true},
-      {false, needsAddress, false, "", "Setup", R::secondaryText, "Unreachable", R::critical,
-       false, false},
-      {false, notResponding, true, "Connection refused", "Offline", R::secondaryText,
-       "Unreachable", R::critical, true, true},
+      {false, needsAddress, false, "", "Setup", R::secondaryText, "Unreachable", R::critical, false,
+       false},
+      {false, notResponding, true, "Connection refused", "Offline", R::secondaryText, "Unreachable",
+       R::critical, true, true},
       {false, notResponding, false, "Connection refused", "Offline", R::secondaryText,
        "Unreachable", R::critical, true, false},
   };
@@ -103,12 +102,18 @@ TEST(StatusCard, FollowsReachabilityLinkPhaseActionAndMessage) {
 
 TEST(StatusCard, NamesEveryActivity) {
   const std::pair<PrinterActivity, const char*> words[] = {
-      {PrinterActivity::unknown, "Unknown"},       {PrinterActivity::initializing, "Initializing"},
-      {PrinterActivity::idle, "Idle"},             {PrinterActivity::cleaning, "Cleaning"},
-      {PrinterActivity::measuring, "Measuring"},   {PrinterActivity::ready, "Ready"},
-      {PrinterActivity::processing, "Processing"}, {PrinterActivity::paused, "Paused"},
-      {PrinterActivity::sleeping, "Sleeping"},     {PrinterActivity::updating, "Updating"},
-      {PrinterActivity::wifiSetup, "Wi-Fi setup"}, {PrinterActivity::error, "Error"},
+      {PrinterActivity::unknown, "Unknown"},
+      {PrinterActivity::initializing, "Initializing"},
+      {PrinterActivity::idle, "Idle"},
+      {PrinterActivity::cleaning, "Cleaning"},
+      {PrinterActivity::measuring, "Measuring"},
+      {PrinterActivity::ready, "Ready"},
+      {PrinterActivity::processing, "Processing"},
+      {PrinterActivity::paused, "Paused"},
+      {PrinterActivity::sleeping, "Sleeping"},
+      {PrinterActivity::updating, "Updating"},
+      {PrinterActivity::wifiSetup, "Wi-Fi setup"},
+      {PrinterActivity::error, "Error"},
   };
   for (const auto& [activity, word] : words) EXPECT_EQ(activityWord(activity), q(word));
 }
@@ -117,8 +122,9 @@ TEST(StatusCard, LastCheckInTheLocalZoneOrADash) {
   PrinterSnapshot s;
   EXPECT_EQ(lastCheckText(s), dash);
   s.lastSuccessfulCheck = test::fixtureInstant;
-  EXPECT_EQ(lastCheckText(s), tintwell::test::inZone("Europe/Berlin") ? q("5 Mar 2026 at 14:07:09")
-                                                      : q("5 Mar 2026 at 18:37:09"));
+  EXPECT_EQ(lastCheckText(s), tintwell::test::inZone("Europe/Berlin")
+                                  ? q("5 Mar 2026 at 14:07:09")
+                                  : q("5 Mar 2026 at 18:37:09"));
 }
 
 // --- Metric grid -------------------------------------------------------------------------
@@ -170,8 +176,8 @@ TEST(MetricGrid, HeadTitlesCarryANumberOnlyWithTwoHeads) {
 
 TEST(MetricGrid, HeadStateWords) {
   const std::pair<std::optional<std::int64_t>, const char*> cases[] = {
-      {std::nullopt, "\u2014"}, {1, "Working"}, {2, "Sleeping"}, {3, "State 3"}, {-1, "State -1"},
-      {0, "State 0"},
+      {std::nullopt, "\u2014"}, {1, "Working"},   {2, "Sleeping"},
+      {3, "State 3"},           {-1, "State -1"}, {0, "State 0"},
   };
   for (const auto& [state, word] : cases) {
     PrinterSnapshot s;
@@ -189,14 +195,10 @@ TEST(MetricGrid, TemperaturesToOneDecimalWholeWithoutIt) {
     const char* text;
   };
   const Case cases[] = {
-      {41.96, TemperatureUnit::celsius, "42 °C"},
-      {41.94, TemperatureUnit::celsius, "41.9 °C"},
-      {41.5, TemperatureUnit::celsius, "41.5 °C"},
-      {-0.04, TemperatureUnit::celsius, "0 °C"},
-      {-3.25, TemperatureUnit::celsius, "-3.3 °C"},
-      {42, TemperatureUnit::fahrenheit, "107.6 °F"},
-      {20, TemperatureUnit::fahrenheit, "68 °F"},
-      {nan, TemperatureUnit::celsius, "\u2014"},
+      {41.96, TemperatureUnit::celsius, "42 °C"},   {41.94, TemperatureUnit::celsius, "41.9 °C"},
+      {41.5, TemperatureUnit::celsius, "41.5 °C"},  {-0.04, TemperatureUnit::celsius, "0 °C"},
+      {-3.25, TemperatureUnit::celsius, "-3.3 °C"}, {42, TemperatureUnit::fahrenheit, "107.6 °F"},
+      {20, TemperatureUnit::fahrenheit, "68 °F"},   {nan, TemperatureUnit::celsius, "\u2014"},
       {inf, TemperatureUnit::fahrenheit, "\u2014"},
   };
   for (const Case& c : cases) {
@@ -231,8 +233,8 @@ TEST(MetricGrid, AbsentReadingsShowADashAndKeepTheirHints) {
   EXPECT_EQ(item(items, "ambient").hint, q("Ideal 20–30 °C"));
   EXPECT_EQ(item(items, "humidity").hint, q("Ideal 50–80%"));
   EXPECT_EQ(item(items, "fluid-1").title, q("MOISTURIZING FLUID 1"));
-  for (const char* id : {"total-jobs", "ink-cartridges", "moist-cartridges", "waste-tanks",
-                         "alarms"}) {
+  for (const char* id :
+       {"total-jobs", "ink-cartridges", "moist-cartridges", "waste-tanks", "alarms"}) {
     EXPECT_EQ(item(items, id).value, q("0")) << id;
     EXPECT_FALSE(item(items, id).hint) << id;
   }
@@ -253,8 +255,12 @@ TEST(MetricGrid, JobProgressFluidsHumidityAndWorkingTime) {
   EXPECT_EQ(item(items, "fluid-3").value, dash);
 
   const std::pair<std::optional<double>, const char*> humidity[] = {
-      {62.5, "63%"}, {62.4, "62%"}, {0, "0%"}, {std::nullopt, "\u2014"},
-      {std::numeric_limits<double>::quiet_NaN(), "\u2014"}, {1e300, "\u2014"}};
+      {62.5, "63%"},
+      {62.4, "62%"},
+      {0, "0%"},
+      {std::nullopt, "\u2014"},
+      {std::numeric_limits<double>::quiet_NaN(), "\u2014"},
+      {1e300, "\u2014"}};
   for (const auto& [value, text] : humidity) {
     s.ambientHumidity = value;
     EXPECT_EQ(humidityText(s), q(text));
@@ -271,9 +277,9 @@ TEST(MetricGrid, JobProgressFluidsHumidityAndWorkingTime) {
 TEST(MetricGrid, TotalsSkipNozzleChecksAndCountChangesByKind) {
   using test::change;
   using test::job;
-  const std::vector<CompletedJobRecord> jobs = {
-      job("1", std::nullopt), job("2", "PRINT"), job("3", "NOZZLE_CHECK"),
-      job("4", "nozzle_check"), job("5", "Nozzle_Check"), job("6", "")};
+  const std::vector<CompletedJobRecord> jobs = {job("1", std::nullopt),   job("2", "PRINT"),
+                                                job("3", "NOZZLE_CHECK"), job("4", "nozzle_check"),
+                                                job("5", "Nozzle_Check"), job("6", "")};
   const Instant t = test::fixtureInstant;
   const std::vector<CartridgeChangeRecord> changes = {
       change("a", t, CartridgeChangeKind::ink, "UC", "s1"),
@@ -389,9 +395,9 @@ TEST(InkLevels, OnHandCountsAndColours) {
     Tint tint;
   };
   const Case cases[] = {
-      {0, 3, {R::critical, 1}},        {1, 3, {R::critical, 1}},        {2, 3, {R::warning, 1}},
-      {3, 3, {R::primaryText, 0.9}},   {7, 3, {R::primaryText, 0.9}},   {0, 0, {R::critical, 1}},
-      {2, 0, {R::primaryText, 0.9}},   {-4, 3, {R::critical, 1}},
+      {0, 3, {R::critical, 1}},      {1, 3, {R::critical, 1}},      {2, 3, {R::warning, 1}},
+      {3, 3, {R::primaryText, 0.9}}, {7, 3, {R::primaryText, 0.9}}, {0, 0, {R::critical, 1}},
+      {2, 0, {R::primaryText, 0.9}}, {-4, 3, {R::critical, 1}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(onHandTint(c.count, c.level), c.tint) << c.count << " at " << c.level;
@@ -429,7 +435,7 @@ TEST(InkLevels, FillFractionsAndPercentTexts) {
     double tankFraction;
   };
   const Case cases[] = {
-      {104, true, 1.0, 1.0},      {-3, true, 0, 0},          {50, true, 0.5, 0.5},
+      {104, true, 1.0, 1.0},      {-3, true, 0, 0},  {50, true, 0.5, 0.5},
       {50, false, 0, 0.5},  // a tank fills even when reported as not installed
       {std::nullopt, true, 0, 0}, {nan, true, 0, 0},
   };

@@ -188,14 +188,13 @@ std::vector<MetricItem> metricItems(const PrinterSnapshot& snapshot, const Metri
   std::vector<MetricItem> items;
   items.reserve(20);
   items.push_back({"job", QStringLiteral("doc.text"), QStringLiteral("JOB"),
-                   snapshot.jobName ? shownText(*snapshot.jobName) : absentText(),
-                   std::nullopt});
+                   snapshot.jobName ? shownText(*snapshot.jobName) : absentText(), std::nullopt});
   items.push_back({"progress", QStringLiteral("chart.bar.fill"), QStringLiteral("PROGRESS"),
                    percentText(snapshot.jobProgress), std::nullopt});
-  items.push_back({"ambient", QStringLiteral("thermometer.medium"), QStringLiteral("AMBIENT"),
-                   snapshot.ambientCelsius ? temperatureText(unit, *snapshot.ambientCelsius)
-                                           : absentText(),
-                   QStringLiteral("Ideal ") + shownText(rangeText(unit, 20, 30))});
+  items.push_back(
+      {"ambient", QStringLiteral("thermometer.medium"), QStringLiteral("AMBIENT"),
+       snapshot.ambientCelsius ? temperatureText(unit, *snapshot.ambientCelsius) : absentText(),
+       QStringLiteral("Ideal ") + shownText(rangeText(unit, 20, 30))});
   items.push_back({"humidity", QStringLiteral("humidity"), QStringLiteral("HUMIDITY"),
                    humidityText(snapshot), QStringLiteral("Ideal 50\u201380%")});
   for (auto& item : printHeadItems(snapshot, unit)) items.push_back(std::move(item));
@@ -221,11 +220,9 @@ std::vector<MetricItem> metricItems(const PrinterSnapshot& snapshot, const Metri
 
 // --- Ink levels --------------------------------------------------------------------------
 
-QString nameWithSlotWhenShared(const Cartridge& cartridge,
-                               const std::vector<Cartridge>& siblings) {
-  const auto sameName = std::count_if(siblings.begin(), siblings.end(), [&](const Cartridge& c) {
-    return c.name == cartridge.name;
-  });
+QString nameWithSlotWhenShared(const Cartridge& cartridge, const std::vector<Cartridge>& siblings) {
+  const auto sameName = std::count_if(siblings.begin(), siblings.end(),
+                                      [&](const Cartridge& c) { return c.name == cartridge.name; });
   const QString name = shownText(cartridge.name);
   if (sameName < 2) return name;
   return name + QStringLiteral(" ") + QString::number(cartridge.slot);
@@ -246,8 +243,7 @@ std::vector<InkGroup> inkLevelGroups(const PrinterSnapshot& snapshot) {
 namespace {
 
 QString mlPair(double remain, double full) {
-  return mlNumberText(remain) + QStringLiteral(" of ") + mlNumberText(full) +
-         QStringLiteral(" ml");
+  return mlNumberText(remain) + QStringLiteral(" of ") + mlNumberText(full) + QStringLiteral(" ml");
 }
 
 QString absentMlPair() {
@@ -321,9 +317,9 @@ LevelColumn moistColumn(const PrinterSnapshot& snapshot, const InkStockTable& on
   const std::int64_t count = moistOnHandCount(onHand);
   for (const auto& fluid : snapshot.fluids) {
     const QString name = QStringLiteral("Moisturizing Fluid ") + QString::number(fluid.index);
-    column.bars.push_back({"moist-" + std::to_string(fluid.index), name,
-                           percentText(fluid.percent), moistBarMlText(fluid), onHandText(count),
-                           onHandTint(count, alertLevel), name, moistFillFraction(fluid)});
+    column.bars.push_back({"moist-" + std::to_string(fluid.index), name, percentText(fluid.percent),
+                           moistBarMlText(fluid), onHandText(count), onHandTint(count, alertLevel),
+                           name, moistFillFraction(fluid)});
   }
   return column;
 }
@@ -338,8 +334,8 @@ double moistFillFraction(const FluidTank& fluid) {
   return fraction(fluid.percent);
 }
 
-InkLevelsDescription describeInkLevels(const PrinterSnapshot& snapshot,
-                                       const InkStockTable& onHand, std::int64_t alertLevel) {
+InkLevelsDescription describeInkLevels(const PrinterSnapshot& snapshot, const InkStockTable& onHand,
+                                       std::int64_t alertLevel) {
   InkLevelsDescription levels;
   const auto groups = inkLevelGroups(snapshot);
   if (groups.empty() && snapshot.fluids.empty()) return levels;

@@ -130,7 +130,7 @@ struct InkLevelsDescription {
   bool operator==(const InkLevelsDescription&) const = default;
 };
 
-InkLevelsDescription describeInkLevels(const PrinterSnapshot& snapshot,
-                                       const InkStockTable& onHand, std::int64_t alertLevel);
+InkLevelsDescription describeInkLevels(const PrinterSnapshot& snapshot, const InkStockTable& onHand,
+                                       std::int64_t alertLevel);
 
 }  // namespace tintwell::views::dashboard

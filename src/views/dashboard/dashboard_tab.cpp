@@ -62,13 +62,12 @@ model::ModelPropertySet DashboardTab::dependencies() const {
 
 void DashboardTab::rebuild() {
   const PrinterSnapshot& snapshot = model_.snapshot();
-  grid_->statusCard().setDescription(
-      dashboard::describeStatusCard(snapshot, model_.needsSetup()));
+  grid_->statusCard().setDescription(dashboard::describeStatusCard(snapshot, model_.needsSetup()));
   grid_->setItems(dashboard::metricItems(
       snapshot, dashboard::metricTotals(model_.completedJobs(), model_.cartridgeChanges()),
       model_.temperatureUnit()));
-  levels_->setDescription(dashboard::describeInkLevels(
-      snapshot, model_.cartridgeInventoryOnHand(), model_.inkSupplyAlertLevel()));
+  levels_->setDescription(dashboard::describeInkLevels(snapshot, model_.cartridgeInventoryOnHand(),
+                                                       model_.inkSupplyAlertLevel()));
 }
 
 void DashboardTab::setSetupPrinterAction(std::function<void()> action) {

@@ -44,8 +44,7 @@ QLabel* symbol(const QString& name, int pixels, const QColor& tint, QWidget* par
   return icon;
 }
 
-FitLabel* fitLabel(const QFont& font, const QColor& color, double minimumScale,
-                   QWidget* parent) {
+FitLabel* fitLabel(const QFont& font, const QColor& color, double minimumScale, QWidget* parent) {
   auto* label = new FitLabel(parent);
   label->setFont(font);
   label->setColor(color);
@@ -72,7 +71,8 @@ QHBoxLayout* statusColumn(QWidget* column, const QString& icon, const QString& t
   auto* heading = new QHBoxLayout;
   heading->setSpacing(5);
   const QFont titleFont = trackedFont(TextStyle::caption2, QFont::DemiBold, 0.6);
-  heading->addWidget(symbol(icon, pixelSize(TextStyle::caption2), Palette::secondaryText(), column));
+  heading->addWidget(
+      symbol(icon, pixelSize(TextStyle::caption2), Palette::secondaryText(), column));
   auto* titleLabel = makeLabel(title, titleFont, Palette::secondaryText(), column);
   heading->addWidget(titleLabel);
   row->addLayout(heading);
@@ -232,12 +232,11 @@ MetricGrid::MetricGrid(QWidget* parent) : QWidget(parent) {
 }
 
 void MetricGrid::setItems(const std::vector<MetricItem>& items) {
-  const bool sameTiles =
-      items.size() == tiles_.size() &&
-      std::equal(items.begin(), items.end(), tiles_.begin(),
-                 [](const MetricItem& item, const MetricTile* tile) {
-                   return item.id == tile->item().id;
-                 });
+  const bool sameTiles = items.size() == tiles_.size() &&
+                         std::equal(items.begin(), items.end(), tiles_.begin(),
+                                    [](const MetricItem& item, const MetricTile* tile) {
+                                      return item.id == tile->item().id;
+                                    });
   if (sameTiles) {
     for (std::size_t i = 0; i < items.size(); ++i) {
       if (!(tiles_[i]->item() == items[i])) tiles_[i]->setItem(items[i]);
@@ -270,7 +269,8 @@ LevelBarView::LevelBarView(const LevelBar& bar, QWidget* parent) : QWidget(paren
   nameColor.setAlphaF(0.95F);
   name_ = fitLabel(views::font(TextStyle::subheadline, QFont::Medium), nameColor, 0.75, this);
   name_->setObjectName(QStringLiteral("name"));
-  percent_ = makeLabel(QString(), views::font(TextStyle::subheadline), Palette::primaryText(), this);
+  percent_ =
+      makeLabel(QString(), views::font(TextStyle::subheadline), Palette::primaryText(), this);
   percent_->setObjectName(QStringLiteral("percent"));
   nameRow->addWidget(name_, 1, Qt::AlignBottom);
   nameRow->addSpacing(8);
@@ -347,9 +347,9 @@ InkLevelsSection::InkLevelsSection(QWidget* parent) : QWidget(parent) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
-  auto* heading = makeLabel(QStringLiteral("INK LEVELS"),
-                            trackedFont(TextStyle::caption, QFont::Bold, 0.8), Palette::accent(),
-                            this);
+  auto* heading =
+      makeLabel(QStringLiteral("INK LEVELS"), trackedFont(TextStyle::caption, QFont::Bold, 0.8),
+                Palette::accent(), this);
   stack->addWidget(heading);
   row_ = new QWidget(this);
   row_->setObjectName(QStringLiteral("inkLevelsRow"));

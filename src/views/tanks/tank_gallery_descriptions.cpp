@@ -94,8 +94,7 @@ QString millilitreLine(const QString& prefix, std::optional<double> remainMl,
                        std::optional<double> fullMl) {
   if (!remainMl && !fullMl) return prefix + absentText();
   const auto value = [](std::optional<double> ml) { return ml ? mlNumberText(*ml) : absentText(); };
-  return prefix + value(remainMl) + QStringLiteral(" of ") + value(fullMl) +
-         QStringLiteral(" ml");
+  return prefix + value(remainMl) + QStringLiteral(" of ") + value(fullMl) + QStringLiteral(" ml");
 }
 
 DetailLine installDateLine(const CartridgeChangeRecord* lastChange,
@@ -110,8 +109,10 @@ DetailLine installDateLine(const CartridgeChangeRecord* lastChange,
     source = QStringLiteral("Installed since setup ");
   }
   if (!date) {
-    return {QStringLiteral("Date Installed: ") + absentText(), QString(),
-            QStringLiteral("Date installed unavailable"), {PaletteRole::secondaryText, 1.0}};
+    return {QStringLiteral("Date Installed: ") + absentText(),
+            QString(),
+            QStringLiteral("Date installed unavailable"),
+            {PaletteRole::secondaryText, 1.0}};
   }
   const QString day = shownText(dayFormatter().string(*date));
   return {QStringLiteral("Date Installed: ") + day,
@@ -123,10 +124,13 @@ DetailLine installDateLine(const CartridgeChangeRecord* lastChange,
 DetailLine serialLine(std::string_view serial) {
   const QString trimmedSerial = shownText(trimmedView(serial));
   if (trimmedSerial.isEmpty()) {
-    return {absentText(), QStringLiteral("No serial number"), QStringLiteral("No serial number"),
+    return {absentText(),
+            QStringLiteral("No serial number"),
+            QStringLiteral("No serial number"),
             {PaletteRole::secondaryText, 1.0}};
   }
-  return {trimmedSerial, QStringLiteral("Cartridge serial ") + trimmedSerial,
+  return {trimmedSerial,
+          QStringLiteral("Cartridge serial ") + trimmedSerial,
           QStringLiteral("Serial number ") + trimmedSerial,
           {PaletteRole::secondaryText, 1.0}};
 }
@@ -154,9 +158,9 @@ DetailLine reportedLine(std::optional<double> remainMl, std::optional<double> fu
 }
 
 DetailLine calculatedLine(const std::optional<TankRemainingEstimate>& remaining) {
-  const QString text = millilitreLine(
-      QStringLiteral("Calculated: "), remaining ? std::optional(remaining->remainMl) : std::nullopt,
-      remaining ? std::optional(remaining->fullMl) : std::nullopt);
+  const QString text = millilitreLine(QStringLiteral("Calculated: "),
+                                      remaining ? std::optional(remaining->remainMl) : std::nullopt,
+                                      remaining ? std::optional(remaining->fullMl) : std::nullopt);
   return {text,
           QStringLiteral("Calculated ml = start volume \u2212 Jobs print/clean since install or "
                          "refill (UV/specialty). Resets when replaced."),
@@ -199,9 +203,9 @@ TankCardDescription describeCartridgeCard(const Cartridge& cartridge,
   card.badge = badgeFor(cartridge.family);
   card.artworkAccessibleName = artworkAccessibleName(card.badge, card.artworkName, card.large);
   card.name = nameLine(dashboard::nameWithSlotWhenShared(cartridge, siblings));
-  card.percent = percentLine(
-      percentText(cartridge.exists ? cartridge.percent : std::nullopt),
-      {cartridge.isLow ? PaletteRole::warning : PaletteRole::primaryText, 1.0});
+  card.percent =
+      percentLine(percentText(cartridge.exists ? cartridge.percent : std::nullopt),
+                  {cartridge.isLow ? PaletteRole::warning : PaletteRole::primaryText, 1.0});
   card.reported = cartridge.exists ? reportedLine(cartridge.remainMl, cartridge.fullMl)
                                    : reportedLine(std::nullopt, std::nullopt);
   card.calculated = calculatedLine(remaining);
@@ -270,8 +274,10 @@ TankGalleryDescription describeTankGallery(const TankGalleryInputs& in) {
     gallery.blocks.push_back(std::move(block));
   }
   if (maintenance) {
-    GalleryBlock block{"maintenance", QStringLiteral("Maintenance Tanks"),
-                       QStringLiteral("wrench.and.screwdriver"), {}};
+    GalleryBlock block{"maintenance",
+                       QStringLiteral("Maintenance Tanks"),
+                       QStringLiteral("wrench.and.screwdriver"),
+                       {}};
     for (const auto& fluid : in.snapshot.fluids) {
       const auto estimate = in.moistRemainingByIndex.find(fluid.index);
       block.cards.push_back(describeFluidTankCard(

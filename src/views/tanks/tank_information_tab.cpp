@@ -72,14 +72,10 @@ model::ModelPropertySet TankInformationTab::dependencies() const {
 void TankInformationTab::rebuild() {
   const auto remaining = model_.remainingByKey();
   const auto moistRemaining = model_.moistRemainingByIndex();
-  gallery_->setDescription(tanks::describeTankGallery({model_.snapshot(),
-                                                       model_.cartridgeChanges(),
-                                                       model_.initialSetupDate(),
-                                                       remaining,
-                                                       moistRemaining,
-                                                       model_.allowCartridgeRefillReset(),
-                                                       static_cast<bool>(actions_.resetInk),
-                                                       static_cast<bool>(actions_.resetMoist)}));
+  gallery_->setDescription(tanks::describeTankGallery(
+      {model_.snapshot(), model_.cartridgeChanges(), model_.initialSetupDate(), remaining,
+       moistRemaining, model_.allowCartridgeRefillReset(), static_cast<bool>(actions_.resetInk),
+       static_cast<bool>(actions_.resetMoist)}));
 }
 
 void TankInformationTab::reset(const tanks::ResetTarget& target) {

@@ -177,9 +177,9 @@ TankGallerySection::TankGallerySection(QWidget* parent) : QWidget(parent) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  emptyNote_ = dashboard::makeLabel(
-      QStringLiteral("Cartridge details appear after the printer answers."),
-      views::font(TextStyle::subheadline), Palette::secondaryText(), this);
+  emptyNote_ =
+      dashboard::makeLabel(QStringLiteral("Cartridge details appear after the printer answers."),
+                           views::font(TextStyle::subheadline), Palette::secondaryText(), this);
   emptyNote_->setObjectName(QStringLiteral("galleryEmpty"));
   stack->addWidget(emptyNote_);
   blocksLayout_ = new QVBoxLayout;
