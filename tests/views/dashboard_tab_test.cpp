@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <QGridLayout>
-#include <QRegularExpression>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest/QTest>
 #include <string>
 #include <vector>
@@ -118,8 +118,10 @@ TEST(DashboardTab, EmptyPrinterShowsTheNoteAndTheSetupButton) {
   EXPECT_EQ(tab.metricGrid().tiles().size(), 11U);
   EXPECT_TRUE(tab.findChild<QLabel*>(QStringLiteral("inkLevelsEmpty"))->isVisibleTo(&tab));
   EXPECT_FALSE(tab.findChild<QWidget*>(QStringLiteral("inkLevelsRow"))->isVisibleTo(&tab));
-  EXPECT_EQ(tab.findChild<FitLabel*>(QStringLiteral("statusWord"))->text(), QStringLiteral("Setup"));
-  EXPECT_EQ(tab.findChild<FitLabel*>(QStringLiteral("lastCheck"))->text(), QStringLiteral("\u2014"));
+  EXPECT_EQ(tab.findChild<FitLabel*>(QStringLiteral("statusWord"))->text(),
+            QStringLiteral("Setup"));
+  EXPECT_EQ(tab.findChild<FitLabel*>(QStringLiteral("lastCheck"))->text(),
+            QStringLiteral("\u2014"));
   EXPECT_EQ(tab.findChild<ColorDot*>(QStringLiteral("connectionDot"))->color(),
             Palette::critical());
 
@@ -180,10 +182,10 @@ TEST(DashboardTab, DependsOnWhatItShows) {
   auto& model = h.startModel();
   DashboardTab tab(model);
   using model::ModelProperty;
-  for (auto p : {ModelProperty::snapshot, ModelProperty::completedJobs,
-                 ModelProperty::cartridgeChanges, ModelProperty::cartridgeInventoryOnHand,
-                 ModelProperty::inkSupplyAlertLevel, ModelProperty::temperatureUnit,
-                 ModelProperty::host, ModelProperty::hasPairingToken}) {
+  for (auto p :
+       {ModelProperty::snapshot, ModelProperty::completedJobs, ModelProperty::cartridgeChanges,
+        ModelProperty::cartridgeInventoryOnHand, ModelProperty::inkSupplyAlertLevel,
+        ModelProperty::temperatureUnit, ModelProperty::host, ModelProperty::hasPairingToken}) {
     EXPECT_TRUE(tab.dependencies().contains(p)) << model::propertyName(p);
   }
   EXPECT_FALSE(tab.dependencies().contains(ModelProperty::alarmHistory));

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "dashboard_fixtures.hpp"
-#include "support/local_settings.hpp"
 #include "printer/snapshot_display.hpp"
+#include "support/local_settings.hpp"
 #include "views/display_text.hpp"
 
 namespace tintwell::views::tanks {
@@ -72,7 +72,8 @@ TEST(TankGallery, LastChangeOfACartridge) {
     EXPECT_EQ(idOf(lastChangeFor(ink, changes)), c.expected) << '"' << c.serial << '"';
   }
   // An empty serial never matches a record without one.
-  std::vector<CartridgeChangeRecord> blank = {change("b", test::fixtureInstant, Kind::ink, "UC", "")};
+  std::vector<CartridgeChangeRecord> blank = {
+      change("b", test::fixtureInstant, Kind::ink, "UC", "")};
   EXPECT_EQ(idOf(lastChangeFor(cartridge(1, 1, "Cyan", InkFamily::uv, " ", 50), blank)), "none");
 }
 
@@ -127,8 +128,8 @@ TEST(TankGallery, BlocksCardsAndSpans) {
   s.cartridges.push_back(cartridge(2, 6, "Mystery", InkFamily::unknown, "1234567", 50));
   s.cartridges.push_back(cartridge(2, 7, "Mystery", InkFamily::unknown, "12345678", 50));
   const std::vector<CartridgeChangeRecord> none;
-  const auto gallery = describeTankGallery({s, none, std::nullopt, noEstimates, noTankEstimates,
-                                            false, true, true});
+  const auto gallery =
+      describeTankGallery({s, none, std::nullopt, noEstimates, noTankEstimates, false, true, true});
   ASSERT_FALSE(gallery.empty);
   std::vector<std::string> blocks;
   for (const auto& block : gallery.blocks) blocks.push_back(block.id);
@@ -154,8 +155,8 @@ TEST(TankGallery, BlocksCardsAndSpans) {
   // Only fluid tanks: the maintenance block, no ink block.
   PrinterSnapshot tanks;
   tanks.fluids = {fluid(1, 50)};
-  const auto onlyTanks =
-      describeTankGallery({tanks, none, std::nullopt, noEstimates, noTankEstimates, false, true, true});
+  const auto onlyTanks = describeTankGallery(
+      {tanks, none, std::nullopt, noEstimates, noTankEstimates, false, true, true});
   ASSERT_EQ(onlyTanks.blocks.size(), 1U);
   EXPECT_EQ(onlyTanks.blocks[0].id, "maintenance");
   EXPECT_EQ(cardIds(onlyTanks.blocks[0]), (std::vector<std::string>{"fluid-1"}));
@@ -198,8 +199,8 @@ TEST(TankCards, CartridgeLines) {
 
   // Not present: no percentage and no reported millilitres, even when the printer sent them.
   auto missing = cartridge(1, 1, "Cyan", InkFamily::uv, "   ", 50, 60, 125, false);
-  const auto absent = describeCartridgeCard(missing, {missing}, nullptr, std::nullopt,
-                                            std::nullopt, false, true);
+  const auto absent =
+      describeCartridgeCard(missing, {missing}, nullptr, std::nullopt, std::nullopt, false, true);
   EXPECT_EQ(absent.percent->text, q("—"));
   EXPECT_EQ(absent.percent->tint, (dashboard::Tint{PaletteRole::primaryText, 1}));
   EXPECT_EQ(absent.reported->text, q("Reported: —"));
@@ -212,10 +213,10 @@ TEST(TankCards, CartridgeLines) {
   const auto w5 = cartridge(1, 5, "White", InkFamily::dtFabric, "a", 50);
   const auto w6 = cartridge(1, 6, "White", InkFamily::dtFabric, "b", 50);
   const auto cyan = cartridge(1, 1, "Cyan", InkFamily::dtFabric, "c", 50);
-  EXPECT_EQ(describeCartridgeCard(w6, {cyan, w5, w6}, nullptr, std::nullopt, std::nullopt, false,
-                                  true)
-                .name.text,
-            q("White 6"));
+  EXPECT_EQ(
+      describeCartridgeCard(w6, {cyan, w5, w6}, nullptr, std::nullopt, std::nullopt, false, true)
+          .name.text,
+      q("White 6"));
   EXPECT_EQ(describeCartridgeCard(w5, {cyan, w5}, nullptr, std::nullopt, std::nullopt, false, true)
                 .name.text,
             q("White"));
@@ -301,14 +302,14 @@ TEST(TankCards, ResetOfferedOnlyWhenAllowedWithAnActionAndForInkAKey) {
     EXPECT_EQ(reset(cyan), c.cyan);
     EXPECT_EQ(reset(unknown), c.unknown);
     EXPECT_EQ(reset(bySerial), c.bySerial);
-    EXPECT_EQ(describeFluidTankCard(tank, nullptr, std::nullopt, std::nullopt, c.allowed, c.action)
-                  .reset,
-              c.tank);
+    EXPECT_EQ(
+        describeFluidTankCard(tank, nullptr, std::nullopt, std::nullopt, c.allowed, c.action).reset,
+        c.tank);
   }
   // A tank that reports no size resets without a starting volume.
-  EXPECT_EQ(describeFluidTankCard(fluid(1, 40), nullptr, std::nullopt, std::nullopt, true, true)
-                .reset,
-            (ResetTarget{std::nullopt, 1, std::nullopt}));
+  EXPECT_EQ(
+      describeFluidTankCard(fluid(1, 40), nullptr, std::nullopt, std::nullopt, true, true).reset,
+      (ResetTarget{std::nullopt, 1, std::nullopt}));
 }
 
 TEST(TankGallery, EstimatesAndChangesReachTheirCards) {
@@ -334,7 +335,8 @@ TEST(TankGallery, EstimatesAndChangesReachTheirCards) {
   EXPECT_EQ(tanks[1].calculated->text, q("Calculated: 30 of 125.0 ml"));
   // Cyan's serial matches r4 and r2: the newer wins. Tank 1 by serial (r6), tank 2 by its key.
   const auto dayOf = [](int days) {
-    return q("Date Installed: ") + dashboard::shownText(dayFormatter().string(daysAfterFixture(days)));
+    return q("Date Installed: ") +
+           dashboard::shownText(dayFormatter().string(daysAfterFixture(days)));
   };
   EXPECT_EQ(inks[0].installed.text, dayOf(4));
   EXPECT_EQ(tanks[0].installed.text, dayOf(6));

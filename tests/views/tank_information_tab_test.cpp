@@ -84,8 +84,7 @@ TEST(TankInformationTab, ShowsEachEditionsBlocksAndCards) {
   // The two whites take two columns each.
   EXPECT_EQ(placement(tab, "specialty"),
             (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}, {2, 2}, {4, 2}}));
-  EXPECT_EQ(cardIds(tab, "maintenance"),
-            (std::vector<std::string>{"fluid-1", "fluid-2", "waste"}));
+  EXPECT_EQ(cardIds(tab, "maintenance"), (std::vector<std::string>{"fluid-1", "fluid-2", "waste"}));
 }
 
 TEST(TankInformationTab, EmptyPrinterShowsOnlyTheNote) {
@@ -114,7 +113,9 @@ struct Resets {
   std::vector<Moist> moist;
 
   TankResetActions actions() {
-    return {[this](InkCostKey key, Instant at) { ink.push_back({key, at}); },
+    return {[this](InkCostKey key, Instant at) {
+              ink.push_back({key, at});
+            },
             [this](int index, std::optional<double> ml, Instant at) {
               moist.push_back({index, ml, at});
             }};
@@ -146,8 +147,7 @@ TEST(TankInformationTab, ResetFromTheContextMenuCallsTheModelWithTheKeyAndTheTim
   h.store->saveAllowCartridgeRefillReset(true);
   auto& model = h.startModel();
   PrinterSnapshot s = test::dualUVSnapshot();
-  s.cartridges.push_back(
-      test::cartridge(2, 7, "Mystery", InkFamily::unknown, "12345678", 50));
+  s.cartridges.push_back(test::cartridge(2, 7, "Mystery", InkFamily::unknown, "12345678", 50));
   h.receive(s);
   Resets resets;
   TankInformationTab tab(model, h.clock, resets.actions());
@@ -160,8 +160,9 @@ TEST(TankInformationTab, ResetFromTheContextMenuCallsTheModelWithTheKeyAndTheTim
   EXPECT_EQ(resets.ink, (std::vector<Resets::Ink>{
                             {InkCostKey::uvRW, test::fixtureInstant},
                             {InkCostKey::uvC, test::fixtureInstant + std::chrono::seconds(90)}}));
-  EXPECT_EQ(resets.moist, (std::vector<Resets::Moist>{
-                              {2, 125.0, test::fixtureInstant + std::chrono::seconds(90)}}));
+  EXPECT_EQ(
+      resets.moist,
+      (std::vector<Resets::Moist>{{2, 125.0, test::fixtureInstant + std::chrono::seconds(90)}}));
 
   // A cartridge that names no ink offers nothing, and its context menu opens nothing.
   TankCard* unknown = card(tab, "2-7");
@@ -194,8 +195,8 @@ TEST(TankInformationTab, NoResetWhileRefillsAreNotAllowed) {
 
 TEST(TankInformationTab, CardsShowTheirChangeAndTheSetupDate) {
   TabHarness h;
-  h.store->saveCartridgeChanges({test::change("r1", test::fixtureInstant, CartridgeChangeKind::waste,
-                                              "waste", "installed-1")});
+  h.store->saveCartridgeChanges({test::change("r1", test::fixtureInstant,
+                                              CartridgeChangeKind::waste, "waste", "installed-1")});
   h.store->saveInitialSetupDate(test::fixtureInstant - std::chrono::hours(24 * 30));
   auto& model = h.startModel();
   PrinterSnapshot s = test::uvSnapshot();

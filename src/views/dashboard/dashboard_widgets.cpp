@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "views/capsule_bar.hpp"
@@ -424,6 +425,56 @@ void InkLevelsSection::setDescription(const InkLevelsDescription& description) {
   }
   row_->setVisible(!description.empty);
   emptyNote_->setVisible(description.empty);
+}
+
+// --- DashboardPage -----------------------------------------------------------------------
+
+void fillWithPageBackground(QWidget& widget) {
+  widget.setAutoFillBackground(true);
+  QPalette p = widget.palette();
+  p.setColor(QPalette::Window, Palette::pageBackground());
+  widget.setPalette(p);
+}
+
+DashboardPage::DashboardPage(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("dashboardScroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  fillWithPageBackground(*scroll_->viewport());
+  outer->addWidget(scroll_);
+
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("dashboardPage"));
+  fillWithPageBackground(*content);
+  page_ = new QVBoxLayout(content);
+  page_->setContentsMargins(24, 24, 24, 24);
+  page_->setSpacing(22);
+  grid_ = new MetricGrid(content);
+  levels_ = new InkLevelsSection(content);
+  page_->addWidget(grid_);
+  page_->addWidget(levels_);
+  page_->addStretch(1);
+  scroll_->setWidget(content);
+}
+
+void DashboardPage::setContent(const StatusCardDescription& status,
+                               const std::vector<MetricItem>& items,
+                               const InkLevelsDescription& levels) {
+  grid_->statusCard().setDescription(status);
+  grid_->setItems(items);
+  levels_->setDescription(levels);
+}
+
+void DashboardPage::setHeader(QWidget* header) {
+  page_->insertWidget(0, header);
+}
+
+void DashboardPage::setSetupPrinterAction(std::function<void()> action) {
+  grid_->statusCard().setSetupAction(std::move(action));
 }
 
 }  // namespace tintwell::views::dashboard

@@ -21,6 +21,7 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tintwell::views {
@@ -140,5 +141,31 @@ class InkLevelsSection : public QWidget {
   QHBoxLayout* rowLayout_;
   std::vector<LevelColumnView*> columns_;  // in description order, each cell's below after it
 };
+
+// The Dashboard tab's page below the window's header: the metric grid with its status card,
+// then the ink levels, scrolling vertically on the page background.
+class DashboardPage : public QWidget {
+ public:
+  explicit DashboardPage(QWidget* parent = nullptr);
+
+  void setContent(const StatusCardDescription& status, const std::vector<MetricItem>& items,
+                  const InkLevelsDescription& levels);
+  // Puts a widget (the window's header) above the status card, inside the scrolling page.
+  void setHeader(QWidget* header);
+  // What "Set up printer…" does.
+  void setSetupPrinterAction(std::function<void()> action);
+
+  MetricGrid& metricGrid() { return *grid_; }
+  InkLevelsSection& inkLevels() { return *levels_; }
+
+ private:
+  QScrollArea* scroll_;
+  QVBoxLayout* page_;
+  MetricGrid* grid_;
+  InkLevelsSection* levels_;
+};
+
+// The dark page behind a tab's content.
+void fillWithPageBackground(QWidget& widget);
 
 }  // namespace tintwell::views::dashboard

@@ -1,20 +1,8 @@
 #include "views/tanks/tank_information_tab.hpp"
 
-#include <QScrollArea>
-#include <QVBoxLayout>
-
-#include "views/palette.hpp"
-
 namespace tintwell::views {
 
 namespace {
-
-void fillWithPageBackground(QWidget& widget) {
-  widget.setAutoFillBackground(true);
-  QPalette p = widget.palette();
-  p.setColor(QPalette::Window, Palette::pageBackground());
-  widget.setPalette(p);
-}
 
 TankResetActions modelResets(model::TintwellViewModel& model) {
   return {[&model](InkCostKey key, Instant at) { model.resetInkRemaining(key, at); },
@@ -31,28 +19,9 @@ TankInformationTab::TankInformationTab(model::TintwellViewModel& model, const mo
 
 TankInformationTab::TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
                                        TankResetActions actions, QWidget* parent)
-    : QWidget(parent), model_(model), clock_(clock), actions_(std::move(actions)) {
+    : TankInformationPage(parent), model_(model), clock_(clock), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("tankInformationTab"));
-  auto* outer = new QVBoxLayout(this);
-  outer->setContentsMargins(0, 0, 0, 0);
-  scroll_ = new QScrollArea(this);
-  scroll_->setObjectName(QStringLiteral("tankInformationScroll"));
-  scroll_->setFrameShape(QFrame::NoFrame);
-  scroll_->setWidgetResizable(true);
-  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  fillWithPageBackground(*scroll_->viewport());
-  outer->addWidget(scroll_);
-
-  auto* content = new QWidget;
-  content->setObjectName(QStringLiteral("tankInformationPage"));
-  fillWithPageBackground(*content);
-  auto* page = new QVBoxLayout(content);
-  page->setContentsMargins(24, 24, 24, 24);
-  gallery_ = new tanks::TankGallerySection(content);
-  gallery_->setResetAction([this](const tanks::ResetTarget& target) { reset(target); });
-  page->addWidget(gallery_);
-  page->addStretch(1);
-  scroll_->setWidget(content);
+  gallery().setResetAction([this](const tanks::ResetTarget& target) { reset(target); });
   rebuild();
 }
 
@@ -72,7 +41,7 @@ model::ModelPropertySet TankInformationTab::dependencies() const {
 void TankInformationTab::rebuild() {
   const auto remaining = model_.remainingByKey();
   const auto moistRemaining = model_.moistRemainingByIndex();
-  gallery_->setDescription(tanks::describeTankGallery(
+  gallery().setDescription(tanks::describeTankGallery(
       {model_.snapshot(), model_.cartridgeChanges(), model_.initialSetupDate(), remaining,
        moistRemaining, model_.allowCartridgeRefillReset(), static_cast<bool>(actions_.resetInk),
        static_cast<bool>(actions_.resetMoist)}));

@@ -14,8 +14,6 @@
 #include "model/model_environment.hpp"
 #include "views/model_view.hpp"
 
-class QScrollArea;
-
 namespace tintwell::views {
 
 // What a card's "Reset remaining ml to full" calls, with the time of the click.
@@ -25,7 +23,7 @@ struct TankResetActions {
 };
 
 // The Tank Information tab: the gallery of cartridge and tank cards on a page that scrolls.
-class TankInformationTab : public QWidget, public ModelView {
+class TankInformationTab : public tanks::TankInformationPage, public ModelView {
  public:
   // The resets go to the model.
   TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
@@ -36,16 +34,12 @@ class TankInformationTab : public QWidget, public ModelView {
   model::ModelPropertySet dependencies() const override;
   void rebuild() override;
 
-  tanks::TankGallerySection& gallery() { return *gallery_; }
-
  private:
   void reset(const tanks::ResetTarget& target);
 
   model::TintwellViewModel& model_;
   const model::Clock& clock_;
   TankResetActions actions_;
-  QScrollArea* scroll_;
-  tanks::TankGallerySection* gallery_;
 };
 
 }  // namespace tintwell::views

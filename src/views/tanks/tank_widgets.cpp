@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "views/dashboard/dashboard_widgets.hpp"
@@ -238,6 +239,30 @@ void TankGallerySection::setDescription(const TankGalleryDescription& descriptio
     blocksLayout_->addWidget(block);
     blocks_.push_back(block);
   }
+}
+
+// --- TankInformationPage -----------------------------------------------------------------
+
+TankInformationPage::TankInformationPage(QWidget* parent) : QWidget(parent) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName(QStringLiteral("tankInformationScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  dashboard::fillWithPageBackground(*scroll->viewport());
+  outer->addWidget(scroll);
+
+  auto* content = new QWidget;
+  content->setObjectName(QStringLiteral("tankInformationPage"));
+  dashboard::fillWithPageBackground(*content);
+  auto* page = new QVBoxLayout(content);
+  page->setContentsMargins(24, 24, 24, 24);
+  gallery_ = new TankGallerySection(content);
+  page->addWidget(gallery_);
+  page->addStretch(1);
+  scroll->setWidget(content);
 }
 
 }  // namespace tintwell::views::tanks

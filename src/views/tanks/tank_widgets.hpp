@@ -82,4 +82,14 @@ class TankGallerySection : public QWidget {
   std::vector<TankCard*> cards_;
 };
 
+// The Tank Information tab's page: the gallery on the page background, scrolling vertically.
+class TankInformationPage : public QWidget {
+ public:
+  explicit TankInformationPage(QWidget* parent = nullptr);
+  TankGallerySection& gallery() { return *gallery_; }
+
+ private:
+  TankGallerySection* gallery_;
+};
+
 }  // namespace tintwell::views::tanks
