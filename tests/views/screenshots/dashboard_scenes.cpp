@@ -55,7 +55,7 @@ std::unique_ptr<QWidget> dashboard(const char* name) {
   const Edition e = edition(name);
   std::vector<CompletedJobRecord> jobs = {job("1", std::nullopt), job("2", "PRINT"),
                                           job("3", "NOZZLE_CHECK")};
-  const InkStockTable onHand = {{"UV-C", 4}, {"UV-M", 2}, {"UV-Y", 1}, {"UV-K", 3},
+  const InkStockTable onHand = {{"UV-C", 4}, {"UV-M", 2},  {"UV-Y", 1}, {"UV-K", 3},
                                 {"UV-W", 5}, {"UV-RW", 2}, {"moist", 6}};
   auto page = std::make_unique<dashboard::DashboardPage>();
   page->setContent(dashboard::describeStatusCard(e.snapshot, e.needsSetup),
@@ -81,9 +81,9 @@ std::unique_ptr<QWidget> tankInformation(const char* name) {
   const std::map<int, TankRemainingEstimate> byIndex = {{1, tank}};
   const auto history = e.needsSetup ? std::vector<CartridgeChangeRecord>{} : changes();
   auto page = std::make_unique<tanks::TankInformationPage>();
-  page->gallery().setDescription(tanks::describeTankGallery(
-      {e.snapshot, history, fixtureInstant - std::chrono::hours(24 * 60), byKey, byIndex, true,
-       true, true}));
+  page->gallery().setDescription(
+      tanks::describeTankGallery({e.snapshot, history, fixtureInstant - std::chrono::hours(24 * 60),
+                                  byKey, byIndex, true, true, true}));
   return page;
 }
 
