@@ -177,6 +177,28 @@ TEST(DashboardTab, ANewReadingChangesTextsInTheSameTiles) {
   EXPECT_DOUBLE_EQ(cyanBar->findChild<CapsuleBar*>(QStringLiteral("level"))->fraction(), 0.2);
 }
 
+TEST(DashboardTab, AnotherPrinterRebuildsTilesAndColumns) {
+  TabHarness h;
+  h.store->saveHost("192.168.1.20");
+  auto& model = h.startModel();
+  DashboardTab tab(model);
+  EXPECT_EQ(tab.metricGrid().tiles().size(), 11U);
+  h.receive(test::dualUVSnapshot());
+  tab.rebuild();
+  EXPECT_EQ(tab.metricGrid().tiles().size(), 16U);
+  EXPECT_EQ(levelColumns(tab), (std::vector<std::string>{"uv", "specialty/moist"}));
+  h.receive(test::dtSnapshot());
+  tab.rebuild();
+  EXPECT_EQ(tab.metricGrid().tiles().size(), 15U);
+  EXPECT_EQ(levelColumns(tab), (std::vector<std::string>{"dt"}));
+  EXPECT_EQ(tileValue(tab, "head-state-2"), QStringLiteral("State 3"));
+  h.receive(test::emptySnapshot());
+  tab.rebuild();
+  EXPECT_EQ(tab.metricGrid().tiles().size(), 11U);
+  EXPECT_TRUE(tab.findChild<QLabel*>(QStringLiteral("inkLevelsEmpty"))->isVisibleTo(&tab));
+  EXPECT_TRUE(levelColumns(tab).empty());
+}
+
 TEST(DashboardTab, DependsOnWhatItShows) {
   TabHarness h;
   auto& model = h.startModel();

@@ -174,6 +174,37 @@ TEST(TankInformationTab, ResetFromTheContextMenuCallsTheModelWithTheKeyAndTheTim
   EXPECT_EQ(resets.ink.size(), 2U);
 }
 
+TEST(TankInformationTab, AResetThatRedrawsTheTabAtOnceIsSafe) {
+  // The window may rebuild the tab while the menu's action still runs: the card whose menu it
+  // is must outlive that.
+  TabHarness h;
+  h.store->saveAllowCartridgeRefillReset(true);
+  auto& model = h.startModel();
+  h.receive(test::uvSnapshot());
+  TankInformationTab* tabPointer = nullptr;
+  int resets = 0;
+  TankResetActions actions{[&](InkCostKey, Instant) {
+                             ++resets;
+                             PrinterSnapshot changed = test::uvSnapshot();
+                             changed.cartridges[0].percent = 100;
+                             h.receive(changed);
+                             tabPointer->rebuild();
+                           },
+                           {}};
+  TankInformationTab tab(model, h.clock, actions);
+  tabPointer = &tab;
+  TankCard* before = card(tab, "1-1");
+  chooseReset(before);
+  EXPECT_EQ(resets, 1);
+  TankCard* after = card(tab, "1-1");
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(after->description().percent->text, QStringLiteral("100%"));
+  // The old cards go once control is back in the event loop.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(tab.gallery().cards().size(), 8U);
+}
+
 TEST(TankInformationTab, NoResetWhileRefillsAreNotAllowed) {
   TabHarness h;
   auto& model = h.startModel();

@@ -246,8 +246,7 @@ void MetricGrid::setItems(const std::vector<MetricItem>& items) {
   }
   for (MetricTile* tile : tiles_) {
     tileLayout_->removeWidget(tile);
-    tile->hide();
-    tile->deleteLater();
+    delete tile;
   }
   tiles_.clear();
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -397,10 +396,7 @@ void InkLevelsSection::setDescription(const InkLevelsDescription& description) {
   }
   shape_ = std::move(shape);
   while (QLayoutItem* item = rowLayout_->takeAt(0)) {
-    if (QWidget* w = item->widget()) {
-      w->hide();
-      w->deleteLater();
-    }
+    delete item->widget();
     delete item;
   }
   columns_.clear();

@@ -202,6 +202,7 @@ void TankGallerySection::setDescription(const TankGalleryDescription& descriptio
   for (QWidget* block : blocks_) {
     blocksLayout_->removeWidget(block);
     block->hide();
+    block->setObjectName(QString());
     // Later, since a card's own menu may be what changed the model.
     block->deleteLater();
   }
