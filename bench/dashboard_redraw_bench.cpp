@@ -1,0 +1,320 @@
+// One snapshot from the printer while the Dashboard tab is on screen: the model takes the
+// event in (change detection, counters, alerts), then the tab rebuilds from the model and is
+// painted. Measured apart and together, with a history of a few thousand jobs behind it.
+
+// clang-format off
+// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
+// catalogue.
+#include "model/memory_secret_store.hpp"
+#include "model/notification_service.hpp"
+#include "model/settings_store.hpp"
+#include "model/tintwell_view_model.hpp"
+#include "views/dashboard/dashboard_tab.hpp"
+// clang-format on
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <memory>
+
+#include "views/dark_look.hpp"
+
+namespace tintwell {
+namespace {
+
+using namespace model;
+
+class Defaults : public UserDefaults {
+ public:
+  std::optional<DefaultsValue> value(std::string_view key) const override {
+    const auto found = values_.find(std::string(key));
+    if (found == values_.end()) return std::nullopt;
+    return found->second;
+  }
+  void setValue(std::string_view key, const DefaultsValue& value) override {
+    values_[std::string(key)] = value;
+  }
+  void removeValue(std::string_view key) override { values_.erase(std::string(key)); }
+
+ private:
+  std::map<std::string, DefaultsValue> values_;
+};
+
+class SilentNotifications : public NotificationBackend {
+ public:
+  void queryAuthorization(std::function<void(NotificationAuthorization)> done) override {
+    done(NotificationAuthorization::denied);
+  }
+  void requestAuthorization(std::function<void(bool)> done) override { done(false); }
+  void post(const std::string&, const std::string&, const std::string&) override {}
+};
+
+// The main thread's queue, run by the benchmark.
+class Queue : public MainQueue {
+ public:
+  void post(std::function<void()> task) override { ready_.push_back(std::move(task)); }
+  ScheduledTask postAfter(Microseconds, std::function<void()>) override {
+    return ScheduledTask(std::make_shared<std::atomic<bool>>(true));
+  }
+  void run() {
+    while (!ready_.empty()) {
+      auto task = std::move(ready_.front());
+      ready_.pop_front();
+      task();
+    }
+  }
+
+ private:
+  std::deque<std::function<void()>> ready_;
+};
+
+class FixedClock : public Clock {
+ public:
+  Instant now() const override { return instantFromUnixMicroseconds(1'780'000'000'000'000); }
+};
+
+// Hands the model the snapshots the benchmark gives it.
+class Session : public PrinterSessionPort {
+ public:
+  void setWakeUp(std::function<void()> wakeUp) override { wakeUp_ = std::move(wakeUp); }
+  std::optional<SessionEvent> nextEvent() override {
+    if (events_.empty()) return std::nullopt;
+    SessionEvent event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+  }
+  void start() override {}
+  void pollNow() override {}
+  void updateHost(std::string, Started) override {}
+  void reconnect(std::string, Started) override {}
+  void configure(std::string, std::string, std::string, Started) override {}
+  void forget(Started) override {}
+
+  void emitSnapshot(const PrinterSnapshot& snapshot) {
+    events_.push_back(SessionEvent{0, snapshot});
+    if (wakeUp_) wakeUp_();
+  }
+
+ private:
+  std::deque<SessionEvent> events_;
+  std::function<void()> wakeUp_;
+};
+
+class Sessions : public PrinterSessionFactory {
+ public:
+  std::unique_ptr<PrinterSessionPort> makeSession(std::string, std::string, std::string) override {
+    auto session = std::make_unique<Session>();
+    made = session.get();
+    return session;
+  }
+  Session* made = nullptr;
+};
+
+class InlineWorker : public ParseWorker {
+ public:
+  void run(std::function<void()> job) override { job(); }
+};
+
+Cartridge cartridge(int road, int slot, const char* name, InkFamily family, const char* code,
+                    double percent) {
+  Cartridge c;
+  c.road = road;
+  c.slot = slot;
+  c.name = name;
+  c.family = family;
+  c.serial = std::string("O1B000") + code + "0001";
+  c.percent = percent;
+  c.exists = true;
+  c.remainMl = percent * 1.25;
+  c.fullMl = 125;
+  return c;
+}
+
+// The dual-head UV printer, busy, at a given progress.
+PrinterSnapshot busyPrinter(double progress) {
+  PrinterSnapshot s;
+  s.link = LinkPhase::reachable;
+  s.reachable = true;
+  s.status = PrinterActivity::processing;
+  s.lastSuccessfulCheck = instantFromUnixMicroseconds(1'780'000'000'000'000);
+  s.ambientCelsius = 23.4;
+  s.ambientHumidity = 61;
+  s.workingSeconds = 360'000;
+  s.jobName = "Coasters";
+  s.jobProgress = progress;
+  s.wasteTankPresent = true;
+  s.heads = {{1, 41.5, 1}, {2, 40.9 + progress / 100, 1}};
+  s.fluids = {FluidTank{1, 71, true, "MF1", 88.8, 125}, FluidTank{2, 40, true, "MF2", 50, 125}};
+  const char* uv[][2] = {{"Cyan", "UC"},  {"Magenta", "UM"}, {"Yellow", "UY"},
+                         {"Black", "UK"}, {"White", "UW"},   {"Varnish", "UV"}};
+  for (int i = 0; i < 6; ++i) {
+    s.cartridges.push_back(cartridge(1, i + 1, uv[i][0], InkFamily::uv, uv[i][1], 80 - i));
+  }
+  const char* specialty[][2] = {{"Fluorescent Yellow", "UH"},
+                                {"Fluorescent Red", "UR"},
+                                {"Flexible White", "US"},
+                                {"Rigid White", "UD"}};
+  for (int i = 0; i < 4; ++i) {
+    s.cartridges.push_back(
+        cartridge(2, i + 1, specialty[i][0], InkFamily::specialtyUV, specialty[i][1], 60 - i));
+  }
+  return s;
+}
+
+// The application model on a store of its own, started, with a history, and the Dashboard tab
+// on screen.
+class Fixture {
+ public:
+  Fixture() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tintwell-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    folder_ = pattern;
+    store_ = std::make_unique<SettingsStore>(defaults_, secrets_, StorageLocations::below(folder_));
+    store_->saveHost("192.168.1.20");
+    store_->saveCartridgeInventoryOnHand({{"UV-C", 4}, {"UV-M", 2}, {"moist", 6}});
+    notifications_ = std::make_unique<NotificationService>(backend_);
+    model_ = std::make_unique<TintwellViewModel>(
+        *store_, *notifications_, ModelEnvironment{queue_, clock_, sessions_, worker_});
+    model_->start();
+    queue_.run();
+    std::vector<CompletedJobRecord> jobs;
+    for (int i = 0; i < 3000; ++i) {
+      CompletedJobRecord job;
+      job.taskID = "task-" + std::to_string(i);
+      job.name = "Job " + std::to_string(i);
+      job.status = "FINISHED";
+      job.processingMode = i % 10 == 0 ? "NOZZLE_CHECK" : "PRINT";
+      job.finishTime = instantFromUnixMicroseconds(1'700'000'000'000'000 + i * 3'600'000'000LL);
+      jobs.push_back(std::move(job));
+    }
+    model_->mergeCompletedJobs(jobs);
+    receive(busyPrinter(1));
+
+    tab_ = std::make_unique<views::DashboardTab>(*model_);
+    tab_->resize(1280, 900);
+    tab_->show();
+    QApplication::processEvents();
+    image_ = QImage(tab_->size(), QImage::Format_ARGB32_Premultiplied);
+  }
+
+  ~Fixture() {
+    tab_.reset();
+    model_.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+
+  // The model's part: the session's event handled on the main thread.
+  void receive(const PrinterSnapshot& snapshot) {
+    sessions_.made->emitSnapshot(snapshot);
+    queue_.run();
+  }
+
+  // The tab's part: rebuilt from the model, then what changed is painted into the window, as
+  // the event loop does after a change.
+  void redraw() {
+    rebuild();
+    QApplication::processEvents();
+  }
+  void rebuild() { tab_->rebuild(); }
+  // The whole window painted afresh, as when it is first shown or uncovered.
+  void paintAll() {
+    QPainter painter(&image_);
+    tab_->render(&painter);
+  }
+
+ private:
+  std::filesystem::path folder_;
+  Defaults defaults_;
+  MemorySecretStore secrets_;
+  SilentNotifications backend_;
+  Queue queue_;
+  FixedClock clock_;
+  Sessions sessions_;
+  InlineWorker worker_;
+  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<NotificationService> notifications_;
+  std::unique_ptr<TintwellViewModel> model_;
+  std::unique_ptr<views::DashboardTab> tab_;
+  QImage image_;
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+// Two snapshots in turn, so that every event really changes what is shown.
+const PrinterSnapshot& nextSnapshot() {
+  static const PrinterSnapshot a = busyPrinter(42);
+  static const PrinterSnapshot b = busyPrinter(43);
+  static bool flip = false;
+  flip = !flip;
+  return flip ? a : b;
+}
+
+void BM_ModelTakesSnapshot(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) f.receive(nextSnapshot());
+}
+BENCHMARK(BM_ModelTakesSnapshot)->Unit(benchmark::kMicrosecond);
+
+void BM_DashboardRedraw(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.receive(nextSnapshot());
+    state.ResumeTiming();
+    f.redraw();
+  }
+}
+BENCHMARK(BM_DashboardRedraw)->Unit(benchmark::kMicrosecond);
+
+// The two halves of the redraw.
+void BM_DashboardRebuild(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    f.receive(nextSnapshot());
+    state.ResumeTiming();
+    f.rebuild();
+  }
+}
+BENCHMARK(BM_DashboardRebuild)->Unit(benchmark::kMicrosecond);
+
+void BM_DashboardPaintAll(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) f.paintAll();
+}
+BENCHMARK(BM_DashboardPaintAll)->Unit(benchmark::kMicrosecond);
+
+void BM_SnapshotEventToPaintedDashboard(benchmark::State& state) {
+  Fixture& f = fixture();
+  for (auto _ : state) {
+    f.receive(nextSnapshot());
+    f.redraw();
+  }
+}
+BENCHMARK(BM_SnapshotEventToPaintedDashboard)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tintwell
+
+int main(int argc, char** argv) {
+  // Drawn offscreen: no display is needed.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  tintwell::views::applyDarkLook(app);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,34 @@
+#include "views/dashboard/dashboard_tab.hpp"
+
+namespace tintwell::views {
+
+DashboardTab::DashboardTab(model::TintwellViewModel& model, QWidget* parent)
+    : DashboardPage(parent), model_(model) {
+  setObjectName(QStringLiteral("dashboardTab"));
+  rebuild();
+}
+
+model::ModelPropertySet DashboardTab::dependencies() const {
+  using model::ModelProperty;
+  model::ModelPropertySet set{ModelProperty::snapshot,
+                              ModelProperty::completedJobs,
+                              ModelProperty::cartridgeChanges,
+                              ModelProperty::cartridgeInventoryOnHand,
+                              ModelProperty::inkSupplyAlertLevel,
+                              ModelProperty::temperatureUnit};
+  for (auto p : model::TintwellViewModel::needsSetupDependencies().members()) set.insert(p);
+  return set;
+}
+
+void DashboardTab::rebuild() {
+  const PrinterSnapshot& snapshot = model_.snapshot();
+  setContent(
+      dashboard::describeStatusCard(snapshot, model_.needsSetup()),
+      dashboard::metricItems(
+          snapshot, dashboard::metricTotals(model_.completedJobs(), model_.cartridgeChanges()),
+          model_.temperatureUnit()),
+      dashboard::describeInkLevels(snapshot, model_.cartridgeInventoryOnHand(),
+                                   model_.inkSupplyAlertLevel()));
+}
+
+}  // namespace tintwell::views

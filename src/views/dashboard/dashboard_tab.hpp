@@ -1,0 +1,31 @@
+#pragma once
+
+// clang-format off
+// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
+// catalogue that these include.
+#include "model/tintwell_view_model.hpp"
+#include "views/dashboard/dashboard_widgets.hpp"
+// clang-format on
+
+#include <QWidget>
+
+#include "views/model_view.hpp"
+
+namespace tintwell::views {
+
+// The Dashboard tab below its header: the printer status card with the metric tiles, then the
+// ink levels, on a page that scrolls. The window gives it its header (setHeader) and what
+// "Set up printer…" does (setSetupPrinterAction); the button is offered only while the
+// printer needs setting up.
+class DashboardTab : public dashboard::DashboardPage, public ModelView {
+ public:
+  explicit DashboardTab(model::TintwellViewModel& model, QWidget* parent = nullptr);
+
+  model::ModelPropertySet dependencies() const override;
+  void rebuild() override;
+
+ private:
+  model::TintwellViewModel& model_;
+};
+
+}  // namespace tintwell::views

@@ -1,0 +1,45 @@
+#pragma once
+
+// clang-format off
+// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
+// catalogue that these include.
+#include "model/tintwell_view_model.hpp"
+#include "views/tanks/tank_widgets.hpp"
+// clang-format on
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "model/model_environment.hpp"
+#include "views/model_view.hpp"
+
+namespace tintwell::views {
+
+// What a card's "Reset remaining ml to full" calls, with the time of the click.
+struct TankResetActions {
+  std::function<void(InkCostKey, Instant)> resetInk;
+  std::function<void(int index, std::optional<double> startingMl, Instant)> resetMoist;
+};
+
+// The Tank Information tab: the gallery of cartridge and tank cards on a page that scrolls.
+class TankInformationTab : public tanks::TankInformationPage, public ModelView {
+ public:
+  // The resets go to the model.
+  TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
+                     QWidget* parent = nullptr);
+  TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
+                     TankResetActions actions, QWidget* parent = nullptr);
+
+  model::ModelPropertySet dependencies() const override;
+  void rebuild() override;
+
+ private:
+  void reset(const tanks::ResetTarget& target);
+
+  model::TintwellViewModel& model_;
+  const model::Clock& clock_;
+  TankResetActions actions_;
+};
+
+}  // namespace tintwell::views
