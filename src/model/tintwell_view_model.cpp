@@ -207,43 +207,6 @@ void TintwellViewModel::start() {
   });
 }
 
-void TintwellViewModel::drainSessionEvents() {
-  if (!authorizationKnown_) return;
-  const auto& session = state_.session.get();
-  if (!session) return;
-  // One event per turn of the main queue, so that the views and the user's actions run
-  // between them; the next turn is queued behind whatever is waiting already.
-  std::optional<SessionEvent> event = session->nextEvent();
-  if (!event) return;
-  {
-    ModelChangeHub::Batch batch(hub_);
-    handleSessionEvent(*event);
-  }
-  std::weak_ptr<TintwellViewModel*> weak = self_;
-  environment_.mainQueue.post([weak] {
-    if (auto self = weak.lock()) (*self)->drainSessionEvents();
-  });
-}
-
-void TintwellViewModel::handleSessionEvent(const SessionEvent& event) {
-  // The full handling of each kind lands with the event handling; until then the snapshot is
-  // only taken over, and the two record-keeping kinds are stored.
-  switch (event.kind()) {
-    case SessionEvent::Kind::snapshot:
-      state_.snapshot.set(*event.snapshot());
-      break;
-    case SessionEvent::Kind::completedJobs:
-      mergeCompletedJobs(*event.completedJobs());
-      break;
-    case SessionEvent::Kind::pairingToken:
-      savePairingToken(*event.pairingToken());
-      break;
-    case SessionEvent::Kind::jobEvent:
-    case SessionEvent::Kind::certificatePin:
-      break;
-  }
-}
-
 void TintwellViewModel::startScheduledStudioSync() {
   // The Studio log sync is built on top of this; nothing to read yet.
 }
