@@ -188,9 +188,10 @@ void TintwellViewModel::applyJobNames(const JobNames& names) {
   for (const auto& [taskID, name] : names) {
     if (name.empty()) continue;
     const std::string_view wanted(taskID);
-    auto at = std::lower_bound(
-        index.begin(), index.end(), wanted,
-        [&](std::uint32_t i, std::string_view id) { return std::string_view(jobs[i].taskID) < id; });
+    auto at = std::lower_bound(index.begin(), index.end(), wanted,
+                               [&](std::uint32_t i, std::string_view id) {
+                                 return std::string_view(jobs[i].taskID) < id;
+                               });
     for (; at != index.end() && jobs[*at].taskID == wanted; ++at) {
       if (jobs[*at].name != name) renames.emplace_back(*at, &name);
     }
