@@ -155,9 +155,9 @@ TEST_F(Commands, ReachTheSessionInTheOrderGiven) {
   model.saveAddressAndConnect("b.local");
   model.forgetPrinter();
   model.connectTo("c.local");
-  EXPECT_EQ(commandsAfterStart(), (std::vector<std::string>{"reconnect a.local", "pollNow",
-                                                            "updateHost b.local", "forget",
-                                                            "reconnect c.local"}));
+  EXPECT_EQ(commandsAfterStart(),
+            (std::vector<std::string>{"reconnect a.local", "pollNow", "updateHost b.local",
+                                      "forget", "reconnect c.local"}));
   EXPECT_EQ(h.store->loadHost(), "c.local");
 }
 

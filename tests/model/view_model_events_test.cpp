@@ -100,7 +100,7 @@ class LiveModel : public ::testing::Test {
   ModelHarness h;
 };
 
-// --- Raised alarms -----------------------------------------------------------------------------
+// --- Raised alarms -------------------------------------------------------------------------------
 
 struct AlarmScript {
   const char* name;
@@ -168,7 +168,7 @@ TEST_F(LiveModel, NothingIsAnnouncedWhileNotificationsAreRefusedButTheAlarmIsKep
   EXPECT_TRUE(h.backend.posts.empty());
 }
 
-// --- Job events ---------------------------------------------------------------------------------
+// --- Job events ----------------------------------------------------------------------------------
 
 struct JobEventCase {
   const char* name;
@@ -196,28 +196,28 @@ TEST_P(JobEvents, AreListedAndAnnouncedAsTheirKindSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, JobEvents,
-    ::testing::Values(
-        JobEventCase{"AJobEventTakesItsNameFromTheSnapshot",
-                     jobEvent("Job started", "T7", "T7 · Started"),
-                     {"Mug · Started"},
-                     {"Job started | Mug · Started"}},
-        JobEventCase{"AnEmptyDetailGetsTheDefaultBody",
-                     jobEvent("Job started", std::nullopt, ""),
-                     {""},
-                     {"Job started | xTool O1 Omni"}},
-        JobEventCase{"AnAlertIsAnnouncedButNotListed",
-                     jobEvent("Alarm", std::nullopt, "Door open", EventKind::alert),
-                     {},
-                     {"Alarm | Door open"}},
-        JobEventCase{"TheNozzleCheckPlaceholderInAnyCaseDoesNothing",
-                     jobEvent("Nozzle check started", " TaskNOqueue ", "Pass 1"),
-                     {},
-                     {}}),
+    ::testing::Values(JobEventCase{"AJobEventTakesItsNameFromTheSnapshot",
+                                   jobEvent("Job started", "T7", "T7 · Started"),
+                                   {"Mug · Started"},
+                                   {"Job started | Mug · Started"}},
+                      JobEventCase{"AnEmptyDetailGetsTheDefaultBody",
+                                   jobEvent("Job started", std::nullopt, ""),
+                                   {""},
+                                   {"Job started | xTool O1 Omni"}},
+                      JobEventCase{"AnAlertIsAnnouncedButNotListed",
+                                   jobEvent("Alarm", std::nullopt, "Door open", EventKind::alert),
+                                   {},
+                                   {"Alarm | Door open"}},
+                      JobEventCase{"TheNozzleCheckPlaceholderInAnyCaseDoesNothing",
+                                   jobEvent("Nozzle check started", " TaskNOqueue ", "Pass 1"),
+                                   {},
+                                   {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LiveModel, TheFiftyFirstJobEventDropsTheOldest) {
   std::vector<JobEvent> fifty;
-  for (int i = 0; i < 50; ++i) fifty.push_back(jobEvent("Job finished", std::nullopt, std::to_string(i)));
+  for (int i = 0; i < 50; ++i)
+    fifty.push_back(jobEvent("Job finished", std::nullopt, std::to_string(i)));
   h.store->saveEvents(fifty);
   auto& model = startModel();
   feed(jobEvent("Job started", std::nullopt, "new"));
@@ -230,7 +230,7 @@ TEST_F(LiveModel, TheFiftyFirstJobEventDropsTheOldest) {
   EXPECT_EQ(stored.back().detail, "48");
 }
 
-// --- Job names at every snapshot -------------------------------------------------------------------
+// --- Job names at every snapshot -----------------------------------------------------------------
 
 // Counts the rows written to the job and event tables.
 void countWrites(RawDatabase& raw) {
@@ -293,7 +293,7 @@ TEST_F(LiveModel, JobNamesRenameEventsAndJobsAndAreStoredOnlyWhenANameChanged) {
   EXPECT_EQ(model.completedJobs()[0].name, "Plate");
 }
 
-// --- Change notices -----------------------------------------------------------------------------
+// --- Change notices ------------------------------------------------------------------------------
 
 TEST_F(LiveModel, OneSnapshotNotifiesEachChangedPropertyOnceAfterAllWereWritten) {
   h.store->database().replaceCompletedJobs({job("T1", "T1", 1000)});
@@ -317,15 +317,14 @@ TEST_F(LiveModel, OneSnapshotNotifiesEachChangedPropertyOnceAfterAllWereWritten)
   feed(s);
 
   ASSERT_EQ(recorder.notices.size(), 1U);
-  for (auto p : {ModelProperty::snapshot, ModelProperty::alarmHistory,
-                 ModelProperty::completedJobs, ModelProperty::maintenance,
-                 ModelProperty::maintenanceCounterSamples}) {
+  for (auto p : {ModelProperty::snapshot, ModelProperty::alarmHistory, ModelProperty::completedJobs,
+                 ModelProperty::maintenance, ModelProperty::maintenanceCounterSamples}) {
     EXPECT_TRUE(recorder.notices[0].contains(p)) << propertyName(p);
   }
   EXPECT_TRUE(wholeWhenTold);
 }
 
-// --- Credentials and records -----------------------------------------------------------------------
+// --- Credentials and records ---------------------------------------------------------------------
 
 TEST_F(LiveModel, CredentialsAreStoredTrimmedAndAnEmptyOneForgetsNothing) {
   auto& model = startModel();
@@ -347,7 +346,7 @@ TEST_F(LiveModel, CompletedJobsAreMergedAndStoredWithoutTouchingTheSnapshot) {
   ASSERT_EQ(h.store->database().loadCompletedJobs().size(), 1U);
 }
 
-// --- Events of an outdated link -------------------------------------------------------------------
+// --- Events of an outdated link ------------------------------------------------------------------
 
 enum class Answer { beforeTheOldEvents, afterTheOldEvents };
 
@@ -435,8 +434,7 @@ TEST_F(LiveModel, ATokenArrivingWhileAReconnectIsPendingIsStillStored) {
   EXPECT_FALSE(model.hasPairingToken());  // held with the rest
   session().answerRestart(1);
   h.queue.runUntilIdle();
-  EXPECT_EQ(h.store->loadPairingCredentials(),
-            (PairingCredentials{"PT-old-link", "pin-old-link"}));
+  EXPECT_EQ(h.store->loadPairingCredentials(), (PairingCredentials{"PT-old-link", "pin-old-link"}));
   EXPECT_TRUE(model.hasPairingToken());
 }
 
