@@ -47,12 +47,14 @@ ModelState::ModelState(ModelChangeHub& hub)
       acknowledgedInkSupplyAlerts(hub, ModelProperty::acknowledgedInkSupplyAlerts),
       hasPairingToken(hub, ModelProperty::hasPairingToken, false) {}
 
-void TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
+bool TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
   try {
     write();
+    return true;
   } catch (const DatabaseError& error) {
     // Not the user's to act on: the next change writes the value again.
     writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
+    return false;
   }
 }
 

@@ -275,8 +275,8 @@ class TintwellViewModel {
   void noteStoredPairingToken(const std::string& token);
 
   // Runs a store write whose failure the model does not report; the value in memory stays and
-  // is written again at the next change.
-  static void ignoringStorageFailure(const std::function<void()>& write);
+  // is written again at the next change. True when the write went through.
+  static bool ignoringStorageFailure(const std::function<void()>& write);
 
   SettingsStore& settings_;
   NotificationService& notifications_;
@@ -298,6 +298,8 @@ class TintwellViewModel {
   std::vector<std::uint32_t> jobIndex_;
   std::uint64_t jobIndexMarks_ = 0;
   bool jobIndexBuilt_ = false;
+  // Whether the store holds the counter samples as they are in memory.
+  bool samplesStored_ = true;
   // Lets tasks posted to the main queue find out that the model is gone.
   std::shared_ptr<TintwellViewModel*> self_;
 };

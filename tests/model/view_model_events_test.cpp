@@ -324,6 +324,76 @@ TEST_F(LiveModel, OneSnapshotNotifiesEachChangedPropertyOnceAfterAllWereWritten)
   EXPECT_TRUE(wholeWhenTold);
 }
 
+// --- Counter samples at every snapshot -------------------------------------------------------
+
+// Counts the writes of the stored counter samples; `refuse` makes them fail.
+struct SampleWrites {
+  explicit SampleWrites(RawDatabase& raw) : raw(raw) {
+    raw.execute("CREATE TABLE sample_log (n INTEGER)");
+    for (const char* what : {"INSERT", "UPDATE"}) {
+      raw.execute(std::string("CREATE TRIGGER log_samples_") + what + " AFTER " + what +
+                  " ON settings WHEN NEW.key = 'maintenanceCounterSamples' BEGIN INSERT INTO "
+                  "sample_log VALUES (1); END");
+    }
+  }
+  std::size_t count() { return raw.rows("SELECT n FROM sample_log").size(); }
+  void refuse(bool on) {
+    if (on) {
+      raw.execute(
+          "CREATE TRIGGER refuse_samples BEFORE UPDATE ON settings WHEN NEW.key = "
+          "'maintenanceCounterSamples' BEGIN SELECT RAISE(ABORT, 'no'); END");
+    } else {
+      raw.execute("DROP TRIGGER refuse_samples");
+    }
+  }
+  RawDatabase& raw;
+};
+
+TEST_F(LiveModel, ARepeatedCounterReadingStoresTheSamplesOnlyWhenTheyChanged) {
+  auto& model = startModel();
+  MaintenanceObservation observation;
+  observation.values.head1StandardCleanCount = 7;
+  observation.observedAt = h.clock.now();
+  PrinterSnapshot s = reachable();
+  s.cartridges = {cartridge("AAAAAAUC01")};
+  s.maintenanceObservation = observation;
+  feed(s);
+  ASSERT_EQ(model.maintenanceCounterSamples().size(), 1U);
+  RawDatabase raw(h.store->database().path());
+  SampleWrites writes(raw);
+
+  // The same reading again: nothing to store.
+  s.deviceName = "again";
+  feed(s);
+  EXPECT_EQ(writes.count(), 0U);
+
+  // The same reading with less ink: the sample's ink figure, stored.
+  s.cartridges[0].remainMl = 70;
+  feed(s);
+  ASSERT_EQ(model.maintenanceCounterSamples().size(), 1U);
+  EXPECT_EQ(model.maintenanceCounterSamples()[0].inkRemainMl, 70.0);
+  EXPECT_EQ(writes.count(), 1U);
+
+  // A failed write is made good by the next snapshot, even one that changes nothing.
+  writes.refuse(true);
+  s.cartridges[0].remainMl = 60;
+  feed(s);
+  EXPECT_EQ(h.store->loadMaintenanceCounterSamples()[0].inkRemainMl, 70.0);
+  writes.refuse(false);
+  feed(s);
+  EXPECT_EQ(h.store->loadMaintenanceCounterSamples(), model.maintenanceCounterSamples());
+  EXPECT_EQ(h.store->loadMaintenanceCounterSamples()[0].inkRemainMl, 60.0);
+
+  // New counters: a second sample.
+  h.clock.time += 5min;
+  observation.values.head1StandardCleanCount = 8;
+  observation.observedAt = h.clock.now();
+  s.maintenanceObservation = observation;
+  feed(s);
+  EXPECT_EQ(model.maintenanceCounterSamples().size(), 2U);
+  EXPECT_EQ(h.store->loadMaintenanceCounterSamples(), model.maintenanceCounterSamples());
+}
+
 // --- Credentials and records ---------------------------------------------------------------------
 
 TEST_F(LiveModel, CredentialsAreStoredTrimmedAndAnEmptyOneForgetsNothing) {
