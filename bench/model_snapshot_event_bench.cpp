@@ -128,8 +128,7 @@ class Session : public PrinterSessionPort {
 
 class Sessions : public PrinterSessionFactory {
  public:
-  std::unique_ptr<PrinterSessionPort> makeSession(std::string, std::string,
-                                                  std::string) override {
+  std::unique_ptr<PrinterSessionPort> makeSession(std::string, std::string, std::string) override {
     auto session = std::make_unique<Session>();
     made = session.get();
     return session;

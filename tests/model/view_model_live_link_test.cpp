@@ -120,6 +120,9 @@ std::size_t countRequests(const FakeO1Printer& printer, std::string_view url) {
 
 TEST(ModelOnTheLiveLink, PairsFollowsAJobAndTheNextRunLogsInWithTheStoredToken) {
   FakeO1Printer printer;
+  // No tasks of its own in the printer's list, so that the job played below is the history.
+  printer.setData(std::string(paths::taskList), {{"print_tasks", nlohmann::json::array()},
+                                                 {"history_tasks", nlohmann::json::array()}});
   TemporaryFolder folder;
   MemoryUserDefaults defaults;
   ScriptedSecretStore secrets;
