@@ -84,7 +84,9 @@ TintwellViewModel::TintwellViewModel(SettingsStore& settings, NotificationServic
 }
 
 TintwellViewModel::~TintwellViewModel() {
-  // Tasks still queued on the main thread find the model gone and do nothing.
+  // Tasks still queued on the main thread find the model gone and do nothing. The session
+  // goes with the state below: it stops its link and joins its threads, and what they post
+  // meanwhile is one of those tasks.
   self_.reset();
   studioSyncStart_.cancel();
 }
