@@ -184,5 +184,49 @@ TEST(ModelOnTheLiveLink, PairsFollowsAJobAndTheNextRunLogsInWithTheStoredToken) 
   EXPECT_EQ(printer.problems(), std::vector<std::string>{});
 }
 
+std::string knownSerial(const TintwellViewModel& model, const std::string& key) {
+  const auto& known = model.state().knownCartridgeSerials.get();
+  const auto found = known.find(key);
+  return found == known.end() ? std::string() : found->second.serial;
+}
+
+// The second printer carries other cartridges: after the address change its first snapshot
+// is a fresh baseline, not a change against the first printer's. (Events of the old link that
+// arrive late are proven dropped with the scripted session, where their order is chosen.)
+TEST(ModelOnTheLiveLink, AnotherPrinterAtANewAddressRecordsNoCartridgeChange) {
+  FakeO1Printer first;
+  FakeO1Printer second;
+  nlohmann::json tanks = FakeO1Printer::defaultData(paths::inkTank);
+  for (auto& cartridge : tanks["inkRoad1"]) {
+    if (cartridge.contains("serial")) {
+      cartridge["serial"] = "O2" + cartridge["serial"].get<std::string>().substr(2);
+    }
+  }
+  second.setData(std::string(paths::inkTank), tanks);
+  for (FakeO1Printer* printer : {&first, &second}) {
+    printer->setAutoPress(0ms);
+    printer->setData(std::string(paths::taskList), {{"print_tasks", nlohmann::json::array()},
+                                                    {"history_tasks", nlohmann::json::array()}});
+  }
+  TemporaryFolder folder;
+  MemoryUserDefaults defaults;
+  ScriptedSecretStore secrets;
+  ThreadedMainQueue queue;
+  O1SessionFactory sessions(fastOptions());
+  AppRun run(folder, defaults, secrets, queue, sessions);
+  run.backend.status = NotificationAuthorization::authorized;
+
+  run.model.connectTo(first.address());
+  ASSERT_TRUE(queue.runUntil([&] { return knownSerial(run.model, "UC") == "O1INK1UC0001"; }));
+  run.model.connectTo(second.address());
+  ASSERT_TRUE(queue.runUntil([&] {
+    return run.model.snapshot().reachable && knownSerial(run.model, "UC") == "O2INK1UC0001";
+  }));
+  EXPECT_TRUE(run.model.cartridgeChanges().empty());
+  EXPECT_TRUE(run.store.loadCartridgeChanges().empty());
+  EXPECT_TRUE(run.backend.posts.empty());
+  EXPECT_EQ(run.store.loadPairingToken(), second.issuedPairingToken());
+}
+
 }  // namespace
 }  // namespace tintwell::model
