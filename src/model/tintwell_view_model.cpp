@@ -50,12 +50,14 @@ ModelState::ModelState(ModelChangeHub& hub)
       studioArchiveImportStatus(hub, ModelProperty::studioArchiveImportStatus),
       studioArchiveImportError(hub, ModelProperty::studioArchiveImportError) {}
 
-void TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
+bool TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
   try {
     write();
+    return true;
   } catch (const DatabaseError& error) {
     // Not the user's to act on: the next change writes the value again.
     writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
+    return false;
   }
 }
 
@@ -85,7 +87,9 @@ TintwellViewModel::TintwellViewModel(SettingsStore& settings, NotificationServic
 }
 
 TintwellViewModel::~TintwellViewModel() {
-  // Tasks still queued on the main thread find the model gone and do nothing.
+  // Tasks still queued on the main thread find the model gone and do nothing. The session
+  // goes with the state below: it stops its link and joins its threads, and what they post
+  // meanwhile is one of those tasks.
   self_.reset();
   studioSyncStart_.cancel();
 }
@@ -206,43 +210,6 @@ void TintwellViewModel::start() {
   });
 
   startScheduledStudioSync();
-}
-
-void TintwellViewModel::drainSessionEvents() {
-  if (!authorizationKnown_) return;
-  const auto& session = state_.session.get();
-  if (!session) return;
-  // One event per turn of the main queue, so that the views and the user's actions run
-  // between them; the next turn is queued behind whatever is waiting already.
-  std::optional<SessionEvent> event = session->nextEvent();
-  if (!event) return;
-  {
-    ModelChangeHub::Batch batch(hub_);
-    handleSessionEvent(*event);
-  }
-  std::weak_ptr<TintwellViewModel*> weak = self_;
-  environment_.mainQueue.post([weak] {
-    if (auto self = weak.lock()) (*self)->drainSessionEvents();
-  });
-}
-
-void TintwellViewModel::handleSessionEvent(const SessionEvent& event) {
-  // The full handling of each kind lands with the event handling; until then the snapshot is
-  // only taken over, and the two record-keeping kinds are stored.
-  switch (event.kind()) {
-    case SessionEvent::Kind::snapshot:
-      state_.snapshot.set(*event.snapshot());
-      break;
-    case SessionEvent::Kind::completedJobs:
-      mergeCompletedJobs(*event.completedJobs());
-      break;
-    case SessionEvent::Kind::pairingToken:
-      savePairingToken(*event.pairingToken());
-      break;
-    case SessionEvent::Kind::jobEvent:
-    case SessionEvent::Kind::certificatePin:
-      break;
-  }
 }
 
 void TintwellViewModel::startScheduledStudioSync() {

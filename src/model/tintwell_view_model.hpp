@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -190,6 +191,14 @@ class TintwellViewModel {
   void refresh();
   void requestNotificationPermission();
 
+  // --- What the session's events use -------------------------------------------------------
+  // Puts the printer's job names into the listed job events and the completed jobs; stores
+  // each list only when a name in it changed.
+  void applyJobNames(const JobNames& names);
+  // Lists a job event (newest first, at most `eventLimit`) and announces it; an alert is
+  // announced only, a nozzle check's placeholder task neither.
+  void appendJobEvent(JobEvent event);
+
   // --- Refill resets and remaining estimates -----------------------------------------------
   void setIncludeInkUsageEstimates(bool include);
   void setAllowCartridgeRefillReset(bool allow);
@@ -267,6 +276,24 @@ class TintwellViewModel {
   void drainSessionEvents();
   // Everything one session event changes. Each runs inside its own batch.
   void handleSessionEvent(const SessionEvent& event);
+  // Whether the event belongs to a link from before the last restarting command.
+  bool isOutdated(const SessionEvent& event) const;
+  void handleSnapshot(const PrinterSnapshot& next);
+  void recordRaisedAlarms(const PrinterSnapshot& next, const std::set<std::string>& standing);
+
+  // For a restarting command given to the session: counts it as under way and hands back
+  // what brings its generation to the main queue. Until every such generation is in, the
+  // listen task holds the events it takes. `dropsCredentials` for a forgetting restart or a
+  // new configuration, which also outdate the pairing token and pin events before them.
+  PrinterSessionPort::Started beginRestart(bool dropsCredentials);
+  void restartBegan(ConnectionGeneration generation, bool dropsCredentials);
+  // What every address change clears: the alarm and serial baselines and the waste sequence.
+  void resetLinkBaselines();
+  // Writes the link phase into the snapshot in place, `reachable` with it.
+  void setLinkInPlace(LinkPhase phase, std::string message);
+  // Positions of the completed jobs ordered by task id, rebuilt after the list changed.
+  const std::vector<std::uint32_t>& jobsByTaskID();
+
   // The first Studio log sync after start.
   void startScheduledStudioSync();
   // Calls off any Studio sync or archive import in flight: whatever it finds later is dropped.
@@ -294,8 +321,8 @@ class TintwellViewModel {
   void noteStoredPairingToken(const std::string& token);
 
   // Runs a store write whose failure the model does not report; the value in memory stays and
-  // is written again at the next change.
-  static void ignoringStorageFailure(const std::function<void()>& write);
+  // is written again at the next change. True when the write went through.
+  static bool ignoringStorageFailure(const std::function<void()>& write);
 
   SettingsStore& settings_;
   NotificationService& notifications_;
@@ -316,6 +343,18 @@ class TintwellViewModel {
   // The archive import in flight.
   std::optional<ModelTaskID> studioArchiveImport_;
   ModelTaskID nextTaskID_ = 1;
+  // Restarting commands: the newest generation each kind of them began, the commands whose
+  // generation has not reached the main queue yet, and the events held until it has.
+  ConnectionGeneration restartGeneration_ = 0;
+  ConnectionGeneration credentialGeneration_ = 0;
+  int restartsUnderWay_ = 0;
+  std::deque<SessionEvent> heldEvents_;
+  // The job index and the change count of the job list it was built for.
+  std::vector<std::uint32_t> jobIndex_;
+  std::uint64_t jobIndexMarks_ = 0;
+  bool jobIndexBuilt_ = false;
+  // Whether the store holds the counter samples as they are in memory.
+  bool samplesStored_ = true;
   // Lets tasks posted to the main queue find out that the model is gone.
   std::shared_ptr<TintwellViewModel*> self_;
 };

@@ -117,13 +117,33 @@ void TintwellViewModel::applyMaintenanceObservation(
 void TintwellViewModel::recordCounterSample(const MaintenanceObservation& observation,
                                             std::optional<double> inkRemainMl) {
   ModelChangeHub::Batch batch(hub_);
-  auto samples = maintenanceCounterSamples();
-  mergeCounterSamples({MaintenanceCounterSample::fromObservation(observation, inkRemainMl)},
-                      samples);
-  state_.maintenanceCounterSamples.set(std::move(samples));
-  // The database keeps what it last wrote, so an unchanged list costs no write.
-  ignoringStorageFailure(
-      [&] { settings_.saveMaintenanceCounterSamples(maintenanceCounterSamples()); });
+  const auto reading = MaintenanceCounterSample::fromObservation(observation, inkRemainMl);
+  const auto& current = maintenanceCounterSamples();
+  const auto store = [&] {
+    samplesStored_ = ignoringStorageFailure(
+        [&] { settings_.saveMaintenanceCounterSamples(maintenanceCounterSamples()); });
+  };
+  // Most snapshots repeat the last reading, which at most refreshes the newest sample's ink
+  // figure. In a list already in order that is the whole of the merge, so the list is not
+  // searched and sorted again for it. Storing the list means encoding every sample, so an
+  // unchanged list is stored again only when its last write failed.
+  MaintenanceCounterSample newest = current.empty() ? reading : current.back();
+  const bool inOrder = !current.empty() && current.size() <= kMaxCounterSamples &&
+                       std::is_sorted(current.begin(), current.end(),
+                                      [](const auto& a, const auto& b) { return a.date < b.date; });
+  if (inOrder && collapseIntoNewest(newest, reading)) {
+    if (newest == current.back()) {
+      if (!samplesStored_) store();
+      return;
+    }
+    state_.maintenanceCounterSamples.edit(
+        [&](std::vector<MaintenanceCounterSample>& list) { list.back() = newest; });
+    store();
+    return;
+  }
+  auto samples = current;
+  mergeCounterSamples({reading}, samples);
+  if (state_.maintenanceCounterSamples.set(std::move(samples)) || !samplesStored_) store();
 }
 
 std::optional<double> totalCartridgeRemainMl(const PrinterSnapshot& snapshot) {
@@ -159,7 +179,7 @@ OmniLogImportResult TintwellViewModel::applyImportResult(OmniLogImportResult res
   auto samples = maintenanceCounterSamples();
   mergeCounterSamples(result.maintenanceCounterSamples, samples);
   if (state_.maintenanceCounterSamples.set(std::move(samples))) {
-    ignoringStorageFailure(
+    samplesStored_ = ignoringStorageFailure(
         [&] { settings_.saveMaintenanceCounterSamples(maintenanceCounterSamples()); });
   }
 

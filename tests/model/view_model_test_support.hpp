@@ -103,12 +103,32 @@ class FakeSession : public PrinterSessionPort {
   }
   void start() override { commands.push_back("start"); }
   void pollNow() override { commands.push_back("pollNow"); }
-  void updateHost(std::string h, Started) override { commands.push_back("updateHost " + h); }
-  void reconnect(std::string h, Started) override { commands.push_back("reconnect " + h); }
-  void configure(std::string h, std::string, std::string, Started) override {
-    commands.push_back("configure " + h);
+  void updateHost(std::string h, Started s) override {
+    commands.push_back("updateHost " + h);
+    unanswered.push_back(std::move(s));
   }
-  void forget(Started) override { commands.push_back("forget"); }
+  void reconnect(std::string h, Started s) override {
+    commands.push_back("reconnect " + h);
+    unanswered.push_back(std::move(s));
+  }
+  void configure(std::string h, std::string, std::string, Started s) override {
+    commands.push_back("configure " + h);
+    unanswered.push_back(std::move(s));
+  }
+  void forget(Started s) override {
+    commands.push_back("forget");
+    unanswered.push_back(std::move(s));
+  }
+
+  // Hands the oldest restarting command not answered yet the generation it began, as the
+  // session's own thread would, whenever the test chooses.
+  void answerRestart(ConnectionGeneration generation) {
+    ASSERT_FALSE(unanswered.empty());
+    Started started = std::move(unanswered.front());
+    unanswered.pop_front();
+    if (started) started(generation);
+  }
+  std::deque<Started> unanswered;
 
   // As the session's thread would: queued, and the reader woken when the queue was empty.
   void emit(SessionEvent::Payload payload, ConnectionGeneration generation = 0) {
