@@ -79,6 +79,24 @@ void BM_RebuildAfterOneNewJob(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAfterOneNewJob)->Unit(benchmark::kMillisecond)->Iterations(20);
 
+// "All": every job read, and a bar for each of the about 730 days with jobs.
+void BM_SwitchToAllAndBack(benchmark::State& state) {
+  auto& b = bench();
+  views::InkUsageTab tab(*b.harness.model, b.harness.clock);
+  tab.resize(1280, 900);
+  tab.show();
+  QApplication::processEvents();
+  for (auto _ : state) {
+    tab.setRange(InkUsageRange::all);
+    QApplication::processEvents();
+    state.PauseTiming();
+    tab.setRange(InkUsageRange::days30);
+    QApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SwitchToAllAndBack)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // The same, without the paint that follows: what the widgets' own update costs.
 void BM_RebuildOnly(benchmark::State& state) {
   auto& b = bench();

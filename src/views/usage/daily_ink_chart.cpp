@@ -138,7 +138,8 @@ void DailyInkChart::setDays(const std::vector<InkUsageDayPoint>& daily,
     xAxis_->append(qs(labels[i]), static_cast<qreal>(indices[i]));
   }
   xAxis_->setStartValue(-0.5);
-  xAxis_->setRange(-0.5, static_cast<qreal>(dayCount_) - 0.5);
+  // Without days the axis still spans one slot, so that it never maps an empty range.
+  xAxis_->setRange(-0.5, static_cast<qreal>(std::max<std::size_t>(dayCount_, 1)) - 0.5);
 
   yAxis_->setRange(0, highest > 0 ? highest * 1.05 : 1);
   yAxis_->applyNiceNumbers();

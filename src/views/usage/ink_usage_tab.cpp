@@ -179,23 +179,6 @@ QWidget* chartLegend() {
   return legend;
 }
 
-// The jobs that can fall in a bounded range, for a long history of which a range reads only a
-// small part. The report places each job by its local day; two days on either side of the
-// range's instants keep every job it would count, so its figures stay the same. False for `all`.
-bool jobsNearRange(const std::vector<CompletedJobRecord>& jobs, InkUsageRange range, Instant now,
-                   std::vector<CompletedJobRecord>& out) {
-  const ReportingWindow window = reportingWindow(range, now);
-  if (!window.start) return false;
-  constexpr auto margin = std::chrono::hours(48);
-  const Instant from = saturatingAdd(*window.start, -Microseconds(margin));
-  const Instant to = saturatingAdd(window.end, Microseconds(margin));
-  for (const auto& job : jobs) {
-    const auto date = job.finishTime ? job.finishTime : job.createdAt;
-    if (date && *date >= from && *date < to) out.push_back(job);
-  }
-  return true;
-}
-
 }  // namespace
 
 InkUsageTab::InkUsageTab(model::TintwellViewModel& model, const model::Clock& clock,
@@ -359,9 +342,8 @@ void InkUsageTab::recompute() {
   const Instant now = clock_.now();
   const auto& allJobs = model_.completedJobs();
   const auto& samples = model_.maintenanceCounterSamples();
-  std::vector<CompletedJobRecord> nearRange;
-  const bool narrowed = jobsNearRange(allJobs, range_, now, nearRange);
-  const auto& jobs = narrowed ? nearRange : allJobs;
+  const auto nearRange = jobsNearRange(allJobs, range_, now);
+  const auto& jobs = nearRange ? *nearRange : allJobs;
   report_ = InkUsageReport::make(jobs, range_, include, model_.cartridgeCosts(), now);
   causeBars_ = inkUseByCause(jobs, samples, range_, include, now);
   description_ =
