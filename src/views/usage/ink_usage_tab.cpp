@@ -47,7 +47,7 @@ class UsageTileWidget final : public QWidget {
     column->addWidget(value_);
   }
 
-  void show(const UsageTile& tile) {
+  void fill(const UsageTile& tile) {
     label_->setText(QString::fromStdString(tile.label));
     value_->setText(QString::fromStdString(tile.value));
   }
@@ -120,41 +120,55 @@ QVBoxLayout* addBlock(QVBoxLayout* parent, const char* title) {
   return block;
 }
 
-QWidget* barRow(const UsageBarRow& row) {
-  auto* widget = new QWidget;
-  widget->setObjectName(QStringLiteral("usageBarRow"));
-  auto* column = new QVBoxLayout(widget);
-  column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(4);
-  auto* line = new QHBoxLayout;
-  line->setSpacing(8);
-  line->addWidget(makeLabel(qs(row.label), views::font(TextStyle::subheadline, QFont::Medium),
-                            {UsageColorRole::primaryText}),
-                  0, Qt::AlignBaseline);
-  line->addStretch(1);
-  line->addSpacing(8);
-  auto* detail =
-      makeLabel(qs(row.detail), views::font(TextStyle::caption), {UsageColorRole::secondaryText});
-  detail->setObjectName(QStringLiteral("usageRowDetail"));
-  line->addWidget(detail, 0, Qt::AlignBaseline);
-  if (row.cost) {
-    auto* cost = makeLabel(qs(*row.cost), views::font(TextStyle::caption),
-                           {UsageColorRole::primaryText, 0.9});
-    cost->setObjectName(QStringLiteral("usageRowCost"));
-    cost->setMinimumWidth(72);
-    cost->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(cost, 0, Qt::AlignBaseline);
+// One bar row: label, amounts and cost over a capsule bar. Rows are kept and refilled across
+// redraws, so that a redraw does not lay out new widgets.
+class BarRowWidget final : public QWidget {
+ public:
+  BarRowWidget() {
+    setObjectName(QStringLiteral("usageBarRow"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(8);
+    label_ = makeLabel(QString(), views::font(TextStyle::subheadline, QFont::Medium),
+                       {UsageColorRole::primaryText});
+    line->addWidget(label_, 0, Qt::AlignBaseline);
+    line->addStretch(1);
+    line->addSpacing(8);
+    detail_ =
+        makeLabel(QString(), views::font(TextStyle::caption), {UsageColorRole::secondaryText});
+    detail_->setObjectName(QStringLiteral("usageRowDetail"));
+    line->addWidget(detail_, 0, Qt::AlignBaseline);
+    cost_ =
+        makeLabel(QString(), views::font(TextStyle::caption), {UsageColorRole::primaryText, 0.9});
+    cost_->setObjectName(QStringLiteral("usageRowCost"));
+    cost_->setMinimumWidth(72);
+    cost_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    line->addWidget(cost_, 0, Qt::AlignBaseline);
+    column->addLayout(line);
+    bar_ = new CapsuleBar;
+    bar_->setBarHeight(10);
+    bar_->setMinimumFillWidth(static_cast<int>(minimumBarFillWidth));
+    column->addWidget(bar_);
   }
-  column->addLayout(line);
-  auto* bar = new CapsuleBar;
-  bar->setBarHeight(10);
-  bar->setMinimumFillWidth(static_cast<int>(minimumBarFillWidth));
-  bar->setFillColor(usageColor(row.color, row.inkName));
-  // A row without ink keeps its stub: the bar draws its minimum only for a fill above zero.
-  bar->setFraction(row.fraction > 0 ? row.fraction : 1e-9);
-  column->addWidget(bar);
-  return widget;
-}
+
+  void fill(const UsageBarRow& row) {
+    label_->setText(qs(row.label));
+    detail_->setText(qs(row.detail));
+    cost_->setVisible(row.cost.has_value());
+    if (row.cost) cost_->setText(qs(*row.cost));
+    bar_->setFillColor(usageColor(row.color, row.inkName));
+    // A row without ink keeps its stub: the bar draws its minimum only for a fill above zero.
+    bar_->setFraction(row.fraction > 0 ? row.fraction : 1e-9);
+  }
+
+ private:
+  QLabel* label_;
+  QLabel* detail_;
+  QLabel* cost_;
+  CapsuleBar* bar_;
+};
 
 // Two colour swatches and names under the chart, from the leading edge.
 QWidget* chartLegend() {
@@ -356,11 +370,15 @@ void InkUsageTab::recompute() {
 }
 
 void InkUsageTab::fillRows(QVBoxLayout* layout, const std::vector<UsageBarRow>& rows) {
-  while (auto* item = layout->takeAt(0)) {
+  while (layout->count() > static_cast<int>(rows.size())) {
+    auto* item = layout->takeAt(layout->count() - 1);
     delete item->widget();
     delete item;
   }
-  for (const auto& row : rows) layout->addWidget(barRow(row));
+  while (layout->count() < static_cast<int>(rows.size())) layout->addWidget(new BarRowWidget);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    static_cast<BarRowWidget*>(layout->itemAt(static_cast<int>(i))->widget())->fill(rows[i]);
+  }
 }
 
 void InkUsageTab::draw() {
@@ -371,7 +389,7 @@ void InkUsageTab::draw() {
     chart_->setDays({}, {}, d.xMarks);
     return;
   }
-  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->show(d.tiles[i]);
+  for (std::size_t i = 0; i < tiles_.size(); ++i) tiles_[i]->fill(d.tiles[i]);
 
   const bool hasCauses = !d.causes.rows.empty();
   causesEmpty_->setVisible(!hasCauses);
