@@ -15,11 +15,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ink_usage_fixtures.hpp"
+#include "views/capsule_bar.hpp"
 #include "views/segmented_control.hpp"
 #include "views/usage/daily_ink_chart.hpp"
 #include "views_test_app.hpp"
@@ -208,6 +210,28 @@ TEST_F(InkUsageTabTest, WithoutHistoryOnlyTheHeaderAndTheEmptyTextShow) {
   EXPECT_TRUE(tab->findChild<QWidget*>(QStringLiteral("usageBody"))->isVisible());
   EXPECT_EQ(tab->chart()->dayCount(), 3U);
   EXPECT_FALSE(tab->findChild<QLabel*>(QStringLiteral("usageDailyEmpty"))->isVisible());
+}
+
+TEST_F(InkUsageTabTest, ATinyShareStillShowsAStub) {
+  const Instant now = harness.clock.time;
+  harness.model->mergeCompletedJobs(
+      {makeJob({"1", now - std::chrono::hours(1), {{0, 10'000}}, {{0, 0.6}}})});
+  auto tab = makeTab({[] { return false; }, [](bool) {}});
+  auto* card = tab->findChild<QWidget*>(QStringLiteral("usageCausesCard"));
+  ASSERT_NE(card, nullptr);
+  // The bar has no meta-object of its own, so findChildren cannot tell it from other widgets.
+  std::vector<CapsuleBar*> bars;
+  for (auto* child : card->findChildren<QWidget*>()) {
+    if (auto* bar = dynamic_cast<CapsuleBar*>(child)) bars.push_back(bar);
+  }
+  ASSERT_EQ(bars.size(), 2U);
+  std::vector<qreal> widths;
+  for (auto* bar : bars) widths.push_back(bar->fillWidth(bar->width()));
+  std::sort(widths.begin(), widths.end());
+  EXPECT_EQ(widths.front(), 4);
+  EXPECT_EQ(widths.back(), bars.front()->width());
+  EXPECT_EQ(tab->findChild<QLabel*>(QStringLiteral("usageAttributed"))->text(),
+            QStringLiteral("Attributed 10.001 ml in this range"));
 }
 
 TEST_F(InkUsageTabTest, RebuildsOnHistoryAndItsSettingsOnly) {
