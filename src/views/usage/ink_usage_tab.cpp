@@ -246,7 +246,7 @@ void InkUsageTab::build() {
   rangePicker_ = new SegmentedControl(segments);
   rangePicker_->setObjectName(QStringLiteral("usageRangePicker"));
   rangePicker_->setAccessibleName(QString::fromUtf8(text::rangeLabel));
-  rangePicker_->setMaximumWidth(360);
+  rangePicker_->setFixedWidth(360);  // the choices share the picker's full width
   rangePicker_->setCurrentIndex(static_cast<int>(range_));
   connect(rangePicker_, &SegmentedControl::currentIndexChanged, this, [this](int index) {
     if (index >= 0 && index < static_cast<int>(allInkUsageRanges.size())) {
