@@ -26,7 +26,7 @@ namespace {
 
 using namespace usage_fixtures;
 
-enum class History { rich, empty };
+enum class History { rich, richWithEstimates, empty };
 enum class Hover { none, left, right };
 
 // Holds the model the tab draws from for as long as the picture needs it.
@@ -34,13 +34,14 @@ class UsageScene final : public QWidget {
  public:
   UsageScene(History history, InkUsageRange range) {
     harness_.clock.time = localTime(2026, 6, 15, 15);
-    if (history == History::rich) {
+    const bool rich = history != History::empty;
+    if (history == History::richWithEstimates) harness_.store->saveIncludeInkUsageEstimates(true);
+    if (rich) {
       harness_.store->saveCartridgeCosts(processInkPrices());
       harness_.store->saveMaintenanceCounterSamples(richSamples(harness_.clock.time, 100));
     }
     auto& model = harness_.makeModel();
-    if (history == History::rich)
-      model.mergeCompletedJobs(richHistory(harness_.clock.time, 220, 100));
+    if (rich) model.mergeCompletedJobs(richHistory(harness_.clock.time, 220, 100));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tab_ = new InkUsageTab(model, harness_.clock);
@@ -106,6 +107,8 @@ const SceneRegistration inkUsageScenes({
           minimumSize, Hover::left),
     scene("ink-usage-90d-hover-right-1100x760.png", History::rich, InkUsageRange::days90,
           minimumSize, Hover::right),
+    scene("ink-usage-30d-estimates-1100x760.png", History::richWithEstimates, InkUsageRange::days30,
+          minimumSize),
     scene("ink-usage-empty-1280x900.png", History::empty, InkUsageRange::days30, defaultSize),
     scene("ink-usage-empty-1100x760.png", History::empty, InkUsageRange::days30, minimumSize),
 });
