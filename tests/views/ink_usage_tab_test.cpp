@@ -234,6 +234,21 @@ TEST_F(InkUsageTabTest, ATinyShareStillShowsAStub) {
             QStringLiteral("Attributed 10.001 ml in this range"));
 }
 
+// Each amount is finite, but their sums are not: the tab still draws, with a finite axis.
+TEST_F(InkUsageTabTest, AmountsTooLargeToAddUpStillDraw) {
+  const Instant now = harness.clock.time;
+  harness.model->mergeCompletedJobs(
+      {makeJob({"1", now - std::chrono::hours(1), {{0, 1e308}, {1, 1e308}}, {{0, 1e308}}}),
+       makeJob({"2", now - std::chrono::hours(30), {{0, 500}}, {}})});
+  auto tab = makeTab({[] { return false; }, [](bool) {}});
+  auto* chart = tab->chart();
+  ASSERT_EQ(chart->dayCount(), 30U);
+  EXPECT_DOUBLE_EQ(chart->printingSet()->at(28), 0.5);
+  EXPECT_EQ(chart->printingSet()->at(29), 0);
+  moveTo(*chart, chart->barPosition(28, 0.1));
+  EXPECT_EQ(tab->hoveredDay(), tab->report().daily[28].day);
+}
+
 TEST_F(InkUsageTabTest, RebuildsOnHistoryAndItsSettingsOnly) {
   InkUsageTab tab(*harness.model, harness.clock);
   const auto deps = tab.dependencies();

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "views/palette.hpp"
@@ -113,8 +114,13 @@ void DailyInkChart::setDays(const std::vector<InkUsageDayPoint>& daily,
     auto& values = segment.kind == ChartInkKind::printing ? printed : cleaned;
     values[static_cast<qsizetype>(it->second)] += segment.milliliters;
   }
-  for (qsizetype i = 0; i < printed.size(); ++i)
-    highest = std::max(highest, printed[i] + cleaned[i]);
+  // Amounts too large to add up are left out rather than given to the axis as infinite.
+  for (qsizetype i = 0; i < printed.size(); ++i) {
+    if (!std::isfinite(printed[i])) printed[i] = 0;
+    if (!std::isfinite(cleaned[i])) cleaned[i] = 0;
+    const double stacked = printed[i] + cleaned[i];
+    if (std::isfinite(stacked * 1.05)) highest = std::max(highest, stacked);
+  }
 
   series_->clear();
   printing_ = new QBarSet(qs(chartInkKindRawValue(ChartInkKind::printing)));
