@@ -11,7 +11,8 @@ packages=(
   libplist-dev libplist-utils
   # desktop: Qt 6 with SVG icons and charts, its platform plugins and a font, the keyring client
   # (libsecret is loaded at run time by QtKeychain)
-  qt6-base-dev qt6-svg-dev qt6-charts-dev qt6-qpa-plugins fonts-dejavu-core qtkeychain-qt6-dev
+  qt6-base-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev qt6-qpa-plugins fonts-dejavu-core
+  qtkeychain-qt6-dev
   libsecret-1-0
   # test peer, tests and benchmarks
   libboost-dev libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <stdexcept>
 
 namespace tintwell {
@@ -172,6 +175,28 @@ bool isNumericLetter(char c) {
   return c == 'y' || c == 'd' || c == 'H' || c == 'm' || c == 's';
 }
 
+// Makes a changed TZ take effect. glibc's tzset() looks at the zone file again (a stat at the
+// least) on every call while TZ is unset, which made every conversion a system call and a pass
+// over a long history slow; with TZ set it returns at once while TZ is unchanged. So while TZ
+// is unset the zone is looked at again at most once a second, soon enough for a change of the
+// system's zone.
+void refreshTimeZone() {
+  static std::mutex mutex;
+  static bool lookedWhileUnset = false;
+  static std::chrono::steady_clock::time_point lastLook;
+  const std::lock_guard lock(mutex);
+  if (std::getenv("TZ") != nullptr) {
+    lookedWhileUnset = false;
+    tzset();
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (lookedWhileUnset && now - lastLook < std::chrono::seconds(1)) return;
+  lookedWhileUnset = true;
+  lastLook = now;
+  tzset();
+}
+
 bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -184,7 +209,7 @@ bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
 }  // namespace
 
 LocalDateTime localDateTime(Instant instant) {
-  tzset();
+  refreshTimeZone();
   const Wall wall = wallOf(instant);
   const Civil civil = civilFromDays(wall.days);
   return {static_cast<int>(civil.year),
@@ -211,7 +236,7 @@ bool isValidDate(const LocalDate& date) {
 std::optional<Instant> instantFromLocal(const LocalDate& date, int hour, int minute, int second,
                                         int microsecond) {
   if (!isValidDate(date)) return std::nullopt;
-  tzset();
+  refreshTimeZone();
   return instantFromWall(daysFromCivil(date.year, date.month, date.day), hour, minute, second,
                          microsecond);
 }
@@ -223,7 +248,7 @@ LocalDate addingDays(const LocalDate& date, int days) {
 
 std::optional<Instant> startOfLocalDay(const LocalDate& date) {
   if (!isValidDate(date)) return std::nullopt;
-  tzset();
+  refreshTimeZone();
   const std::int64_t days = daysFromCivil(date.year, date.month, date.day);
   if (days > static_cast<std::int64_t>(maxInstantSeconds) / secondsPerDay ||
       days < -static_cast<std::int64_t>(maxInstantSeconds) / secondsPerDay) {
@@ -289,7 +314,7 @@ LocalDateFormat::LocalDateFormat(std::string_view pattern) : pattern_(pattern) {
 }
 
 std::string LocalDateFormat::string(Instant instant) const {
-  tzset();
+  refreshTimeZone();
   const Wall wall = wallOf(instant);
   const Civil civil = displayCivil(wall.days);
   std::string out;
@@ -418,7 +443,7 @@ std::optional<Instant> LocalDateFormat::date(std::string_view text) const {
   if (pos != text.size() || year < 1) return std::nullopt;
   const auto days = displayDays(year, month, day);
   if (!days) return std::nullopt;
-  tzset();
+  refreshTimeZone();
   return instantFromWall(*days, hour, minute, second, micro);
 }
 
