@@ -103,8 +103,9 @@ class FakeSession : public PrinterSessionPort {
   void pollNow() override { commands.push_back("pollNow"); }
   void updateHost(std::string h, Started) override { commands.push_back("updateHost " + h); }
   void reconnect(std::string h, Started) override { commands.push_back("reconnect " + h); }
-  void configure(std::string h, std::string, std::string, Started) override {
+  void configure(std::string h, std::string token, std::string pin, Started) override {
     commands.push_back("configure " + h);
+    configured.push_back({h, std::move(token), std::move(pin)});
   }
   void forget(Started) override { commands.push_back("forget"); }
 
@@ -120,6 +121,14 @@ class FakeSession : public PrinterSessionPort {
   std::string pairingToken;
   std::string certificatePin;
   std::vector<std::string> commands;
+  // Every configure, with the credentials it handed over.
+  struct Configured {
+    std::string host;
+    std::string pairingToken;
+    std::string certificatePin;
+    bool operator==(const Configured&) const = default;
+  };
+  std::vector<Configured> configured;
   int taken = 0;
 
  private:
