@@ -11,8 +11,6 @@ void TintwellViewModel::clearHistory() {
   ModelChangeHub::Batch batch(hub_);
   // Whatever a sync finds from here on belongs to the history being cleared.
   cancelStudioWork();
-  state_.studioSyncTask.set(std::nullopt);
-  state_.isSyncingStudioLogs.set(false);
 
   // The store first, in one transaction: when it fails, the model keeps showing what the
   // store still holds.
@@ -68,8 +66,6 @@ void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
   ModelChangeHub::Batch batch(hub_);
   // Called off even when the file turns out unusable: the user meant to replace the history.
   cancelStudioWork();
-  state_.studioSyncTask.set(std::nullopt);
-  state_.isSyncingStudioLogs.set(false);
 
   // Read, checked and stored in one transaction before the model takes any of it.
   settings_.applyBackup(TintwellBackup::decode(TintwellBackup::readFile(file)));
