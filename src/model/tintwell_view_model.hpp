@@ -218,8 +218,12 @@ class TintwellViewModel {
   void clearStudioSyncStatus();
 
   // --- Clear history, backup and restore ---------------------------------------------------
+  // Empties the history and resets the settings that belong to it, store first: throws
+  // DatabaseError when the store could not be reset, and then nothing has changed but that a
+  // Studio sync in flight was called off.
   void clearHistory();
-  // Throw DatabaseError or TintwellBackupError; a failed restore leaves the model unchanged.
+  // Throw DatabaseError or TintwellBackupError. An export whose writes failed leaves no file;
+  // a failed restore leaves store and model unchanged (a Studio sync in flight is called off).
   void exportBackup(const std::filesystem::path& file);
   void restoreBackup(const std::filesystem::path& file);
 
@@ -270,6 +274,10 @@ class TintwellViewModel {
  private:
   void loadStoredState();
   void removeIgnoredTasks();
+  // Puts one tank's refill reset in the place of any earlier one and stores the map.
+  void recordRefillReset(const std::string& tankKey, double startingMl, Instant at);
+  // After a restore: the session, or before start the link phase, follows the restored address.
+  void handOverRestoredAddress();
 
   // The listen task: takes the session's events one at a time, on the main thread, once the
   // notification authorisation is known.

@@ -1,10 +1,135 @@
+// Clearing the history, writing a backup of what the model shows, and restoring one.
+
+#include <algorithm>
+
+#include "model/tintwell_backup.hpp"
 #include "model/tintwell_view_model.hpp"
 
 namespace tintwell::model {
 
-// Placeholders until clear, backup and restore are built.
-void TintwellViewModel::clearHistory() {}
-void TintwellViewModel::exportBackup(const std::filesystem::path&) {}
-void TintwellViewModel::restoreBackup(const std::filesystem::path&) {}
+void TintwellViewModel::clearHistory() {
+  ModelChangeHub::Batch batch(hub_);
+  // Whatever a sync finds from here on belongs to the history being cleared.
+  cancelStudioWork();
+
+  // The store first, in one transaction: when it fails, the model keeps showing what the
+  // store still holds.
+  settings_.resetAll();
+
+  state_.events.set({});
+  state_.completedJobs.set({});
+  state_.cartridgeChanges.set({});
+  state_.alarmHistory.set({});
+  state_.cartridgeInventoryOnHand.set({});
+  state_.inkSupplyTrackingStarted.set(false);
+  state_.dismissedInkSupplyAlerts.set({});
+  state_.acknowledgedInkSupplyAlerts.set({});
+  state_.presentedInkSupplyAlerts.set({});
+  state_.maintenance.set(MaintenanceSnapshot());
+  state_.maintenanceCounterSamples.set({});
+  state_.cartridgeCosts.set(defaultInkPrices());
+  state_.initialSetupDate.set(std::nullopt);
+  state_.includeInkUsageEstimates.set(false);
+  state_.allowCartridgeRefillReset.set(false);
+  state_.cartridgeRefillResets.set({});
+  state_.studioSyncStatus.set(std::nullopt);
+  resetCartridgeSerialBaseline();
+  state_.wasteSwapSawFull.set(false);
+  state_.wasteSwapSawRemoved.set(false);
+}
+
+void TintwellViewModel::exportBackup(const std::filesystem::path& file) {
+  // The file is built from the store, so the store must first hold exactly what the model
+  // shows; any write that fails ends the export before a file exists.
+  saveHistory();
+  settings_.saveEvents(events());
+  settings_.saveHost(host());
+  settings_.saveCartridgeCosts(cartridgeCosts());
+  settings_.saveCartridgeInventoryOnHand(cartridgeInventoryOnHand());
+  settings_.saveMaintenance(maintenance());
+  settings_.saveMaintenanceCounterSamples(maintenanceCounterSamples());
+  settings_.saveInkSupplyAlertLevel(std::max<std::int64_t>(inkSupplyAlertLevel(), 0));
+  settings_.saveHideNozzleChecksInJobs(hideNozzleChecksInJobs());
+  settings_.saveTemperatureUnit(temperatureUnit());
+  settings_.saveSuppressInkLowAlerts(suppressInkLowAlerts());
+  settings_.saveInkSupplyTrackingStarted(state_.inkSupplyTrackingStarted.get());
+  settings_.saveDismissedInkSupplyAlerts(dismissedInkSupplyAlerts());
+  settings_.saveInitialSetupDate(initialSetupDate());
+  settings_.saveCartridgeGalleryExpanded(cartridgeGalleryExpanded());
+  settings_.saveIncludeInkUsageEstimates(includeInkUsageEstimates());
+  settings_.saveAllowCartridgeRefillReset(allowCartridgeRefillReset());
+  settings_.saveCartridgeRefillResets(cartridgeRefillResets());
+  settings_.exportBackup(file, environment_.clock.now());
+}
+
+void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
+  ModelChangeHub::Batch batch(hub_);
+  // Called off even when the file turns out unusable: the user meant to replace the history.
+  cancelStudioWork();
+
+  // Read, checked and stored in one transaction before the model takes any of it.
+  settings_.applyBackup(TintwellBackup::decode(TintwellBackup::readFile(file)));
+
+  state_.events.set(settings_.loadEvents());
+  state_.completedJobs.set(settings_.database().loadCompletedJobs());
+  removeIgnoredTasks();
+  state_.cartridgeChanges.set(settings_.loadCartridgeChanges());
+  state_.alarmHistory.set(settings_.database().loadAlarms());
+  state_.cartridgeCosts.set(settings_.loadCartridgeCosts());
+  state_.cartridgeInventoryOnHand.set(settings_.loadCartridgeInventoryOnHand());
+  state_.maintenance.set(settings_.loadMaintenance());
+  state_.maintenanceCounterSamples.set(settings_.loadMaintenanceCounterSamples());
+  state_.inkSupplyAlertLevel.set(settings_.loadInkSupplyAlertLevel());
+  state_.hideNozzleChecksInJobs.set(settings_.loadHideNozzleChecksInJobs());
+  state_.temperatureUnit.set(settings_.loadTemperatureUnit());
+  state_.suppressInkLowAlerts.set(settings_.loadSuppressInkLowAlerts());
+  state_.dismissedInkSupplyAlerts.set(settings_.loadDismissedInkSupplyAlerts());
+  state_.inkSupplyTrackingStarted.set(settings_.loadInkSupplyTrackingStarted() ||
+                                      !cartridgeInventoryOnHand().empty());
+  // Alerts are worked out again from the next snapshot.
+  state_.acknowledgedInkSupplyAlerts.set({});
+  state_.presentedInkSupplyAlerts.set({});
+  state_.initialSetupDate.set(settings_.loadInitialSetupDate());
+  state_.cartridgeGalleryExpanded.set(settings_.loadCartridgeGalleryExpanded());
+  state_.includeInkUsageEstimates.set(settings_.loadIncludeInkUsageEstimates());
+  state_.allowCartridgeRefillReset.set(settings_.loadAllowCartridgeRefillReset());
+  state_.cartridgeRefillResets.set(settings_.loadCartridgeRefillResets());
+  state_.host.set(settings_.loadHost());
+
+  state_.studioSyncStatus.set(std::nullopt);
+  // The restored address may be another printer: nothing seen so far is its baseline.
+  resetLinkBaselines();
+
+  handOverRestoredAddress();
+}
+
+void TintwellViewModel::handOverRestoredAddress() {
+  // A token from the backup has replaced the stored one and dropped its pin; without one,
+  // the stored token and pin stay, and the pin keeps them from reaching another printer.
+  const PairingCredentials credentials = settings_.loadPairingCredentials();
+  noteStoredPairingToken(credentials.pairingToken);
+
+  if (state_.started.get()) {
+    // Like the printer commands: what the old link still reports is dropped once the
+    // session has taken the restored address and credentials.
+    if (const auto& session = state_.session.get()) {
+      session->configure(host(), credentials.pairingToken, credentials.certificatePin,
+                         beginRestart(true));
+    }
+    return;
+  }
+  // Not started yet: the session made at start takes the restored address; until then the
+  // link line says what construction would have said for it.
+  state_.snapshot.edit([&](PrinterSnapshot& s) {
+    s.reachable = false;
+    if (host().empty()) {
+      s.link = LinkPhase::needsAddress;
+      s.statusMessage = "Enter the printer address to set up Tintwell.";
+    } else {
+      s.link = LinkPhase::connecting;
+      s.statusMessage = "Connecting to " + host() + "\u2026";
+    }
+  });
+}
 
 }  // namespace tintwell::model

@@ -111,8 +111,9 @@ class FakeSession : public PrinterSessionPort {
     commands.push_back("reconnect " + h);
     unanswered.push_back(std::move(s));
   }
-  void configure(std::string h, std::string, std::string, Started s) override {
+  void configure(std::string h, std::string token, std::string pin, Started s) override {
     commands.push_back("configure " + h);
+    configured.push_back({h, std::move(token), std::move(pin)});
     unanswered.push_back(std::move(s));
   }
   void forget(Started s) override {
@@ -142,6 +143,14 @@ class FakeSession : public PrinterSessionPort {
   std::string pairingToken;
   std::string certificatePin;
   std::vector<std::string> commands;
+  // Every configure, with the credentials it handed over.
+  struct Configured {
+    std::string host;
+    std::string pairingToken;
+    std::string certificatePin;
+    bool operator==(const Configured&) const = default;
+  };
+  std::vector<Configured> configured;
   int taken = 0;
 
  private:

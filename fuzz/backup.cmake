@@ -1,0 +1,1 @@
+tintwell_fuzz_target(backup backup_fuzz.cpp LIBS tintwell_model)
