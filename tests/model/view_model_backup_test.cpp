@@ -442,10 +442,8 @@ TEST_F(BackupModelTest, ARestoredExportGivesBackTheSameHistoryAndSettings) {
   EXPECT_FALSE(model->state().cartridgeSerialBaselineReady.get());
   EXPECT_EQ(changes.notices.size(), 1U);
 
-  // The running session is handed the restored address with the stored pairing, once the
-  // main queue gets to it.
-  EXPECT_TRUE(h.session().configured.empty());
-  h.queue.runUntilIdle();
+  // The running session is handed the restored address with the stored pairing, after the
+  // model has taken the backup.
   EXPECT_EQ(h.session().configured,
             (std::vector<Configured>{{"printer-b.local", storedToken, storedPin}}));
 
