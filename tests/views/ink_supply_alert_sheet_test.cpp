@@ -1,5 +1,7 @@
 // The "Time to order ink" sheet wired to a real model, as the main window wires it.
 
+#include "views/supply/ink_supply_alert_sheet.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -9,7 +11,6 @@
 
 #include "ink_supply_fixtures.hpp"
 #include "views/palette.hpp"
-#include "views/supply/ink_supply_alert_sheet.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {
@@ -32,12 +33,10 @@ class AlertSheetTest : public testing::Test {
       ++acknowledgements;
       model->acknowledgeInkSupplyAlerts();
     });
-    QObject::connect(sheet.get(), &InkSupplyAlertSheet::dontAlertAgain,
-                     [this](const QString& id) {
-                       model->dontAlertAgain(id.toStdString());
-                       sheet->setAlerts(model->presentedInkSupplyAlerts(),
-                                        model->inkSupplyAlertLevel());
-                     });
+    QObject::connect(sheet.get(), &InkSupplyAlertSheet::dontAlertAgain, [this](const QString& id) {
+      model->dontAlertAgain(id.toStdString());
+      sheet->setAlerts(model->presentedInkSupplyAlerts(), model->inkSupplyAlertLevel());
+    });
     sheet->open();
   }
 

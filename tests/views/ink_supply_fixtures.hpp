@@ -15,8 +15,7 @@
 namespace tintwell::views::test {
 
 // Hands the session's reader one event, as the printer link would.
-inline void sendToModel(model::test_support::FakeSession& session,
-                        SessionEvent::Payload payload) {
+inline void sendToModel(model::test_support::FakeSession& session, SessionEvent::Payload payload) {
   session.emit(std::move(payload));
 }
 

@@ -1,5 +1,7 @@
 // The Ink Supply tab against a real model on a temporary store.
 
+#include "views/supply/ink_supply_tab.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -8,7 +10,6 @@
 
 #include "ink_supply_fixtures.hpp"
 #include "views/palette.hpp"
-#include "views/supply/ink_supply_tab.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {
@@ -73,8 +74,8 @@ TEST_F(InkSupplyTabTest, PlusAndMinusChangeTheCountsAndSurviveARestart) {
   // A new store and model on the same folder, as at the next start.
   tab.reset();
   h.model.reset();
-  h.store = std::make_unique<model::SettingsStore>(
-      h.defaults, h.secrets, model::StorageLocations::below(h.folder.path()));
+  h.store = std::make_unique<model::SettingsStore>(h.defaults, h.secrets,
+                                                   model::StorageLocations::below(h.folder.path()));
   auto& again = h.makeModel();
   InkSupplyTab reopened(again);
   EXPECT_EQ(reopened.findChild<QLabel*>(QStringLiteral("stockCount-UV-C"))->text(), "2");

@@ -1,12 +1,12 @@
 // The texts and colours of the Ink Supply tab and the "Time to order ink" sheet.
 
+#include "views/supply/ink_supply_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 #include <set>
 #include <vector>
-
-#include "views/supply/ink_supply_text.hpp"
 
 namespace tintwell::views {
 namespace {
@@ -23,8 +23,8 @@ TEST(StockGroups, HoldEveryKindOnceInTheirOrder) {
   std::vector<Key> all;
   for (const auto& group : groups) all.insert(all.end(), group.keys.begin(), group.keys.end());
   // Shown in the kinds' own order, and no group for DT fabric inks.
-  EXPECT_EQ(all, std::vector<Key>(allCartridgeInventoryKeys.begin(),
-                                  allCartridgeInventoryKeys.end()));
+  EXPECT_EQ(all,
+            std::vector<Key>(allCartridgeInventoryKeys.begin(), allCartridgeInventoryKeys.end()));
 }
 
 TEST(PackCaption, GivesThePackSizeOfInksAndTheRawKeyOfTanks) {
@@ -32,10 +32,14 @@ TEST(PackCaption, GivesThePackSizeOfInksAndTheRawKeyOfTanks) {
     Key key;
     const char* caption;
   } cases[] = {
-      {Key::uvC, "UV-C \u00b7 125 ml"},   {Key::uvW, "UV-W \u00b7 125 ml"},
-      {Key::uvFY, "UV-FY \u00b7 125 ml"}, {Key::uvFR, "UV-FR \u00b7 125 ml"},
-      {Key::uvFW, "UV-FW \u00b7 290 ml"}, {Key::uvRW, "UV-RW \u00b7 290 ml"},
-      {Key::moist, "moist"},              {Key::waste, "waste"},
+      {Key::uvC, "UV-C \u00b7 125 ml"},
+      {Key::uvW, "UV-W \u00b7 125 ml"},
+      {Key::uvFY, "UV-FY \u00b7 125 ml"},
+      {Key::uvFR, "UV-FR \u00b7 125 ml"},
+      {Key::uvFW, "UV-FW \u00b7 290 ml"},
+      {Key::uvRW, "UV-RW \u00b7 290 ml"},
+      {Key::moist, "moist"},
+      {Key::waste, "waste"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(packCaption(c.key), QString::fromUtf8(c.caption)) << c.caption;
@@ -94,8 +98,7 @@ TEST(AlertSheetSummary, CountsItemsInTheSingularOnlyForOne) {
   EXPECT_EQ(alertSummarySentence(1, 3), "1 item is below your Ink Supply alert level of 3.");
   EXPECT_EQ(alertSummarySentence(2, 3), "2 items are below your Ink Supply alert level of 3.");
   EXPECT_EQ(alertSummarySentence(0, 0), "0 items are below your Ink Supply alert level of 0.");
-  EXPECT_EQ(alertSummarySentence(12, 10),
-            "12 items are below your Ink Supply alert level of 10.");
+  EXPECT_EQ(alertSummarySentence(12, 10), "12 items are below your Ink Supply alert level of 10.");
 }
 
 TEST(AlertSheetCountLine, TextAndColourFollowTheCountAndTheLevel) {

@@ -59,9 +59,8 @@ TEST(PriceParser, ReadsWhatTheFieldHolds) {
 }
 
 TEST(PriceParser, KeepsOnlyValidPricesInTheTable) {
-  const CostTexts texts = {{"UV-C", "$19.99 "}, {"UV-M", "abc"}, {"UV-Y", ""},
-                           {"UV-K", "0"},       {"UV-RW", "-1"}, {"UV-FW", "34.99"},
-                           {"DT-C", "5"}};
+  const CostTexts texts = {{"UV-C", "$19.99 "}, {"UV-M", "abc"},    {"UV-Y", ""}, {"UV-K", "0"},
+                           {"UV-RW", "-1"},     {"UV-FW", "34.99"}, {"DT-C", "5"}};
   EXPECT_EQ(parsedCartridgeCosts(texts),
             (InkPriceTable{{"UV-C", 19.99}, {"UV-K", 0}, {"UV-FW", 34.99}}));
   EXPECT_TRUE(parsedCartridgeCosts({}).empty());
@@ -72,8 +71,8 @@ TEST(PriceTexts, WholePricesHaveNoDecimals) {
     double value;
     const char* text;
   } cases[] = {
-      {20, "20"},   {19.99, "19.99"}, {19.5, "19.50"}, {0, "0"},
-      {0.125, "0.12"},  // an exact binary tie rounds as C's printf does
+      {20, "20"},     {19.99, "19.99"}, {19.5, "19.50"},
+      {0, "0"},       {0.125, "0.12"},  // an exact binary tie rounds as C's printf does
       {1250, "1250"}, {0.005, "0.01"},
   };
   for (const auto& c : cases) EXPECT_EQ(priceText(c.value), c.text) << c.value;
@@ -108,10 +107,8 @@ TEST(SettingsSummaries, ReadAsTheGroupHeadersShowThem) {
     const char* summary;
     bool save;
   } printer[] = {
-      {"", "", "No address set", false},
-      {" \t ", "", "No address set", false},
-      {"10.0.0.2", "", "Address set", true},
-      {"", "10.0.0.2", "Address set", true},
+      {"", "", "No address set", false},       {" \t ", "", "No address set", false},
+      {"10.0.0.2", "", "Address set", true},   {"", "10.0.0.2", "Address set", true},
       {"  ", "10.0.0.2", "Address set", true},
   };
   for (const auto& c : printer) {
@@ -149,7 +146,7 @@ TEST(DisconnectButton, NeedsSomethingToForget) {
     bool token;
     bool enabled;
   } cases[] = {
-      {"", "", false, false},      {" \n", " ", false, false}, {"10.0.0.2", "", false, true},
+      {"", "", false, false},        {" \n", " ", false, false}, {"10.0.0.2", "", false, true},
       {"", "10.0.0.2", false, true}, {"", "", true, true},
   };
   for (const auto& c : cases) {

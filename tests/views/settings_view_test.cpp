@@ -1,6 +1,9 @@
 // The settings page against a real model on a temporary store; the model operations it calls
 // are recorded through its actions.
 
+#include "views/settings/settings_view.hpp"
+
+#include <QtTest/qtestspontaneevent.h>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,13 +15,11 @@
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include "base/local_date.hpp"
 #include "ink_supply_fixtures.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/segmented_control.hpp"
-#include "views/settings/settings_view.hpp"
 #include "views/symbol_label.hpp"
 #include "views_test_app.hpp"
 
@@ -240,7 +241,8 @@ TEST_F(SettingsViewTest, TypingAPriceUpdatesItsColumnAndTheSummaryAtOnce) {
   open("10.0.0.2");
   view->group(SettingsGroup::inkCosts)->setExpanded(true);
   for (const auto key : allInkCostKeys) {
-    type(field(QStringLiteral("costField-") + QString::fromStdString(std::string(rawValue(key)))), {});
+    type(field(QStringLiteral("costField-") + QString::fromStdString(std::string(rawValue(key)))),
+         {});
   }
   auto* perMl = find<QLabel>(QStringLiteral("perMilliliter-UV-C"));
   EXPECT_EQ(summary(SettingsGroup::inkCosts), "No prices set \u00b7 10 cartridges");
@@ -279,9 +281,9 @@ TEST_F(SettingsViewTest, DisconnectAsksFirstAndEmptiesTheField) {
   ASSERT_NE(box(), nullptr);
   EXPECT_EQ(box()->objectName(), "disconnectConfirmation");
   EXPECT_EQ(box()->text(), "Disconnect printer?");
-  EXPECT_EQ(box()->informativeText(),
-            "This clears the printer address and pairing token on " + thisComputerText() +
-                ". History, Ink Supply, and other settings stay.");
+  EXPECT_EQ(box()->informativeText(), "This clears the printer address and pairing token on " +
+                                          thisComputerText() +
+                                          ". History, Ink Supply, and other settings stay.");
   EXPECT_EQ(box()->windowModality(), Qt::WindowModal);
   EXPECT_EQ(boxButton("confirmButton")->text(), "Disconnect");
   EXPECT_EQ(box()->buttonRole(boxButton("confirmButton")), QMessageBox::DestructiveRole);

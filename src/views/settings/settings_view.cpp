@@ -45,7 +45,7 @@ QLabel* label(const QString& text, TextStyle style, const QColor& color,
 QLabel* helpText(const QString& text, TextStyle style = TextStyle::subheadline) {
   auto* l = label(text, style, Palette::secondaryText());
   l->setWordWrap(true);
-  l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+  l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   return l;
 }
 
@@ -66,13 +66,19 @@ std::optional<Instant> dayStart(const QDate& date) {
   return startOfLocalDay(LocalDate{date.year(), date.month(), date.day()});
 }
 
+// Red while it can be pressed, grey while it cannot.
 void makeDestructive(QPushButton& button) {
-  setTextColor(button, Palette::critical());
+  QPalette p = button.palette();
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    p.setColor(group, QPalette::ButtonText, Palette::critical());
+  }
+  p.setColor(QPalette::Disabled, QPalette::ButtonText, Palette::unknown());
+  button.setPalette(p);
 }
 
 constexpr std::array<const char*, settingsGroupCount> groupTitles = {
-    "Printer settings", "Display",           "Initial setup", "Ink cartridge costs",
-    "Cartridge refills", "Ink Low alerts",   "History",       "Backup & restore"};
+    "Printer settings",  "Display",        "Initial setup", "Ink cartridge costs",
+    "Cartridge refills", "Ink Low alerts", "History",       "Backup & restore"};
 
 constexpr std::array<const char*, settingsGroupCount> groupNames = {
     "printerGroup", "displayGroup",   "setupDateGroup", "inkCostsGroup",
@@ -138,10 +144,10 @@ SettingsView::SettingsView(model::TintwellViewModel& model, const model::Clock& 
 
   using Builder = QWidget* (SettingsView::*)();
   const std::array<Builder, settingsGroupCount> builders = {
-      &SettingsView::buildPrinterSection,  &SettingsView::buildDisplaySection,
+      &SettingsView::buildPrinterSection,   &SettingsView::buildDisplaySection,
       &SettingsView::buildSetupDateSection, &SettingsView::buildInkCostsSection,
-      &SettingsView::buildRefillSection,   &SettingsView::buildInkAlertsSection,
-      &SettingsView::buildHistorySection,  &SettingsView::buildBackupSection};
+      &SettingsView::buildRefillSection,    &SettingsView::buildInkAlertsSection,
+      &SettingsView::buildHistorySection,   &SettingsView::buildBackupSection};
   for (std::size_t i = 0; i < settingsGroupCount; ++i) {
     auto* section = new DisclosureSection(QString::fromUtf8(groupTitles[i]));
     section->setObjectName(QString::fromUtf8(groupNames[i]));
@@ -214,8 +220,8 @@ QWidget* SettingsView::buildDisplaySection() {
   auto* column = contentColumn(content);
   auto* row = new QHBoxLayout;
   row->setSpacing(12);
-  row->addWidget(label(QStringLiteral("Temperature units"), TextStyle::body,
-                       Palette::primaryText()));
+  row->addWidget(
+      label(QStringLiteral("Temperature units"), TextStyle::body, Palette::primaryText()));
   unitPicker_ = new SegmentedControl(
       {QStringLiteral("Celsius (\u00b0C)"), QStringLiteral("Fahrenheit (\u00b0F)")});
   unitPicker_->setObjectName(QStringLiteral("temperatureUnitPicker"));
@@ -303,9 +309,9 @@ QWidget* SettingsView::buildInkCostsSection() {
     names->setSpacing(2);
     names->addWidget(label(qs(displayName(key)), TextStyle::subheadline, Palette::primaryText(),
                            QFont::DemiBold));
-    names->addWidget(label(rawText + QStringLiteral(" \u00b7 ") +
-                               qs(capacityText(cartridgeCapacityMl(key))),
-                           TextStyle::caption, Palette::secondaryText()));
+    names->addWidget(
+        label(rawText + QStringLiteral(" \u00b7 ") + qs(capacityText(cartridgeCapacityMl(key))),
+              TextStyle::caption, Palette::secondaryText()));
     row->addLayout(names);
     row->addStretch(1);
 
@@ -536,17 +542,18 @@ void SettingsView::requestClearAll() {
 
 void SettingsView::requestRestore(const std::filesystem::path& file) {
   form_.pendingRestore = file;
-  confirm(QStringLiteral("restoreConfirmation"), QStringLiteral("Restore backup?"),
-          QStringLiteral("This replaces printer address, pairing, ink costs, Ink Supply stock, "
-                         "setup date, Ink Usage options, refill resets, maintenance counters, "
-                         "Activity, Jobs, Cartridges, and Alerts with the backup file. Current "
-                         "data that is not in the backup is lost."),
-          QStringLiteral("Restore"),
-          [this] {
-            form_.confirmRestore(actions_);
-            rebuild();
-          },
-          [this] { form_.pendingRestore.reset(); });
+  confirm(
+      QStringLiteral("restoreConfirmation"), QStringLiteral("Restore backup?"),
+      QStringLiteral("This replaces printer address, pairing, ink costs, Ink Supply stock, "
+                     "setup date, Ink Usage options, refill resets, maintenance counters, "
+                     "Activity, Jobs, Cartridges, and Alerts with the backup file. Current "
+                     "data that is not in the backup is lost."),
+      QStringLiteral("Restore"),
+      [this] {
+        form_.confirmRestore(actions_);
+        rebuild();
+      },
+      [this] { form_.pendingRestore.reset(); });
 }
 
 }  // namespace tintwell::views

@@ -50,8 +50,8 @@ class SettingsView : public QWidget, public ModelView {
   SettingsView(model::TintwellViewModel& model, const model::Clock& clock,
                QWidget* parent = nullptr);
   // With other actions than the model's own (tests).
-  SettingsView(model::TintwellViewModel& model, const model::Clock& clock,
-               SettingsActions actions, QWidget* parent = nullptr);
+  SettingsView(model::TintwellViewModel& model, const model::Clock& clock, SettingsActions actions,
+               QWidget* parent = nullptr);
 
   // The model's operations behind each action (the restore is added by its section).
   static SettingsActions modelActions(model::TintwellViewModel& model);

@@ -44,7 +44,8 @@ InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
   auto* title = supplyLabel(QStringLiteral("Time to order ink"),
                             views::font(TextStyle::title2, QFont::Bold), Palette::primaryText());
   title->setObjectName(QStringLiteral("alertSheetTitle"));
-  summary_ = supplyLabel(QString(), views::font(TextStyle::subheadline), Palette::secondaryText(), true);
+  summary_ =
+      supplyLabel(QString(), views::font(TextStyle::subheadline), Palette::secondaryText(), true);
   summary_->setObjectName(QStringLiteral("alertSheetSummary"));
   titles->addWidget(title);
   titles->addWidget(summary_);

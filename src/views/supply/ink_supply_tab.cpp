@@ -69,8 +69,8 @@ InkSupplyTab::InkSupplyTab(model::TintwellViewModel& model, QWidget* parent)
   for (const auto& group : stockGroups()) {
     auto* block = new QVBoxLayout;
     block->setSpacing(10);
-    block->addWidget(
-        supplyLabel(group.title, views::font(TextStyle::title3, QFont::Bold), Palette::primaryText()));
+    block->addWidget(supplyLabel(group.title, views::font(TextStyle::title3, QFont::Bold),
+                                 Palette::primaryText()));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
     for (const auto key : group.keys) rows->addWidget(buildRow(key));
@@ -87,8 +87,8 @@ QWidget* InkSupplyTab::buildAlertLevelBlock() {
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
-  column->addWidget(supplyLabel(QStringLiteral("Low-supply alert"), views::font(TextStyle::headline),
-                                Palette::primaryText()));
+  column->addWidget(supplyLabel(QStringLiteral("Low-supply alert"),
+                                views::font(TextStyle::headline), Palette::primaryText()));
   column->addWidget(supplyLabel(
       QStringLiteral(
           "On the Dashboard Ink Levels list, the supply count turns yellow when it drops below "

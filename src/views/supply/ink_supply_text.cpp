@@ -31,7 +31,8 @@ QString packCaption(CartridgeInventoryKey key) {
   const auto ink = inkCostKey(key);
   if (!ink) return raw;
   const bool large = *ink == InkCostKey::uvFW || *ink == InkCostKey::uvRW;
-  return raw + QStringLiteral(" \u00b7 ") + (large ? QStringLiteral("290 ml") : QStringLiteral("125 ml"));
+  return raw + QStringLiteral(" \u00b7 ") +
+         (large ? QStringLiteral("290 ml") : QStringLiteral("125 ml"));
 }
 
 InventoryRowDescription describeInventoryRow(CartridgeInventoryKey key, std::int64_t count) {
@@ -67,7 +68,8 @@ QString alertSummarySentence(std::size_t itemCount, std::int64_t alertLevel) {
 
 AlertCountLine alertCountLine(std::int64_t count, std::int64_t alertLevel) {
   AlertCountLine line;
-  line.text = count < 1 ? QStringLiteral("None on hand") : integerText(count) + QStringLiteral(" on hand");
+  line.text =
+      count < 1 ? QStringLiteral("None on hand") : integerText(count) + QStringLiteral(" on hand");
   if (count <= 1) {
     line.color = {SupplyColorRole::critical, 1.0};
   } else if (count >= alertLevel) {

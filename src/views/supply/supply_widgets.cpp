@@ -57,7 +57,7 @@ QLabel* supplyLabel(const QString& text, const QFont& font, const QColor& color,
   setLabelColor(*label, color);
   if (wraps) {
     label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
   }
   return label;
 }
