@@ -468,8 +468,12 @@ void SettingsView::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) loadFromModel();
 }
 
-void SettingsView::save() {
+void SettingsView::applyEdits() {
   form_.save(actions_);
+}
+
+void SettingsView::save() {
+  applyEdits();
   Q_EMIT closeRequested();
 }
 

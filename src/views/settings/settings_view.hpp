@@ -63,6 +63,9 @@ class SettingsView : public QWidget, public ModelView {
   // page is shown, but not when its window comes back from being minimised.
   void loadFromModel();
   const SettingsForm& form() const { return form_; }
+  // Hands the typed address, the valid prices and the setup date to the model, as Save does,
+  // without closing: the backup export applies them first.
+  void applyEdits();
 
   DisclosureSection* group(SettingsGroup which) const;
 

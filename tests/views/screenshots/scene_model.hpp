@@ -43,21 +43,62 @@ class Defaults : public model::UserDefaults {
   std::map<std::string, model::DefaultsValue, std::less<>> values_;
 };
 
-// Nothing runs later: a picture is drawn from the state the scene set up.
+// Posted work runs when the scene says so; delayed work never runs: a picture is drawn from
+// the state the scene set up.
 class Queue : public model::MainQueue {
  public:
-  void post(std::function<void()>) override {}
+  void post(std::function<void()> task) override { ready_.push_back(std::move(task)); }
   model::ScheduledTask postAfter(Microseconds, std::function<void()>) override {
     return model::ScheduledTask(std::make_shared<std::atomic<bool>>(false));
   }
+  void runAll() {
+    while (!ready_.empty()) {
+      auto task = std::move(ready_.front());
+      ready_.pop_front();
+      task();
+    }
+  }
+
+ private:
+  std::deque<std::function<void()>> ready_;
 };
 
-class NoSessions : public model::PrinterSessionFactory {
+// A printer session that connects nothing and hands the model what the scene gives it.
+class Session : public model::PrinterSessionPort {
+ public:
+  void setWakeUp(std::function<void()> wakeUp) override { wakeUp_ = std::move(wakeUp); }
+  std::optional<SessionEvent> nextEvent() override {
+    if (events_.empty()) return std::nullopt;
+    SessionEvent event = std::move(events_.front());
+    events_.pop_front();
+    return event;
+  }
+  void start() override {}
+  void pollNow() override {}
+  void updateHost(std::string, Started) override {}
+  void reconnect(std::string, Started) override {}
+  void configure(std::string, std::string, std::string, Started) override {}
+  void forget(Started) override {}
+
+  void send(SessionEvent::Payload payload) {
+    events_.push_back(SessionEvent{0, std::move(payload)});
+    if (wakeUp_) wakeUp_();
+  }
+
+ private:
+  std::deque<SessionEvent> events_;
+  std::function<void()> wakeUp_;
+};
+
+class Sessions : public model::PrinterSessionFactory {
  public:
   std::unique_ptr<model::PrinterSessionPort> makeSession(std::string, std::string,
                                                          std::string) override {
-    return nullptr;
+    auto session = std::make_unique<Session>();
+    made = session.get();
+    return session;
   }
+  Session* made = nullptr;
 };
 
 class NoWorker : public model::ParseWorker {
@@ -95,6 +136,14 @@ struct SceneModel {
     return *model;
   }
 
+  // Starts the model and lets it take one snapshot, as from the printer.
+  void show(const PrinterSnapshot& snapshot) {
+    model->start();
+    queue.runAll();
+    if (sessions.made != nullptr) sessions.made->send(snapshot);
+    queue.runAll();
+  }
+
   QTemporaryDir folder;
   scene_detail::Defaults defaults;
   model::MemorySecretStore secrets;
@@ -103,7 +152,7 @@ struct SceneModel {
   model::NotificationService notifications;
   scene_detail::FixedClock clock;
   scene_detail::Queue queue;
-  scene_detail::NoSessions sessions;
+  scene_detail::Sessions sessions;
   scene_detail::NoWorker worker;
   std::unique_ptr<model::TintwellViewModel> model;
 };

@@ -40,6 +40,21 @@ std::unique_ptr<QWidget> emptySettings() {
   return std::make_unique<ModelScene>(std::move(scene), view);
 }
 
+// The printer waits for its button: the pairing hint shows.
+std::unique_ptr<QWidget> pairingSettings() {
+  auto scene = std::make_unique<SceneModel>();
+  scene->store->saveHost("192.168.1.20");
+  auto& model = scene->makeModel();
+  PrinterSnapshot snapshot;
+  snapshot.link = LinkPhase::pairing;
+  snapshot.statusMessage = "Press the button on the printer to pair.";
+  scene->show(snapshot);
+  auto* view = new SettingsView(model, scene->clock);
+  view->loadFromModel();
+  view->group(SettingsGroup::printer)->setExpanded(true);
+  return std::make_unique<ModelScene>(std::move(scene), view);
+}
+
 const QSize window(560, 640);
 const QSize tall(560, 1000);
 
@@ -55,6 +70,8 @@ const SceneRegistration settingsScenes({
     {"settings-history-open.png", withOpen<SettingsGroup::history>, window},
     {"settings-backup-open.png", withOpen<SettingsGroup::backup>, window},
     {"settings-empty.png", emptySettings, window},
+    {"settings-pairing.png", pairingSettings, window},
+    {"settings-pairing-minimum.png", pairingSettings, QSize(480, 360)},
 });
 
 }  // namespace
