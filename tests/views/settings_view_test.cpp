@@ -340,7 +340,13 @@ TEST_F(SettingsViewTest, CancellingARestoreForgetsThePickedFile) {
   QTest::keyClick(box(), Qt::Key_Escape);
   EXPECT_FALSE(view->form().pendingRestore);
 
+  // A second pick while the first still waits replaces it.
+  view->requestRestore("/backups/four.tintwellbackup");
   view->requestRestore("/backups/three.tintwellbackup");
+  int shown = 0;
+  for (auto* other : view->findChildren<QMessageBox*>()) shown += other->isVisible() ? 1 : 0;
+  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(view->form().pendingRestore, std::filesystem::path("/backups/three.tintwellbackup"));
   QTest::mouseClick(boxButton("confirmButton"), Qt::LeftButton);
   EXPECT_EQ(calls.log, (Log{"restoreBackup"}));
   EXPECT_EQ(calls.restored, std::filesystem::path("/backups/three.tintwellbackup"));

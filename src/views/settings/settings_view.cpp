@@ -545,7 +545,6 @@ void SettingsView::requestClearAll() {
 }
 
 void SettingsView::requestRestore(const std::filesystem::path& file) {
-  form_.pendingRestore = file;
   confirm(
       QStringLiteral("restoreConfirmation"), QStringLiteral("Restore backup?"),
       QStringLiteral("This replaces printer address, pairing, ink costs, Ink Supply stock, "
@@ -558,6 +557,8 @@ void SettingsView::requestRestore(const std::filesystem::path& file) {
         rebuild();
       },
       [this] { form_.pendingRestore.reset(); });
+  // Only now: closing a restore confirmation still open forgets its own file.
+  form_.pendingRestore = file;
 }
 
 }  // namespace tintwell::views
