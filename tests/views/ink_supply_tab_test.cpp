@@ -83,6 +83,16 @@ TEST_F(InkSupplyTabTest, PlusAndMinusChangeTheCountsAndSurviveARestart) {
   EXPECT_EQ(reopened.findChild<QLabel*>(QStringLiteral("stockCount-moist"))->text(), "0");
 }
 
+TEST_F(InkSupplyTabTest, ItsOperationsChangeWhatItRedrawsFrom) {
+  model::test_support::ChangeRecorder changes(model->changes());
+  click(QStringLiteral("stockIncrease-UV-Y"));
+  click(QStringLiteral("alertLevelIncrease"));
+  ASSERT_EQ(changes.notices.size(), 2U);
+  for (const auto& notice : changes.notices) {
+    EXPECT_TRUE(notice.intersects(tab->dependencies()));
+  }
+}
+
 TEST_F(InkSupplyTabTest, TheAlertLevelStopsAtZero) {
   auto* minus = tab->findChild<QToolButton*>(QStringLiteral("alertLevelDecrease"));
   auto* level = label(QStringLiteral("alertLevelValue"));

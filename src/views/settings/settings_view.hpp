@@ -59,6 +59,9 @@ class SettingsView : public QWidget, public ModelView {
   model::ModelPropertySet dependencies() const override;
   void rebuild() override;
 
+  // The settings window opens at 560 by 640 and goes down to 480 by 360.
+  QSize sizeHint() const override { return {560, 640}; }
+
   // Drops unsaved edits and shows the stored address, prices and setup date. Runs when the
   // page is shown, but not when its window comes back from being minimised.
   void loadFromModel();
