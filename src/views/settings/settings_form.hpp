@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/instant.hpp"
+#include "history/ink_keys.hpp"
+#include "history/job_ink_cost_summary.hpp"
+#include "printer/snapshot_display.hpp"
+
+namespace tintwell::views {
+
+// --- Texts and conversions of the settings window, without any widget ---------------------
+
+// A typed cartridge price: trimmed, every "$" and "," removed, then a whole decimal number in
+// C notation. Empty, unreadable, negative and non-finite texts give no price; 0 is a price.
+std::optional<double> parsePrice(std::string_view text);
+// A stored price as the field shows it: "20", "19.99", "19.50".
+std::string priceText(double price);
+// A cartridge volume: "125 ml".
+std::string capacityText(double millilitres);
+// The price per millilitre column: "$0.160/ml", or one blank (keeps the row's height).
+std::string perMilliliterText(std::optional<double> perMilliliter);
+
+using CostTexts = std::map<std::string, std::string, std::less<>>;
+// The typed prices that are valid, by raw ink key ("UV-C").
+InkPriceTable parsedCartridgeCosts(const CostTexts& texts);
+// One text per ink key: the price's text, or "" where the table has none.
+CostTexts costTextsFor(const InkPriceTable& prices);
+// "3 of 10 priced" / "No prices set · 10 cartridges".
+std::string inkCostsSummary(const InkPriceTable& parsed);
+
+std::string printerSummary(std::string_view address, std::string_view host);
+std::string displaySummary(TemperatureUnit unit);
+std::string setupDateSummary(std::optional<Instant> setupDate);
+std::string refillSummary(bool allowRefillReset);
+std::string inkAlertsSummary(bool suppressed);
+std::string historySummary(std::size_t jobs, std::size_t cartridgeChanges, std::size_t alarms);
+std::string backupSummary(const std::optional<std::string>& backupStatus);
+
+// Save needs a typed address or one already stored.
+bool saveEnabled(std::string_view address, std::string_view host);
+// Disconnect has something to forget: a typed or stored address, or a pairing token.
+bool disconnectEnabled(std::string_view address, std::string_view host, bool hasPairingToken);
+
+// The first instant of the local day of `instant`.
+Instant startOfDay(Instant instant);
+
+// The model operations the settings window calls; the view fills them from the model, tests
+// from recorders.
+struct SettingsActions {
+  std::function<void(std::string_view)> saveAddressAndConnect;
+  std::function<void()> forgetPrinter;
+  std::function<void(InkPriceTable)> setCartridgeCosts;
+  std::function<void(std::optional<Instant>)> setInitialSetupDate;
+  std::function<void(TemperatureUnit)> setTemperatureUnit;
+  std::function<void()> clearHistory;
+  // Restores the picked backup file; the restore section supplies it.
+  std::function<void(const std::filesystem::path&)> restoreBackup;
+};
+
+// The values being edited in the settings window: what only Save (or the backup export) hands
+// to the model, and the one file waiting for the restore confirmation.
+class SettingsForm {
+ public:
+  std::string address;
+  CostTexts costTexts;
+  std::optional<Instant> setupDate;
+  std::optional<std::filesystem::path> pendingRestore;
+  std::optional<std::string> backupStatus;
+
+  // Takes the stored values, dropping every unsaved edit.
+  void load(std::string_view host, const InkPriceTable& costs, std::optional<Instant> stored);
+
+  InkPriceTable parsedCosts() const { return parsedCartridgeCosts(costTexts); }
+  std::string costText(std::string_view rawKey) const;
+
+  // The address exactly as typed, the valid prices, the date (none clears it), in this order.
+  void save(const SettingsActions& actions) const;
+  // Forgets the printer; the field empties at once.
+  void disconnect(const SettingsActions& actions);
+  // Clears the history; the model resets its prices to the defaults, and the fields follow.
+  void clearAll(const SettingsActions& actions);
+  // Restores the waiting file, if any, and forgets it in every case.
+  void confirmRestore(const SettingsActions& actions);
+};
+
+}  // namespace tintwell::views

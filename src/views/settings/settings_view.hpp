@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "model/model_environment.hpp"
+#include "model/tintwell_view_model.hpp"
+#include "views/model_view.hpp"
+#include "views/settings/settings_form.hpp"
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QPushButton;
+
+namespace tintwell::views {
+
+class DisclosureSection;
+class SegmentedControl;
+class SymbolLabel;
+
+// The eight groups of the settings page, in their order.
+enum class SettingsGroup {
+  printer,
+  display,
+  setupDate,
+  inkCosts,
+  refill,
+  inkAlerts,
+  history,
+  backup,
+};
+inline constexpr std::size_t settingsGroupCount = 8;
+
+// The content of the settings window: one scrolling page of eight collapsed groups and a
+// footer with Cancel and Save. The printer address, the ten prices and the setup date are
+// edited here and reach the model only through Save; every other control acts at once.
+// The window hosting it closes when `closeRequested` is emitted (by Save and Cancel).
+class SettingsView : public QWidget, public ModelView {
+  Q_OBJECT
+
+ public:
+  SettingsView(model::TintwellViewModel& model, const model::Clock& clock,
+               QWidget* parent = nullptr);
+  // With other actions than the model's own (tests).
+  SettingsView(model::TintwellViewModel& model, const model::Clock& clock, SettingsActions actions,
+               QWidget* parent = nullptr);
+
+  // The model's operations behind each action (the restore is added by its section).
+  static SettingsActions modelActions(model::TintwellViewModel& model);
+
+  model::ModelPropertySet dependencies() const override;
+  void rebuild() override;
+
+  // The settings window opens at 560 by 640 and goes down to 480 by 360.
+  QSize sizeHint() const override { return {560, 640}; }
+
+  // Drops unsaved edits and shows the stored address, prices and setup date. Runs when the
+  // page is shown, but not when its window comes back from being minimised.
+  void loadFromModel();
+  const SettingsForm& form() const { return form_; }
+  // Hands the typed address, the valid prices and the setup date to the model, as Save does,
+  // without closing: the backup export applies them first.
+  void applyEdits();
+
+  DisclosureSection* group(SettingsGroup which) const;
+
+  // The three confirmations; each opens a window-modal message box.
+  void requestDisconnect();
+  void requestClearAll();
+  // A backup file was picked: it waits for the user to confirm the restore.
+  void requestRestore(const std::filesystem::path& file);
+  // The confirmation on screen, if any.
+  QMessageBox* confirmation() const;
+
+ signals:
+  void closeRequested();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* groupContent();
+  // One function per group builds its content.
+  QWidget* buildPrinterSection();
+  QWidget* buildDisplaySection();
+  QWidget* buildSetupDateSection();
+  QWidget* buildInkCostsSection();
+  QWidget* buildRefillSection();
+  QWidget* buildInkAlertsSection();
+  QWidget* buildHistorySection();
+  QWidget* buildBackupSection();
+  QWidget* buildFooter();
+
+  void showFormValues();
+  void showSetupDate();
+  void showCostColumn();
+  void refreshSummaries();
+  void save();
+
+  QMessageBox* confirm(const QString& name, const QString& title, const QString& message,
+                       const QString& actionText, std::function<void()> onConfirm,
+                       std::function<void()> onCancel);
+
+  model::TintwellViewModel& model_;
+  const model::Clock& clock_;
+  SettingsActions actions_;
+  SettingsForm form_;
+
+  std::array<DisclosureSection*, settingsGroupCount> groups_{};
+  QLineEdit* address_ = nullptr;
+  SymbolLabel* pairingHint_ = nullptr;
+  QLabel* statusMessage_ = nullptr;
+  QPushButton* disconnect_ = nullptr;
+  SegmentedControl* unitPicker_ = nullptr;
+  QWidget* dateUnset_ = nullptr;
+  QWidget* dateSet_ = nullptr;
+  QDateEdit* datePicker_ = nullptr;
+  std::map<std::string, QLineEdit*, std::less<>> costFields_;
+  std::map<std::string, QLabel*, std::less<>> perMilliliter_;
+  QPushButton* save_ = nullptr;
+  QPointer<QMessageBox> confirmation_;
+};
+
+// "this Mac" on macOS, "this computer" elsewhere.
+QString thisComputerText();
+
+}  // namespace tintwell::views

@@ -1,0 +1,158 @@
+#include "views/supply/ink_supply_alert_sheet.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "views/color_dot.hpp"
+#include "views/display_text.hpp"
+#include "views/palette.hpp"
+#include "views/supply/ink_supply_text.hpp"
+#include "views/supply/supply_widgets.hpp"
+#include "views/symbol_icons.hpp"
+#include "views/text_styles.hpp"
+
+namespace tintwell::views {
+
+InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
+                                         std::int64_t alertLevel, QWidget* parent)
+    : QDialog(parent), alerts_(std::move(alerts)), alertLevel_(alertLevel) {
+  setObjectName(QStringLiteral("inkSupplyAlertSheet"));
+  setWindowTitle(QStringLiteral("Time to order ink"));
+  setWindowModality(Qt::WindowModal);
+  setFixedWidth(460);
+  setAutoFillBackground(true);
+  QPalette background = palette();
+  background.setColor(QPalette::Window, Palette::pageBackground());
+  setPalette(background);
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(24, 24, 24, 24);
+  column->setSpacing(16);
+
+  auto* header = new QHBoxLayout;
+  header->setSpacing(12);
+  auto* icon = new QLabel;
+  const int iconPixels = pixelSize(TextStyle::title) + 4;
+  icon->setPixmap(symbolPixmap(QStringLiteral("exclamationmark.triangle.fill"), iconPixels,
+                               Palette::warning(), devicePixelRatioF()));
+  icon->setFixedSize(iconPixels, iconPixels);
+  header->addWidget(icon, 0, Qt::AlignVCenter);
+  auto* titles = new QVBoxLayout;
+  titles->setSpacing(2);
+  auto* title = supplyLabel(QStringLiteral("Time to order ink"),
+                            views::font(TextStyle::title2, QFont::Bold), Palette::primaryText());
+  title->setObjectName(QStringLiteral("alertSheetTitle"));
+  summary_ =
+      supplyLabel(QString(), views::font(TextStyle::subheadline), Palette::secondaryText(), true);
+  summary_->setObjectName(QStringLiteral("alertSheetSummary"));
+  titles->addWidget(title);
+  titles->addWidget(summary_);
+  header->addLayout(titles, 1);
+  column->addLayout(header);
+
+  rows_ = new QVBoxLayout;
+  rows_->setSpacing(8);
+  column->addLayout(rows_);
+
+  auto* footnote = supplyLabel(
+      QStringLiteral("This reminder shows each time you open Tintwell until you restock. "
+                     "\u201cDon't alert me again\u201d only silences that item; other items "
+                     "still alert. You can turn these alerts off in Settings."),
+      views::font(TextStyle::caption), Palette::secondaryText(), true);
+  footnote->setObjectName(QStringLiteral("alertSheetFootnote"));
+  column->addWidget(footnote);
+
+  auto* footer = new QHBoxLayout;
+  footer->addStretch(1);
+  ok_ = new QPushButton(QStringLiteral("OK"));
+  ok_->setObjectName(QStringLiteral("alertSheetOK"));
+  ok_->setDefault(true);
+  ok_->setAutoDefault(true);
+  ok_->setMinimumWidth(72);
+  footer->addWidget(ok_);
+  column->addLayout(footer);
+  connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+
+  rebuildRows();
+}
+
+void InkSupplyAlertSheet::setAlerts(std::vector<InkSupplyAlert> alerts, std::int64_t alertLevel) {
+  alerts_ = std::move(alerts);
+  alertLevel_ = alertLevel;
+  rebuildRows();
+}
+
+void InkSupplyAlertSheet::rebuildRows() {
+  summary_->setText(alertSummarySentence(alerts_.size(), alertLevel_));
+  while (QLayoutItem* item = rows_->takeAt(0)) {
+    if (QWidget* widget = item->widget()) {
+      widget->hide();
+      widget->deleteLater();
+    }
+    delete item;
+  }
+  for (const auto& alert : alerts_) {
+    const QString id = QString::fromStdString(alert.id());
+    auto* panel = new RaisedPanel;
+    panel->setObjectName(QStringLiteral("alertRow-") + id);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(12);
+
+    auto* dot = new ColorDot(14);
+    dot->setColor(inkColor(name(alert.key)));
+    dot->setStroke(Palette::makeWhite(0.15), 1.0);
+    row->addWidget(dot);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    const QString title = QString::fromStdString(alert.title());
+    texts->addWidget(supplyLabel(title, views::font(TextStyle::subheadline, QFont::DemiBold),
+                                 Palette::primaryText()));
+    const auto line = alertCountLine(alert.count, alertLevel_);
+    auto* count = supplyLabel(line.text, views::font(TextStyle::caption), supplyColor(line.color));
+    count->setObjectName(QStringLiteral("alertCount-") + id);
+    texts->addWidget(count);
+    row->addLayout(texts);
+    row->addSpacing(8);
+    row->addStretch(1);
+
+    auto* silence = new QPushButton(QStringLiteral("Don't alert me again"));
+    silence->setObjectName(QStringLiteral("dontAlertAgain-") + id);
+    silence->setAutoDefault(false);
+    silence->setDefault(false);
+    silence->setFont(views::font(TextStyle::caption));
+    silence->setToolTip(dontAlertAgainTooltip(alert));
+    panel->setAccessibleName(title + QStringLiteral(", ") + line.text);
+    row->addWidget(silence);
+    connect(silence, &QPushButton::clicked, this, [this, id] { Q_EMIT dontAlertAgain(id); });
+    rows_->addWidget(panel);
+  }
+  fitHeight();
+}
+
+void InkSupplyAlertSheet::fitHeight() {
+  // Exactly 460 wide; as tall as the wrapped texts and the rows need at that width.
+  QLayout* column = layout();
+  column->invalidate();
+  column->activate();
+  const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(460)
+                                                 : column->totalSizeHint().height();
+  setFixedHeight(height);
+}
+
+void InkSupplyAlertSheet::withdraw() {
+  if (!isVisible()) return;
+  withdrawing_ = true;
+  QDialog::done(QDialog::Rejected);
+  withdrawing_ = false;
+}
+
+void InkSupplyAlertSheet::done(int result) {
+  if (!withdrawing_) Q_EMIT acknowledged();
+  QDialog::done(result);
+}
+
+}  // namespace tintwell::views
