@@ -248,7 +248,8 @@ TEST(TankInformationTab, CardsShowTheirChangeAndTheSetupDate) {
                   .startsWith(QStringLiteral("Installed since setup ")));
   EXPECT_EQ(lineOf("1-1", "reportedLine"), QStringLiteral("Reported: 102.5 of 125.0 ml"));
   EXPECT_EQ(lineOf("1-6", "reportedLine"), QStringLiteral("Reported: \u2014"));
-  EXPECT_EQ(lineOf("1-1", "calculatedLine"), QStringLiteral("Calculated: \u2014"));
+  // No job since the setup date: the estimate is the full cartridge.
+  EXPECT_EQ(lineOf("1-1", "calculatedLine"), QStringLiteral("Calculated: 125.0 of 125.0 ml"));
 }
 
 }  // namespace
