@@ -43,7 +43,10 @@ constexpr std::array<std::string_view, modelPropertyCount> propertyNames = {
     "wasteSwapSawRemoved",
     "inkSupplyTrackingStarted",
     "acknowledgedInkSupplyAlerts",
-    "hasPairingToken"};
+    "hasPairingToken",
+    "isImportingStudioArchives",
+    "studioArchiveImportStatus",
+    "studioArchiveImportError"};
 
 }  // namespace
 

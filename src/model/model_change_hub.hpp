@@ -50,10 +50,14 @@ enum class ModelProperty : std::uint8_t {
   // Whether a pairing token is stored: kept by the model, so that a redraw never asks the
   // keyring.
   hasPairingToken,
+  // The import of Studio archives the user picked: running, its summary line, its error line.
+  isImportingStudioArchives,
+  studioArchiveImportStatus,
+  studioArchiveImportError,
 };
 
 inline constexpr std::size_t modelPropertyCount =
-    static_cast<std::size_t>(ModelProperty::hasPairingToken) + 1;
+    static_cast<std::size_t>(ModelProperty::studioArchiveImportError) + 1;
 
 std::string_view propertyName(ModelProperty property);
 

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/instant.hpp"
 #include "link/session_event.hpp"
+#include "studio_import/omni_log_import_result.hpp"
 
 namespace tintwell::model {
 
@@ -92,12 +95,19 @@ class ParseWorker {
   virtual void run(std::function<void()> job) = 0;
 };
 
+// Reads and parses Studio logs and archives; runs on the parse worker. Throws what the import
+// throws (OmniLogImportError, LogFileReadError).
+using StudioLogImporter =
+    std::function<OmniLogImportResult(const std::vector<std::filesystem::path>& files)>;
+
 // What the model is given besides its storage.
 struct ModelEnvironment {
   MainQueue& mainQueue;
   Clock& clock;
   PrinterSessionFactory& sessions;
   ParseWorker& parseWorker;
+  // Empty: the Studio log import itself.
+  StudioLogImporter studioLogImporter = {};
 };
 
 }  // namespace tintwell::model

@@ -70,6 +70,8 @@ class SettingsStore {
   static std::filesystem::path defaultHistoryDirectory();
 
   const std::filesystem::path& historyDirectory() const { return historyDirectory_; }
+  // The xTool Studio log folder below this store's home folder.
+  std::filesystem::path studioLogsDirectory() const { return locations_.studioLogsDirectory(); }
   TintwellDatabase& database() { return *database_; }
   DatabasePlacement databasePlacement() const { return placement_; }
 

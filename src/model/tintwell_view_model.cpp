@@ -45,7 +45,10 @@ ModelState::ModelState(ModelChangeHub& hub)
       wasteSwapSawRemoved(hub, ModelProperty::wasteSwapSawRemoved, false),
       inkSupplyTrackingStarted(hub, ModelProperty::inkSupplyTrackingStarted, false),
       acknowledgedInkSupplyAlerts(hub, ModelProperty::acknowledgedInkSupplyAlerts),
-      hasPairingToken(hub, ModelProperty::hasPairingToken, false) {}
+      hasPairingToken(hub, ModelProperty::hasPairingToken, false),
+      isImportingStudioArchives(hub, ModelProperty::isImportingStudioArchives, false),
+      studioArchiveImportStatus(hub, ModelProperty::studioArchiveImportStatus),
+      studioArchiveImportError(hub, ModelProperty::studioArchiveImportError) {}
 
 void TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
   try {
@@ -202,9 +205,7 @@ void TintwellViewModel::start() {
     }
   });
 
-  studioSyncStart_ = queue.postAfter(studioSyncDelay, [weak] {
-    if (auto self = weak.lock()) (*self)->startScheduledStudioSync();
-  });
+  startScheduledStudioSync();
 }
 
 void TintwellViewModel::drainSessionEvents() {
@@ -245,7 +246,7 @@ void TintwellViewModel::handleSessionEvent(const SessionEvent& event) {
 }
 
 void TintwellViewModel::startScheduledStudioSync() {
-  // The Studio log sync is built on top of this; nothing to read yet.
+  startStudioSync(/*force=*/false, /*userInitiated=*/false, studioSyncDelay);
 }
 
 }  // namespace tintwell::model

@@ -43,6 +43,14 @@ using KnownSerialMap = std::map<std::string, KnownSerial, std::less<>>;
 // Identifies a task the model started; equal ids are the same task.
 using ModelTaskID = std::uint64_t;
 
+// What one Studio log parse on the worker gave: the result, or the text of the error that
+// ended it.
+struct StudioParseOutcome {
+  std::optional<OmniLogImportResult> result;
+  std::string error;
+  bool studioLogsNotFound = false;
+};
+
 // The model's observable state, in its order. Each member compares on a whole-value write and
 // notifies only on a difference (the serial map is never compared); `edit` notifies always.
 struct ModelState {
@@ -85,6 +93,9 @@ struct ModelState {
   Observed<bool> inkSupplyTrackingStarted;
   Observed<std::set<std::string>> acknowledgedInkSupplyAlerts;
   Observed<bool> hasPairingToken;
+  Observed<bool> isImportingStudioArchives;
+  Observed<std::optional<std::string>> studioArchiveImportStatus;
+  Observed<std::optional<std::string>> studioArchiveImportError;
 };
 
 // The one application model: the live printer state, the history, the stock and its alerts,
@@ -147,6 +158,15 @@ class TintwellViewModel {
     return state_.studioSyncStatus.get();
   }
   bool isSyncingStudioLogs() const { return state_.isSyncingStudioLogs.get(); }
+  bool isImportingStudioArchives() const { return state_.isImportingStudioArchives.get(); }
+  // The summary of the last archive import that succeeded.
+  const std::optional<std::string>& studioArchiveImportStatus() const {
+    return state_.studioArchiveImportStatus.get();
+  }
+  // Why the last archive import failed.
+  const std::optional<std::string>& studioArchiveImportError() const {
+    return state_.studioArchiveImportError.get();
+  }
 
   // Creates the session, starts listening to it and schedules the first Studio sync; a
   // second call does nothing.
@@ -195,8 +215,17 @@ class TintwellViewModel {
   void restoreBackup(const std::filesystem::path& file);
 
   // --- Studio log sync ---------------------------------------------------------------------
-  // Replaces any running sync with a new one that starts after `after`.
+  // Replaces any running sync with a new one that starts after `after`. Only the changed
+  // main.log files of the Studio log folder are read (all of them with `force`), on the parse
+  // worker; the result is merged here. A run that was replaced or called off changes nothing.
   void startStudioSync(bool force, bool userInitiated, Microseconds after);
+
+  // Imports the Studio archives or log files the user picked, as one import: read and parsed
+  // on the parse worker, merged here, summed up in `studioArchiveImportStatus` or failed in
+  // `studioArchiveImportError`. A newer import replaces one still parsing. No files: nothing.
+  void importStudioArchives(std::vector<std::filesystem::path> files);
+  // Empties both archive lines.
+  void clearStudioArchiveImportStatus();
 
   // --- Ink stock and supply alerts ---------------------------------------------------------
   void setInventoryOnHand(InkStockTable counts);
@@ -243,6 +272,23 @@ class TintwellViewModel {
   // Calls off any Studio sync or archive import in flight: whatever it finds later is dropped.
   void cancelStudioWork();
 
+  // Parses `files` on the worker; `done` runs on the main thread, unless the model is gone.
+  void parseStudioLogs(std::vector<std::filesystem::path> files,
+                       std::function<void(TintwellViewModel&, StudioParseOutcome)> done);
+  // The body of one sync run, once its delay has passed.
+  void runStudioSync(ModelTaskID run, bool userInitiated, bool forceAll);
+  // Finds the changed logs and hands them to the worker, or ends the run when there are none
+  // or the folder is missing.
+  void scanStudioLogs(ModelTaskID run, bool forceAll);
+  void applyStudioSyncParse(ModelTaskID run, StudioParseOutcome outcome,
+                            LogModificationTimes current);
+  // Ends the current run: with no failure as a success.
+  void endStudioSync(ModelTaskID run, const std::optional<StudioParseOutcome>& failure);
+  bool isCurrentStudioSync(ModelTaskID run) const;
+  void applyStudioArchiveParse(ModelTaskID import, StudioParseOutcome outcome);
+
+  friend struct TintwellViewModelTestAccess;
+
   // Stores the token and keeps the flag that `hasPairingToken` answers from.
   void savePairingToken(const std::string& token);
   void noteStoredPairingToken(const std::string& token);
@@ -259,7 +305,16 @@ class TintwellViewModel {
 
   // Listening: the session's events may be taken once the authorisation answer is in.
   bool authorizationKnown_ = false;
+  // The current Studio sync run: its delay, and what it was started with.
   ScheduledTask studioSyncStart_;
+  struct StudioSyncRun {
+    ModelTaskID id = 0;
+    bool userInitiated = false;
+    bool upgradeParser = false;
+  };
+  std::optional<StudioSyncRun> studioSyncRun_;
+  // The archive import in flight.
+  std::optional<ModelTaskID> studioArchiveImport_;
   ModelTaskID nextTaskID_ = 1;
   // Lets tasks posted to the main queue find out that the model is gone.
   std::shared_ptr<TintwellViewModel*> self_;

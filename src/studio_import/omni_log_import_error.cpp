@@ -32,6 +32,10 @@ OmniLogImportError OmniLogImportError::studioLogsNotFound() {
   return OmniLogImportError(Kind::studioLogsNotFound, {}, 0);
 }
 
+OmniLogImportError OmniLogImportError::studioLogsNotFound(const std::filesystem::path& folder) {
+  return OmniLogImportError(Kind::studioLogsNotFound, folder.string(), 0);
+}
+
 std::string OmniLogImportError::errorDescription() const {
   switch (kind_) {
     case Kind::unreadableFile:
@@ -46,7 +50,8 @@ std::string OmniLogImportError::errorDescription() const {
     case Kind::corruptArchive:
       return "The log archive looks damaged.";
     case Kind::studioLogsNotFound:
-      return "xTool Studio logs were not found at " + studioLogsDirectory().string() +
+      return "xTool Studio logs were not found at " +
+             (fileName_.empty() ? studioLogsDirectory().string() : fileName_) +
              ". Open xTool Studio once, or use Import archive\u2026";
   }
   return {};

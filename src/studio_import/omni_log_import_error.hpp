@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 namespace tintwell {
@@ -22,9 +23,12 @@ class OmniLogImportError : public std::exception {
   static OmniLogImportError noMainLog();
   static OmniLogImportError corruptArchive();
   static OmniLogImportError studioLogsNotFound();
+  // Names `folder` in place of the standard log folder (a store on another home folder).
+  static OmniLogImportError studioLogsNotFound(const std::filesystem::path& folder);
 
   Kind kind() const noexcept { return kind_; }
-  // Payloads: the file name of unreadableFile, the method of unsupportedCompression.
+  // Payloads: the file name of unreadableFile (or the folder studioLogsNotFound names, when
+  // given), the method of unsupportedCompression.
   const std::string& fileName() const noexcept { return fileName_; }
   std::int64_t method() const noexcept { return method_; }
 

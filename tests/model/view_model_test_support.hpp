@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_test_support.hpp"
+#include "studio_import/studio_log_import.hpp"
 
 namespace tintwell::model::test_support {
 
@@ -139,14 +141,28 @@ class FakeSessionFactory : public PrinterSessionFactory {
   std::vector<FakeSession*> made;
 };
 
-// Runs parse jobs at once, on the calling thread.
+// Runs parse jobs at once, on the calling thread; with `hold`, keeps them until the test lets
+// them run, so that a test can act while a parse is under way.
 class InlineParseWorker : public ParseWorker {
  public:
   void run(std::function<void()> job) override {
     ++jobs;
+    if (hold) {
+      held.push_back(std::move(job));
+      return;
+    }
+    job();
+  }
+  // Runs the oldest held job.
+  void releaseOne() {
+    ASSERT_FALSE(held.empty());
+    auto job = std::move(held.front());
+    held.pop_front();
     job();
   }
   int jobs = 0;
+  bool hold = false;
+  std::deque<std::function<void()>> held;
 };
 
 // A notification backend whose authorisation answer can be held back until the test gives it.
@@ -202,8 +218,12 @@ class ModelHarness {
         notifications(backend) {}
 
   TintwellViewModel& makeModel() {
-    model = std::make_unique<TintwellViewModel>(*store, notifications,
-                                                ModelEnvironment{queue, clock, sessions, worker});
+    // The importer is looked up at each parse, so a test may set it at any time.
+    StudioLogImporter importing = [this](const std::vector<std::filesystem::path>& files) {
+      return importer ? importer(files) : importStudioLogs(files);
+    };
+    model = std::make_unique<TintwellViewModel>(
+        *store, notifications, ModelEnvironment{queue, clock, sessions, worker, importing});
     return *model;
   }
   // Notifications reach the backend only once the model has learned they are allowed.
@@ -224,6 +244,8 @@ class ModelHarness {
   ManualClock clock;
   FakeSessionFactory sessions;
   InlineParseWorker worker;
+  // Empty: the real Studio log import.
+  StudioLogImporter importer;
   std::unique_ptr<TintwellViewModel> model;
 };
 

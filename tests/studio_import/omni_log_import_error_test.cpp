@@ -35,6 +35,10 @@ TEST(OmniLogImportError, Texts) {
   EXPECT_EQ(OmniLogImportError::studioLogsNotFound().errorDescription(),
             "xTool Studio logs were not found at " + studioLogsDirectory().string() +
                 ". Open xTool Studio once, or use Import archive\xE2\x80\xA6");
+  // A store on another home folder names its own log folder.
+  EXPECT_EQ(OmniLogImportError::studioLogsNotFound("/tmp/home/logs").errorDescription(),
+            "xTool Studio logs were not found at /tmp/home/logs. Open xTool Studio once, or use "
+            "Import archive\xE2\x80\xA6");
 }
 
 TEST(OmniLogImportError, EqualityComparesCaseAndPayload) {
