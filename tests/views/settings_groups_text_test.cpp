@@ -35,8 +35,8 @@ TEST(SettingsGroupsText, SilencedItemsAreNamedSortedAndUnknownKeysLeftOut) {
 }
 
 TEST(SettingsGroupsText, AlertHelpNamesTheCurrentLevel) {
-  for (const std::int64_t level : {std::int64_t{0}, std::int64_t{3}, std::int64_t{-2},
-                                   std::int64_t{1234567890123}}) {
+  for (const std::int64_t level :
+       {std::int64_t{0}, std::int64_t{3}, std::int64_t{-2}, std::int64_t{1234567890123}}) {
     const std::string text = inkAlertsHelpText(level);
     const std::string named = "currently " + std::to_string(level) + "), a pop-up";
     EXPECT_NE(text.find(named), std::string::npos) << text;

@@ -86,7 +86,9 @@ class SettingsGroupsTest : public testing::Test {
       log.push_back("setInitialSetupDate");
     };
     auto& g = actions.groups;
-    g.setAllowCartridgeRefillReset = [this](bool on) { record("setAllowCartridgeRefillReset", on); };
+    g.setAllowCartridgeRefillReset = [this](bool on) {
+      record("setAllowCartridgeRefillReset", on);
+    };
     g.setHideNozzleChecksInJobs = [this](bool on) { record("setHideNozzleChecksInJobs", on); };
     g.resetDismissedInkSupplyAlerts = [this] { log.push_back("resetDismissedInkSupplyAlerts"); };
     g.pickLogArchives = logPanel.open();
@@ -117,9 +119,7 @@ class SettingsGroupsTest : public testing::Test {
   QLabel* line(const char* name) const { return find<QLabel>(name); }
   void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
   // On the box itself: the checkbox's row is wider than what takes a click.
-  void click(QCheckBox* b) {
-    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
-  }
+  void click(QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
   QString summary(SettingsGroup g) const { return view->group(g)->summary(); }
   // Runs what the model posted to its main queue, then draws once, as the window's bridge does.
   void settle() {
@@ -152,8 +152,7 @@ class SettingsGroupsTest : public testing::Test {
   void restoresIntoStore(SettingsActions& a) {
     a.restoreBackup = [this](const fs::path& file) {
       log.push_back("restoreBackup");
-      h.store->applyBackup(
-          model::TintwellBackup::decode(model::TintwellBackup::readFile(file)));
+      h.store->applyBackup(model::TintwellBackup::decode(model::TintwellBackup::readFile(file)));
     };
   }
 

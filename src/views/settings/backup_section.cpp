@@ -87,11 +87,12 @@ BackupSection::BackupSection(const model::Clock& clock, const SettingsGroupActio
   errorLine_ = wrapping(QString(), TextStyle::caption, Palette::critical());
   errorLine_->setObjectName(QStringLiteral("backupErrorLine"));
   c->addWidget(errorLine_);
+  // Height the layout gives beyond what the wrapped texts need goes below the content.
+  c->addStretch(1);
   showLines(std::nullopt, std::nullopt);
 }
 
-void BackupSection::showLines(std::optional<std::string> status,
-                              std::optional<std::string> error) {
+void BackupSection::showLines(std::optional<std::string> status, std::optional<std::string> error) {
   const bool statusChanged = status != status_;
   status_ = std::move(status);
   error_ = std::move(error);

@@ -49,8 +49,7 @@ QString studioLogsHelpHtml() {
          QStringLiteral(" archive.");
 }
 
-HistorySection::HistorySection(model::TintwellViewModel& model,
-                               const SettingsGroupActions& actions,
+HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGroupActions& actions,
                                std::function<void()> requestClearAll, QWidget* parent)
     : QWidget(parent),
       model_(model),
@@ -112,6 +111,8 @@ HistorySection::HistorySection(model::TintwellViewModel& model,
   clearErrorLine_->setObjectName(QStringLiteral("clearErrorLine"));
   clearColumn->addWidget(clearErrorLine_);
   c->addWidget(clear);
+  // Height the layout gives beyond what the wrapped texts need goes below the content.
+  c->addStretch(1);
 
   rebuild();
 }
@@ -132,7 +133,7 @@ void HistorySection::rebuild() {
   import_->setEnabled(block.importEnabled);
   showLine(*status_, block.status);
   setTextColor(*status_, block.statusRole == StatusRole::critical ? Palette::critical()
-                                                                   : Palette::secondaryText());
+                                                                  : Palette::secondaryText());
   showLine(*error_, block.error);
 
   clearAll_->setEnabled(clearAllEnabled(clearableContent(model_)));

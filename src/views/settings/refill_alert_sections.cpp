@@ -19,6 +19,12 @@ QCheckBox* toggle(const QString& text, const QString& name) {
   auto* box = new QCheckBox(text);
   box->setObjectName(name);
   box->setFont(font(TextStyle::body));
+  // The style draws the box's outline a shade darker than the window colour, which on the
+  // dark page would leave an unticked box unseen: a lighter window colour for the box alone
+  // (it fills no background of its own).
+  QPalette p = box->palette();
+  p.setColor(QPalette::Window, Palette::secondaryText());
+  box->setPalette(p);
   return box;
 }
 
@@ -41,6 +47,8 @@ RefillSection::RefillSection(model::TintwellViewModel& model, const SettingsGrou
   allowReset_ = toggle(QStringLiteral("Allow refill reset on Tank Information"),
                        QStringLiteral("allowRefillResetToggle"));
   c->addWidget(allowReset_);
+  // Height the layout gives beyond what the wrapped text needs goes below the content.
+  c->addStretch(1);
   connect(allowReset_, &QCheckBox::clicked, this, [this](bool on) {
     if (actions_.setAllowCartridgeRefillReset) actions_.setAllowCartridgeRefillReset(on);
   });
@@ -75,6 +83,7 @@ InkAlertsSection::InkAlertsSection(model::TintwellViewModel& model,
   reset_->setObjectName(QStringLiteral("resetSilencedButton"));
   row->addWidget(reset_, 0, Qt::AlignVCenter);
   c->addLayout(row);
+  c->addStretch(1);
   connect(reset_, &QPushButton::clicked, this, &InkAlertsSection::resetSilencedAlerts);
   rebuild();
 }

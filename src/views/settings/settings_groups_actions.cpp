@@ -82,9 +82,7 @@ SettingsGroupActions SettingsGroupActions::forModel(model::TintwellViewModel& mo
   a.setSuppressInkLowAlerts = [&model](bool on) { model.setSuppressInkLowAlerts(on); };
   a.setHideNozzleChecksInJobs = [&model](bool on) { model.setHideNozzleChecksInJobs(on); };
   a.resetDismissedInkSupplyAlerts = [&model] { model.resetDismissedInkSupplyAlerts(); };
-  a.startStudioSync = [&model] {
-    model.startStudioSync(false, true, Microseconds::zero());
-  };
+  a.startStudioSync = [&model] { model.startStudioSync(false, true, Microseconds::zero()); };
   a.clearStudioSyncStatus = [&model] { model.clearStudioSyncStatus(); };
   a.importStudioArchives = [&model](std::vector<std::filesystem::path> files) {
     model.importStudioArchives(std::move(files));

@@ -73,11 +73,11 @@ ClearableContent clearableContent(const model::TintwellViewModel& model) {
 }
 
 bool clearAllEnabled(const ClearableContent& content) {
-  const bool nothingToClear =
-      content.events == 0 && content.completedJobs == 0 && content.cartridgeChanges == 0 &&
-      content.alarms == 0 && content.onHandEntries == 0 && !content.initialSetupDate &&
-      content.cartridgeCosts == defaultInkPrices() && content.counterSamples == 0 &&
-      content.refillResets == 0;
+  const bool nothingToClear = content.events == 0 && content.completedJobs == 0 &&
+                              content.cartridgeChanges == 0 && content.alarms == 0 &&
+                              content.onHandEntries == 0 && !content.initialSetupDate &&
+                              content.cartridgeCosts == defaultInkPrices() &&
+                              content.counterSamples == 0 && content.refillResets == 0;
   return !nothingToClear;
 }
 
