@@ -483,17 +483,34 @@ TEST_F(SettingsGroupsTest, AFileThatCannotBeSavedShowsItsErrorAndGoes) {
 }
 
 TEST_F(SettingsGroupsTest, AFailedExportOpensNoPanelAndLeavesNoFile) {
-  open([this](SettingsActions& a) {
-    a.groups.exportBackup = [this](const fs::path& file) {
-      // Half a file, then the failure.
-      test::writeFile(file, "{");
-      throw model::TintwellBackupError::writeFailed("disk full");
-    };
+  const struct {
+    const char* what;
+    std::function<void(const fs::path&)> exportBackup;
+    const char* errorStart;
+  } rows[] = {
+      {"half a file, then the failure",
+       [](const fs::path& file) {
+         test::writeFile(file, "{");
+         throw model::TintwellBackupError::writeFailed("disk full");
+       },
+       "Could not write the backup file (disk full)."},
+      // No file to save: never an empty backup reported as saved.
+      {"no file at all", [](const fs::path&) {}, "Could not open the backup file"},
+  };
+  std::size_t row = 0;
+  open([&rows, &row](SettingsActions& a) {
+    a.groups.exportBackup = [&rows, &row](const fs::path& file) { rows[row].exportBackup(file); };
   });
-  click(button("backupButton"));
-  EXPECT_EQ(savePanel.opened, 0);
-  EXPECT_EQ(line("backupErrorLine")->text(), "Could not write the backup file (disk full).");
-  EXPECT_TRUE(leftoverTemporaryFiles().empty());
+  for (; row < std::size(rows); ++row) {
+    SCOPED_TRACE(rows[row].what);
+    click(button("backupButton"));
+    EXPECT_EQ(savePanel.opened, 0);
+    QLabel* error = line("backupErrorLine");
+    EXPECT_TRUE(error->isVisibleTo(view.get()));
+    EXPECT_TRUE(error->text().startsWith(rows[row].errorStart)) << error->text().toStdString();
+    EXPECT_FALSE(line("backupStatusLine")->isVisibleTo(view.get()));
+    EXPECT_TRUE(leftoverTemporaryFiles().empty());
+  }
 }
 
 TEST_F(SettingsGroupsTest, CancellingTheRestoreDialogTouchesNothing) {

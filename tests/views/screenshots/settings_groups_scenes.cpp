@@ -139,15 +139,14 @@ T* child(SettingsView& view, const char* name) {
 }
 
 std::unique_ptr<QWidget> refillAndAlerts() {
-  return page(
-      {SettingsGroup::refill, SettingsGroup::inkAlerts},
-      [](GroupsModel& m) {
-        m.store->saveAllowCartridgeRefillReset(true);
-        m.store->saveSuppressInkLowAlerts(true);
-        m.store->saveInkSupplyAlertLevel(3);
-        m.store->saveDismissedInkSupplyAlerts({"UV-K", "moist", "UV-FW"});
-      },
-      {});
+  return page({SettingsGroup::refill, SettingsGroup::inkAlerts},
+              [](GroupsModel& m) {
+                m.store->saveAllowCartridgeRefillReset(true);
+                m.store->saveSuppressInkLowAlerts(true);
+                m.store->saveInkSupplyAlertLevel(3);
+                m.store->saveDismissedInkSupplyAlerts({"UV-K", "moist", "UV-FW"});
+              },
+              {});
 }
 
 std::unique_ptr<QWidget> nothingSilenced() {
@@ -162,8 +161,8 @@ std::unique_ptr<QWidget> historyAfterArchive() {
         writeFile(m.file("two.log"), studioLog());
       },
       [](GroupsModel& m, SettingsView& view) {
-        child<HistorySection>(view, "historySection")->handleLogArchivePick(
-            FilePick{{m.file("one.log"), m.file("two.log")}, std::nullopt});
+        child<HistorySection>(view, "historySection")
+            ->handleLogArchivePick(FilePick{{m.file("one.log"), m.file("two.log")}, std::nullopt});
       });
 }
 
@@ -178,8 +177,8 @@ std::unique_ptr<QWidget> historyImporting() {
       {SettingsGroup::history}, [](GroupsModel& m) { writeFile(m.file("one.log"), studioLog()); },
       [](GroupsModel& m, SettingsView& view) {
         m.worker.hold = true;
-        child<HistorySection>(view, "historySection")->handleLogArchivePick(
-            FilePick{{m.file("one.log")}, std::nullopt});
+        child<HistorySection>(view, "historySection")
+            ->handleLogArchivePick(FilePick{{m.file("one.log")}, std::nullopt});
       });
 }
 
@@ -210,11 +209,12 @@ void exportThroughStore(GroupsModel& m, SettingsActions& a) {
 }
 
 std::unique_ptr<QWidget> backupSaved() {
-  return page({SettingsGroup::backup}, {},
-              [](GroupsModel&, SettingsView& view) {
-                child<BackupSection>(view, "backupSection")->startBackupExport();
-              },
-              exportThroughStore);
+  return page(
+      {SettingsGroup::backup}, {},
+      [](GroupsModel&, SettingsView& view) {
+        child<BackupSection>(view, "backupSection")->startBackupExport();
+      },
+      exportThroughStore);
 }
 
 std::unique_ptr<QWidget> backupRestoreFailed() {
@@ -222,7 +222,8 @@ std::unique_ptr<QWidget> backupRestoreFailed() {
       {SettingsGroup::backup},
       [](GroupsModel& m) { writeFile(m.file("corrupt.tintwellbackup"), "{ \"formatVersion\": 1"); },
       [](GroupsModel& m, SettingsView& view) {
-        child<BackupSection>(view, "backupSection")->restoreBackup(m.file("corrupt.tintwellbackup"));
+        child<BackupSection>(view, "backupSection")
+            ->restoreBackup(m.file("corrupt.tintwellbackup"));
       },
       [](GroupsModel& m, SettingsActions& a) {
         a.restoreBackup = [&m](const std::filesystem::path& file) {
