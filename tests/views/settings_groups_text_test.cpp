@@ -162,6 +162,28 @@ TEST(SettingsGroupsText, ClearAllIsEnabledByAnyOneOfTheNineThings) {
   }
 }
 
+TEST(SettingsGroupsText, FoldersBelowTheHomeFolderAreWrittenWithATilde) {
+  const struct {
+    const char* folder;
+    const char* home;
+    const char* shown;
+  } rows[] = {
+      {"/home/ana/Library/Application Support/xTool Studio/logs", "/home/ana",
+       "~/Library/Application Support/xTool Studio/logs"},
+      {"/home/ana/logs", "/home/ana/", "~/logs"},
+      {"/home/ana", "/home/ana", "~"},
+      // Only a whole folder name matches.
+      {"/home/anabel/logs", "/home/ana", "/home/anabel/logs"},
+      {"/srv/logs", "/home/ana", "/srv/logs"},
+      // A home of "/" would turn every path into "~".
+      {"/Library/logs", "/", "/Library/logs"},
+      {"/home/ana/logs", "", "/home/ana/logs"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(folderWithTilde(row.folder, row.home), row.shown) << row.folder << " " << row.home;
+  }
+}
+
 TEST(SettingsGroupsText, TemporaryBackupName) {
   EXPECT_EQ(temporaryBackupFileName("E621E1F8-C36C-495A-93FC-0C247A3E6E5F"),
             "TintwellBackup-E621E1F8-C36C-495A-93FC-0C247A3E6E5F.tintwellbackup");

@@ -1,6 +1,5 @@
 #include "views/settings/history_section.hpp"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -23,12 +22,7 @@ QString code(const QString& text) {
 
 // The Studio log folder, with the home folder written as "~".
 QString shownLogFolder() {
-  const QString folder = QString::fromStdString(studioLogsDirectory().string());
-  const QString home = QDir::homePath();
-  if (!home.isEmpty() && folder.startsWith(home + u'/')) {
-    return u'~' + folder.mid(home.size());
-  }
-  return folder;
+  return qs(folderWithTilde(studioLogsDirectory(), realHomeDirectory()));
 }
 
 void showLine(QLabel& line, const std::optional<std::string>& text) {

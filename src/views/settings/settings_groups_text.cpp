@@ -81,6 +81,19 @@ bool clearAllEnabled(const ClearableContent& content) {
   return !nothingToClear;
 }
 
+std::string folderWithTilde(const std::filesystem::path& folder,
+                            const std::filesystem::path& home) {
+  const std::string f = folder.lexically_normal().string();
+  std::string h = home.lexically_normal().string();
+  while (h.size() > 1 && h.back() == '/') h.pop_back();
+  if (h.empty() || h == "/") return f;
+  if (f == h) return "~";
+  if (f.size() > h.size() && f.starts_with(h) && f[h.size()] == '/') {
+    return "~" + f.substr(h.size());
+  }
+  return f;
+}
+
 std::string temporaryBackupFileName(std::string_view uuid) {
   return "TintwellBackup-" + std::string(uuid) + "." +
          std::string(model::TintwellBackup::fileExtension);

@@ -78,6 +78,9 @@ ClearableContent clearableContent(const model::TintwellViewModel& model);
 // any key or value.
 bool clearAllEnabled(const ClearableContent& content);
 
+// A folder as the help text names it: below `home`, with the home folder written as "~".
+std::string folderWithTilde(const std::filesystem::path& folder, const std::filesystem::path& home);
+
 // The file the export writes before the save panel opens: "TintwellBackup-<UUID>.tintwellbackup".
 std::string temporaryBackupFileName(std::string_view uuid);
 
