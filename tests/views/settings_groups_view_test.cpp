@@ -11,6 +11,7 @@
 #pragma pop_macro("emit")
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -524,6 +525,49 @@ TEST_F(SettingsGroupsTest, CancellingTheRestoreDialogTouchesNothing) {
   EXPECT_FALSE(view->form().pendingRestore);
   EXPECT_FALSE(line("backupStatusLine")->isVisibleTo(view.get()));
   EXPECT_FALSE(line("backupErrorLine")->isVisibleTo(view.get()));
+}
+
+}  // namespace
+}  // namespace tintwell::views
+
+namespace tintwell::views {
+namespace {
+
+// The platform's panels open window-modal without a nested event loop, and report once.
+TEST(SettingsGroupsPanels, ThePlatformPanelsReportTheirOutcomeOnce) {
+  QWidget owner;
+  owner.show();
+  std::vector<FilePick> picks;
+  const auto record = [&picks](FilePick pick) { picks.push_back(std::move(pick)); };
+
+  openBackupSavePanel(&owner, "Tintwell Backup 2026-05-28.tintwellbackup", record);
+  auto* save = owner.findChild<QFileDialog*>(QStringLiteral("backupSavePanel"));
+  ASSERT_NE(save, nullptr);
+  EXPECT_TRUE(save->isVisible());
+  EXPECT_EQ(save->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(save->defaultSuffix(), "tintwellbackup");
+  EXPECT_TRUE(picks.empty()) << "nothing reported while it is open";
+  save->reject();
+  ASSERT_EQ(picks.size(), 1U);
+  EXPECT_TRUE(picks[0].files.empty());
+  EXPECT_FALSE(picks[0].error);
+
+  openLogArchivePanel(&owner, record);
+  auto* logs = owner.findChild<QFileDialog*>(QStringLiteral("logArchivePanel"));
+  ASSERT_NE(logs, nullptr);
+  EXPECT_EQ(logs->fileMode(), QFileDialog::ExistingFiles);
+  logs->reject();
+
+  openBackupFilePanel(&owner, record);
+  auto* backup = owner.findChild<QFileDialog*>(QStringLiteral("backupFilePanel"));
+  ASSERT_NE(backup, nullptr);
+  EXPECT_EQ(backup->fileMode(), QFileDialog::ExistingFile);
+  EXPECT_EQ(backup->nameFilters(),
+            (QStringList{QStringLiteral("Tintwell backup (*.tintwellbackup)"),
+                         QStringLiteral("JSON (*.json)")}));
+  backup->reject();
+  EXPECT_EQ(picks.size(), 3U);
 }
 
 }  // namespace
