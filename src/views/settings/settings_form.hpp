@@ -12,6 +12,7 @@
 #include "history/ink_keys.hpp"
 #include "history/job_ink_cost_summary.hpp"
 #include "printer/snapshot_display.hpp"
+#include "views/settings/settings_groups_actions.hpp"
 
 namespace tintwell::views {
 
@@ -62,6 +63,8 @@ struct SettingsActions {
   std::function<void()> clearHistory;
   // Restores the picked backup file; the restore section supplies it.
   std::function<void(const std::filesystem::path&)> restoreBackup;
+  // The refill, alert, history and backup groups' operations and file panels.
+  SettingsGroupActions groups;
 };
 
 // The values being edited in the settings window: what only Save (or the backup export) hands

@@ -14,6 +14,9 @@
 #include "views/disclosure_section.hpp"
 #include "views/palette.hpp"
 #include "views/segmented_control.hpp"
+#include "views/settings/backup_section.hpp"
+#include "views/settings/history_section.hpp"
+#include "views/settings/refill_alert_sections.hpp"
 #include "views/symbol_label.hpp"
 #include "views/text_styles.hpp"
 
@@ -106,6 +109,8 @@ SettingsActions SettingsView::modelActions(model::TintwellViewModel& model) {
   };
   actions.setTemperatureUnit = [&model](TemperatureUnit unit) { model.setTemperatureUnit(unit); };
   actions.clearHistory = [&model] { model.clearHistory(); };
+  actions.restoreBackup = [&model](const std::filesystem::path& f) { model.restoreBackup(f); };
+  actions.groups = SettingsGroupActions::forModel(model);
   return actions;
 }
 
@@ -341,20 +346,29 @@ QWidget* SettingsView::buildInkCostsSection() {
   return content;
 }
 
-// The refill, alert and nozzle-check toggles come with their own section.
 QWidget* SettingsView::buildRefillSection() {
-  return groupContent();
+  refill_ = new RefillSection(model_, actions_.groups);
+  return refill_;
 }
 QWidget* SettingsView::buildInkAlertsSection() {
-  return groupContent();
+  inkAlerts_ = new InkAlertsSection(model_, actions_.groups);
+  return inkAlerts_;
 }
-// The Studio log sync, the archive import and Clear all come with their own section.
 QWidget* SettingsView::buildHistorySection() {
-  return groupContent();
+  history_ = new HistorySection(model_, actions_.groups, [this] { requestClearAll(); });
+  return history_;
 }
-// The backup export and the restore picker come with their own section.
 QWidget* SettingsView::buildBackupSection() {
-  return groupContent();
+  BackupPageHooks hooks;
+  hooks.applyEdits = [this] { form_.save(actions_); };
+  hooks.reloadFields = [this] { loadFromModel(); };
+  hooks.requestRestore = [this](const std::filesystem::path& file) { requestRestore(file); };
+  hooks.statusChanged = [this](const std::optional<std::string>& status) {
+    form_.backupStatus = status;
+    refreshSummaries();
+  };
+  backup_ = new BackupSection(clock_, actions_.groups, actions_.restoreBackup, std::move(hooks));
+  return backup_;
 }
 
 QWidget* SettingsView::groupContent() {
@@ -398,7 +412,19 @@ model::ModelPropertySet SettingsView::dependencies() const {
           P::suppressInkLowAlerts,
           P::completedJobs,
           P::cartridgeChanges,
-          P::alarmHistory};
+          P::alarmHistory,
+          P::hideNozzleChecksInJobs,
+          P::inkSupplyAlertLevel,
+          P::dismissedInkSupplyAlerts,
+          P::studioSyncStatus,
+          P::isSyncingStudioLogs,
+          P::isImportingStudioArchives,
+          P::studioArchiveImportStatus,
+          P::studioArchiveImportError,
+          P::events,
+          P::cartridgeInventoryOnHand,
+          P::maintenanceCounterSamples,
+          P::cartridgeRefillResets};
 }
 
 void SettingsView::rebuild() {
@@ -412,6 +438,9 @@ void SettingsView::rebuild() {
     const QSignalBlocker blocker(unitPicker_);
     unitPicker_->setCurrentIndex(model_.temperatureUnit() == TemperatureUnit::fahrenheit ? 1 : 0);
   }
+  refill_->rebuild();
+  inkAlerts_->rebuild();
+  history_->rebuild();
   refreshSummaries();
 }
 
@@ -537,7 +566,13 @@ void SettingsView::requestClearAll() {
                          "defaults."),
           QStringLiteral("Clear all"),
           [this] {
-            form_.clearAll(actions_);
+            // A clear that fails changes nothing, and says why under its button.
+            try {
+              form_.clearAll(actions_);
+              history_->showClearError(std::nullopt);
+            } catch (const std::exception& failure) {
+              history_->showClearError(std::string(failure.what()));
+            }
             showFormValues();
             rebuild();
           },
@@ -553,7 +588,12 @@ void SettingsView::requestRestore(const std::filesystem::path& file) {
                      "data that is not in the backup is lost."),
       QStringLiteral("Restore"),
       [this] {
-        form_.confirmRestore(actions_);
+        // The backup group restores, and reports how it went.
+        SettingsActions restoring = actions_;
+        restoring.restoreBackup = [this](const std::filesystem::path& file) {
+          backup_->restoreBackup(file);
+        };
+        form_.confirmRestore(restoring);
         rebuild();
       },
       [this] { form_.pendingRestore.reset(); });

@@ -22,7 +22,11 @@ class QPushButton;
 
 namespace tintwell::views {
 
+class BackupSection;
 class DisclosureSection;
+class HistorySection;
+class InkAlertsSection;
+class RefillSection;
 class SegmentedControl;
 class SymbolLabel;
 
@@ -127,6 +131,10 @@ class SettingsView : public QWidget, public ModelView {
   std::map<std::string, QLabel*, std::less<>> perMilliliter_;
   QPushButton* save_ = nullptr;
   QPointer<QMessageBox> confirmation_;
+  RefillSection* refill_ = nullptr;
+  InkAlertsSection* inkAlerts_ = nullptr;
+  HistorySection* history_ = nullptr;
+  BackupSection* backup_ = nullptr;
 };
 
 // "this Mac" on macOS, "this computer" elsewhere.

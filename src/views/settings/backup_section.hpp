@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "model/model_environment.hpp"
+#include "views/settings/settings_groups_actions.hpp"
+
+class QLabel;
+class QPushButton;
+
+namespace tintwell::views {
+
+// The bytes the save panel writes, and the temporary file they were read from.
+struct BackupFileDocument {
+  // The placeholder: "{}" and no temporary file.
+  BackupFileDocument() = default;
+  // The whole content of the file the export wrote. Throws TintwellBackupError (readFailed)
+  // when it cannot be read: a backup that was not written is never saved as an empty one.
+  static BackupFileDocument fromTemporaryFile(const std::filesystem::path& file);
+  // Writes the bytes to `file` (owner only), whole or not at all. Throws TintwellBackupError
+  // (writeFailed).
+  void writeTo(const std::filesystem::path& file) const;
+
+  std::string data = "{}";
+  std::optional<std::filesystem::path> temporaryFile;
+};
+
+// What the backup group needs of the page around it.
+struct BackupPageHooks {
+  // Hands the edited address, prices and setup date to the model, as Save does.
+  std::function<void()> applyEdits;
+  // Shows the model's address, prices and setup date in the fields again.
+  std::function<void()> reloadFields;
+  // Asks to confirm the restore of the picked file.
+  std::function<void(const std::filesystem::path&)> requestRestore;
+  // The status line changed (the group's summary shows it too).
+  std::function<void(const std::optional<std::string>&)> statusChanged;
+};
+
+// The "Backup & restore" group: "Backup…" writes everything into a file the user saves where
+// they like; "Restore…" replaces the data with a backup file the user picks.
+class BackupSection : public QWidget {
+ public:
+  BackupSection(const model::Clock& clock, const SettingsGroupActions& actions,
+                std::function<void(const std::filesystem::path&)> restoreBackup,
+                BackupPageHooks hooks, QWidget* parent = nullptr);
+
+  void startBackupExport();
+  void handleBackupExport(FilePick pick);
+  void pickBackupFile();
+  void handleBackupImportPick(FilePick pick);
+  // The restore itself, once confirmed; on failure the fields stay as they were.
+  void restoreBackup(const std::filesystem::path& file);
+
+  const std::optional<std::string>& status() const { return status_; }
+  const std::optional<std::string>& error() const { return error_; }
+  const BackupFileDocument& document() const { return document_; }
+
+ private:
+  void showLines(std::optional<std::string> status, std::optional<std::string> error);
+  void removeTemporaryBackupFile();
+  std::filesystem::path temporaryDirectory() const;
+
+  const model::Clock& clock_;
+  const SettingsGroupActions& actions_;
+  std::function<void(const std::filesystem::path&)> restore_;
+  BackupPageHooks hooks_;
+  BackupFileDocument document_;
+  std::optional<std::string> status_;
+  std::optional<std::string> error_;
+
+  QPushButton* backup_ = nullptr;
+  QPushButton* restoreButton_ = nullptr;
+  QLabel* statusLine_ = nullptr;
+  QLabel* errorLine_ = nullptr;
+};
+
+}  // namespace tintwell::views

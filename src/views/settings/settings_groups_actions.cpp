@@ -1,0 +1,98 @@
+#include "views/settings/settings_groups_actions.hpp"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+
+#include "model/tintwell_backup.hpp"
+#include "model/tintwell_view_model.hpp"
+#include "studio_import/studio_log_import.hpp"
+
+namespace tintwell::views {
+
+namespace {
+
+std::filesystem::path localPath(const QString& file) {
+  return std::filesystem::path(file.toStdString());
+}
+
+// A window-modal dialog that reports its outcome once and then deletes itself.
+void openPanel(QFileDialog* dialog, std::function<void(FilePick)> done) {
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  QObject::connect(dialog, &QFileDialog::finished, dialog,
+                   [dialog, done = std::move(done)](int result) {
+                     FilePick pick;
+                     if (result == QDialog::Accepted) {
+                       for (const QString& file : dialog->selectedFiles()) {
+                         pick.files.push_back(localPath(file));
+                       }
+                     }
+                     if (done) done(std::move(pick));
+                   });
+  dialog->open();
+}
+
+QString backupFilter() {
+  return QStringLiteral("Tintwell backup (*.") +
+         QString::fromUtf8(model::TintwellBackup::fileExtension.data(),
+                           static_cast<qsizetype>(model::TintwellBackup::fileExtension.size())) +
+         u')';
+}
+
+}  // namespace
+
+void openLogArchivePanel(QWidget* parent, std::function<void(FilePick)> done) {
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Import Studio logs"), QDir::homePath());
+  dialog->setObjectName(QStringLiteral("logArchivePanel"));
+  dialog->setFileMode(QFileDialog::ExistingFiles);
+  QStringList types;
+  for (const auto type : importableContentTypes()) {
+    types << QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+  }
+  dialog->setMimeTypeFilters(types);
+  openPanel(dialog, std::move(done));
+}
+
+void openBackupFilePanel(QWidget* parent, std::function<void(FilePick)> done) {
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Restore backup"), QDir::homePath());
+  dialog->setObjectName(QStringLiteral("backupFilePanel"));
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setNameFilters({backupFilter(), QStringLiteral("JSON (*.json)")});
+  openPanel(dialog, std::move(done));
+}
+
+void openBackupSavePanel(QWidget* parent, const std::string& proposedName,
+                         std::function<void(FilePick)> done) {
+  auto* dialog = new QFileDialog(parent, QStringLiteral("Save backup"), QDir::homePath());
+  dialog->setObjectName(QStringLiteral("backupSavePanel"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilter(backupFilter());
+  dialog->setDefaultSuffix(
+      QString::fromUtf8(model::TintwellBackup::fileExtension.data(),
+                        static_cast<qsizetype>(model::TintwellBackup::fileExtension.size())));
+  dialog->selectFile(QString::fromStdString(proposedName));
+  openPanel(dialog, std::move(done));
+}
+
+SettingsGroupActions SettingsGroupActions::forModel(model::TintwellViewModel& model) {
+  SettingsGroupActions a;
+  a.setAllowCartridgeRefillReset = [&model](bool on) { model.setAllowCartridgeRefillReset(on); };
+  a.setSuppressInkLowAlerts = [&model](bool on) { model.setSuppressInkLowAlerts(on); };
+  a.setHideNozzleChecksInJobs = [&model](bool on) { model.setHideNozzleChecksInJobs(on); };
+  a.resetDismissedInkSupplyAlerts = [&model] { model.resetDismissedInkSupplyAlerts(); };
+  a.startStudioSync = [&model] { model.startStudioSync(false, true, Microseconds::zero()); };
+  a.clearStudioSyncStatus = [&model] { model.clearStudioSyncStatus(); };
+  a.importStudioArchives = [&model](std::vector<std::filesystem::path> files) {
+    model.importStudioArchives(std::move(files));
+  };
+  a.clearStudioArchiveImportStatus = [&model] { model.clearStudioArchiveImportStatus(); };
+  a.exportBackup = [&model](const std::filesystem::path& file) { model.exportBackup(file); };
+  a.pickLogArchives = openLogArchivePanel;
+  a.pickBackupFile = openBackupFilePanel;
+  a.pickBackupDestination = openBackupSavePanel;
+  return a;
+}
+
+}  // namespace tintwell::views
