@@ -79,7 +79,7 @@ struct GroupsModel {
   model::NotificationService notifications;
   scene_detail::FixedClock clock;
   RunQueue queue;
-  scene_detail::NoSessions sessions;
+  scene_detail::Sessions sessions;
   SceneWorker worker;
   std::unique_ptr<model::TintwellViewModel> model;
 };
