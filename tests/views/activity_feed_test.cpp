@@ -1,3 +1,5 @@
+#include "views/activity/activity_feed.hpp"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "activity_fixtures.hpp"
-#include "views/activity/activity_feed.hpp"
 
 namespace tintwell::views::activity {
 namespace {
@@ -60,8 +61,7 @@ TEST(ActivityFeed, CalibrationTakesNozzleCheckTitlesAsWritten) {
       jobEvent("00000000-0000-4000-8000-000000000001", at, "Nozzle check finished"),
       jobEvent("00000000-0000-4000-8000-000000000002", at, "nozzle check started"),
       jobEvent("00000000-0000-4000-8000-000000000003", at, "Job finished"),
-      jobEvent("00000000-0000-4000-8000-000000000004", at, "Nozzle check", "",
-               EventKind::alert),
+      jobEvent("00000000-0000-4000-8000-000000000004", at, "Nozzle check", "", EventKind::alert),
   };
   EXPECT_EQ(jobEventIndexes(events), (std::vector<std::size_t>{0, 1, 2}));
   EXPECT_EQ(calibrationEventIndexes(events), (std::vector<std::size_t>{0}));
@@ -102,16 +102,12 @@ TEST_P(PageRows, ShowTheFilterContentOrItsEmptyText) {
                                                     {FeedItemKind::cartridge, 0, "cartridge-c", {}},
                                                     {FeedItemKind::job, 0, "job-1", {}}}
                     : std::vector<ActivityFeedItem>{};
-  const std::vector<std::size_t> jobs = c.withHistory ? std::vector<std::size_t>{0, 1}
-                                                      : std::vector<std::size_t>{};
+  const std::vector<std::size_t> jobs =
+      c.withHistory ? std::vector<std::size_t>{0, 1} : std::vector<std::size_t>{};
   const std::vector<std::size_t> calibration =
       c.withHistory ? std::vector<std::size_t>{1} : std::vector<std::size_t>{};
-  const PageContent content{feed,
-                            jobs,
-                            calibration,
-                            c.withHistory ? 2U : 0U,
-                            c.withHistory ? 1U : 0U,
-                            c.activeAlarms};
+  const PageContent content{
+      feed, jobs, calibration, c.withHistory ? 2U : 0U, c.withHistory ? 1U : 0U, c.activeAlarms};
   EXPECT_EQ(pageRows(c.filter, content), c.expected);
 }
 
@@ -141,16 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  {{K::event, 0, B}, {K::event, 1, R}}},
         PageCase{"ActivityEmpty", ActivityFeedFilter::activity, false, 1, {{K::emptyText, 0, B}}},
-        PageCase{"Calibration",
-                 ActivityFeedFilter::calibration,
-                 true,
-                 0,
-                 {{K::event, 1, B}}},
-        PageCase{"CalibrationEmpty",
-                 ActivityFeedFilter::calibration,
-                 false,
-                 0,
-                 {{K::emptyText, 0, B}}},
+        PageCase{"Calibration", ActivityFeedFilter::calibration, true, 0, {{K::event, 1, B}}},
+        PageCase{
+            "CalibrationEmpty", ActivityFeedFilter::calibration, false, 0, {{K::emptyText, 0, B}}},
         PageCase{"AlertsWithHistory",
                  ActivityFeedFilter::alerts,
                  true,
@@ -165,11 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {K::emptyText, 0, B},
                   {K::notificationLine, 0, B}}},
         PageCase{"Cartridges", ActivityFeedFilter::cartridges, true, 1, {{K::change, 0, B}}},
-        PageCase{"CartridgesEmpty",
-                 ActivityFeedFilter::cartridges,
-                 false,
-                 0,
-                 {{K::emptyText, 0, B}}}),
+        PageCase{
+            "CartridgesEmpty", ActivityFeedFilter::cartridges, false, 0, {{K::emptyText, 0, B}}}),
     [](const testing::TestParamInfo<PageCase>& info) { return std::string(info.param.label); });
 
 TEST(ActivityFeed, EachFilterHasItsEmptyText) {
@@ -191,18 +177,17 @@ TEST(ActivityRows, DescribeEachKindOfRow) {
 
   const auto event = describeEvent(
       jobEvent("00000000-0000-4000-8000-000000000001", at, "Job finished", "Mug \u00B7 12m"));
-  EXPECT_EQ(event, (FeedRowDescription{"Job finished", TextRole::primary,
-                                       QStringLiteral("Mug \u00B7 12m"), stamp,
-                                       TextRole::secondary, false}));
-  EXPECT_TRUE(
-      describeEvent(jobEvent("00000000-0000-4000-8000-000000000001", at, "Job started"))
-          .detail.isEmpty());
+  EXPECT_EQ(event,
+            (FeedRowDescription{"Job finished", TextRole::primary, QStringLiteral("Mug \u00B7 12m"),
+                                stamp, TextRole::secondary, false}));
+  EXPECT_TRUE(describeEvent(jobEvent("00000000-0000-4000-8000-000000000001", at, "Job started"))
+                  .detail.isEmpty());
 
   const auto alarm =
       describeAlarm(test::alarm("x", at, "5027", "warning", "Something odd happened"));
   EXPECT_EQ(alarm.titleRole, TextRole::critical);
-  EXPECT_EQ(alarm.title, QString::fromStdString(alarmDisplayTitle(
-                             "5027", "Something odd happened", std::string_view())));
+  EXPECT_EQ(alarm.title, QString::fromStdString(alarmDisplayTitle("5027", "Something odd happened",
+                                                                  std::string_view())));
   EXPECT_EQ(alarm.detail, QStringLiteral("WARNING \u00B7 5027"));
   EXPECT_EQ(alarm.trailing, stamp);
 

@@ -179,8 +179,8 @@ std::vector<PageRow> pageRows(ActivityFeedFilter filter, const PageContent& cont
 }
 
 FeedRowDescription describeEvent(const JobEvent& event) {
-  return {qt(event.title), TextRole::primary, qt(event.detail), timestamp(event.date),
-          TextRole::secondary, false};
+  return {qt(event.title),       TextRole::primary,   qt(event.detail),
+          timestamp(event.date), TextRole::secondary, false};
 }
 
 FeedRowDescription describeAlarm(const AlarmRecord& alarm) {

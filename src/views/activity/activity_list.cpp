@@ -21,11 +21,11 @@ namespace tintwell::views::activity {
 
 namespace {
 
-constexpr int textSpacing = 2;       // between a row's title and its second line
-constexpr int columnSpacing = 8;     // between the texts and the trailing text
-constexpr int symbolSpacing = 6;     // between a heading's symbol and its title
-constexpr int notificationGap = 8;   // between the symbol, the text and "Allow"
-constexpr int footnoteSpacing = 6;   // between the notification line and its footnote
+constexpr int textSpacing = 2;      // between a row's title and its second line
+constexpr int columnSpacing = 8;    // between the texts and the trailing text
+constexpr int symbolSpacing = 6;    // between a heading's symbol and its title
+constexpr int notificationGap = 8;  // between the symbol, the text and "Allow"
+constexpr int footnoteSpacing = 6;  // between the notification line and its footnote
 
 QColor color(TextRole role) {
   switch (role) {
@@ -46,8 +46,8 @@ QColor color(TextRole role) {
 }
 
 bool isFeedRow(PageRowKind kind) {
-  return kind == PageRowKind::event || kind == PageRowKind::alarm ||
-         kind == PageRowKind::change || kind == PageRowKind::activeAlarm;
+  return kind == PageRowKind::event || kind == PageRowKind::alarm || kind == PageRowKind::change ||
+         kind == PageRowKind::activeAlarm;
 }
 
 }  // namespace

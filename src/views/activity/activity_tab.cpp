@@ -47,7 +47,8 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
       picker_(new SegmentedControl(this)),
       list_(new QListView(this)),
       rows_(new activity::ActivityListModel(model, this)),
-      delegate_(new activity::ActivityRowDelegate(*rows_, *list_, [this] { allowNotifications(); })),
+      delegate_(
+          new activity::ActivityRowDelegate(*rows_, *list_, [this] { allowNotifications(); })),
       lists_(std::make_unique<Lists>()) {
   setObjectName(QStringLiteral("activityTab"));
   paintOnPage(*this);
@@ -132,10 +133,10 @@ void ActivityTab::rebuildHistory() {
 
 std::vector<activity::PageRow> ActivityTab::currentRows() const {
   return activity::pageRows(
-      filter(), activity::PageContent{lists_->feed, lists_->jobEvents, lists_->calibrationEvents,
-                                      model_.alarmHistory().size(),
-                                      model_.cartridgeChanges().size(),
-                                      lists_->activeAlarms.size()});
+      filter(),
+      activity::PageContent{lists_->feed, lists_->jobEvents, lists_->calibrationEvents,
+                            model_.alarmHistory().size(), model_.cartridgeChanges().size(),
+                            lists_->activeAlarms.size()});
 }
 
 void ActivityTab::rebuild() {

@@ -56,8 +56,8 @@ QVariant JobListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
       return row->title;
     case Qt::AccessibleTextRole:
-      return row->title + u' ' + row->endTime + u' ' + row->subtitle + u' ' + row->inkText +
-             u' ' + row->costText;
+      return row->title + u' ' + row->endTime + u' ' + row->subtitle + u' ' + row->inkText + u' ' +
+             row->costText;
     default:
       return {};
   }
@@ -165,7 +165,8 @@ int JobRowDelegate::detailHeight(const JobRowDescription& row, int width) const 
   const int textWidth = width - detailIndent;
   if (row.hasBreakdown) {
     int height = rows::linesHeight(
-        static_cast<int>(rows::wrappedLines(row.breakdownText, breakdownFont_, textWidth, 2).size()),
+        static_cast<int>(
+            rows::wrappedLines(row.breakdownText, breakdownFont_, textWidth, 2).size()),
         breakdownFont_);
     if (row.showsEstimateNote) height += estimateSpacing + QFontMetrics(breakdownFont_).height();
     return height;
@@ -212,8 +213,8 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   painter->drawPixmap(QRect(chevronLeft, baseline - chevronSide, chevronSide, chevronSide),
                       symbolPixmap(chevron, chevronSide, Palette::secondaryText(),
                                    painter->device()->devicePixelRatioF()));
-  const int rightWidth = std::max(ink.horizontalAdvance(row->inkText),
-                                  cost.horizontalAdvance(row->costText));
+  const int rightWidth =
+      std::max(ink.horizontalAdvance(row->inkText), cost.horizontalAdvance(row->costText));
   const int rightLeft = chevronLeft - columnSpacing - rightWidth;
   const int inkTop = baseline - ink.ascent();
   rows::drawLine(*painter, row->inkText, inkFont_, Palette::primaryText(), rightLeft, inkTop,
@@ -229,15 +230,16 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   rows::drawLine(*painter, row->endTime, endFont_, Palette::secondaryText(), header.left(), y,
                  leftWidth);
   y += end.height() + 2;
-  rows::drawLine(*painter, row->subtitle, subtitleFont_, color(row->subtitleColor),
-                 header.left(), y, leftWidth);
+  rows::drawLine(*painter, row->subtitle, subtitleFont_, color(row->subtitleColor), header.left(),
+                 y, leftWidth);
 
   if (rows_.isExpanded(rowNumber)) {
     const int left = header.left() + detailIndent;
     const int width = header.width() - detailIndent;
     int top = header.bottom() + 1 + detailSpacing;
     if (row->hasBreakdown) {
-      top = rows::drawLines(*painter, rows::wrappedLines(row->breakdownText, breakdownFont_, width, 2),
+      top = rows::drawLines(*painter,
+                            rows::wrappedLines(row->breakdownText, breakdownFont_, width, 2),
                             breakdownFont_, Palette::secondaryText(), left, top, width);
       if (row->showsEstimateNote) {
         rows::drawLine(*painter, studioInkEstimateText, breakdownFont_, Palette::secondaryText(),

@@ -45,10 +45,9 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   auto* emptyPage = new QWidget;
   emptyPage->setObjectName(QStringLiteral("jobsEmptyPage"));
   auto* emptyColumn = new QVBoxLayout(emptyPage);
-  emptyColumn->setContentsMargins(jobs::JobRowDelegate::pagePadding,
-                                  jobs::JobRowDelegate::pagePadding,
-                                  jobs::JobRowDelegate::pagePadding,
-                                  jobs::JobRowDelegate::pagePadding);
+  emptyColumn->setContentsMargins(
+      jobs::JobRowDelegate::pagePadding, jobs::JobRowDelegate::pagePadding,
+      jobs::JobRowDelegate::pagePadding, jobs::JobRowDelegate::pagePadding);
   empty_->setObjectName(QStringLiteral("jobsEmptyText"));
   empty_->setWordWrap(true);
   empty_->setTextFormat(Qt::PlainText);

@@ -38,15 +38,14 @@ int linesHeight(int lineCount, const QFont& font) {
   return metrics.height() + (lineCount - 1) * metrics.lineSpacing();
 }
 
-int drawLines(QPainter& painter, const QStringList& lines, const QFont& font,
-              const QColor& color, int left, int top, int width) {
+int drawLines(QPainter& painter, const QStringList& lines, const QFont& font, const QColor& color,
+              int left, int top, int width) {
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(color);
   int y = top;
   for (const QString& line : lines) {
-    painter.drawText(QRect(left, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignTop,
-                     line);
+    painter.drawText(QRect(left, y, width, metrics.height()), Qt::AlignLeft | Qt::AlignTop, line);
     y += metrics.lineSpacing();
   }
   return lines.isEmpty() ? top : y - metrics.lineSpacing() + metrics.height();

@@ -18,8 +18,8 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
 int linesHeight(int lineCount, const QFont& font);
 
 // Draws the lines downward from `top`, each at the font's line spacing; returns the y below.
-int drawLines(QPainter& painter, const QStringList& lines, const QFont& font,
-              const QColor& color, int left, int top, int width);
+int drawLines(QPainter& painter, const QStringList& lines, const QFont& font, const QColor& color,
+              int left, int top, int width);
 // One line with its ascent at `top`, elided to `width`, aligned leading or trailing.
 void drawLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
               int left, int top, int width, bool trailing = false);
