@@ -1,3 +1,5 @@
+#include "views/activity/activity_tab.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -9,7 +11,6 @@
 #include "activity_fixtures.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
-#include "views/activity/activity_tab.hpp"
 #include "views/segmented_control.hpp"
 #include "views_test_app.hpp"
 // Qt's keyword macros would swallow a field of the ink catalogue and the fake session's emit().
@@ -83,9 +84,9 @@ TEST_F(ActivityTabTest, EachFilterShowsItsRows) {
   open(tab);
   EXPECT_EQ(tab.filterControl()->segmentText(0), "All");
   EXPECT_EQ(tab.filter(), ActivityFeedFilter::all);
-  EXPECT_EQ(kinds(tab), (std::vector<PageRowKind>{PageRowKind::event, PageRowKind::event,
-                                                  PageRowKind::alarm, PageRowKind::change,
-                                                  PageRowKind::notificationLine}));
+  EXPECT_EQ(kinds(tab),
+            (std::vector<PageRowKind>{PageRowKind::event, PageRowKind::event, PageRowKind::alarm,
+                                      PageRowKind::change, PageRowKind::notificationLine}));
   // Newest first: the finished job, then the nozzle check.
   EXPECT_EQ(tab.rows().content(0)->row.title, "Job finished");
 
@@ -126,10 +127,10 @@ TEST_F(ActivityTabTest, ActiveAlarmsFollowTheSnapshotWithoutSortingTheFeedAgain)
 
   sendSnapshot({test::activeAlarm("5027", "warning", "Lid open")});
   tab.rebuild();
-  EXPECT_EQ(kinds(tab), (std::vector<PageRowKind>{
-                            PageRowKind::activeHeading, PageRowKind::activeAlarm,
-                            PageRowKind::event, PageRowKind::event, PageRowKind::alarm,
-                            PageRowKind::change, PageRowKind::notificationLine}));
+  EXPECT_EQ(kinds(tab),
+            (std::vector<PageRowKind>{PageRowKind::activeHeading, PageRowKind::activeAlarm,
+                                      PageRowKind::event, PageRowKind::event, PageRowKind::alarm,
+                                      PageRowKind::change, PageRowKind::notificationLine}));
   EXPECT_EQ(tab.rows().content(1)->row.trailing, "Active");
 
   // A snapshot with the same alarms changes nothing on the page.

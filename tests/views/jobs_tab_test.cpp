@@ -1,3 +1,5 @@
+#include "views/jobs/jobs_tab.hpp"
+
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -8,7 +10,6 @@
 
 #include "jobs_fixtures.hpp"
 #include "views/jobs/job_list.hpp"
-#include "views/jobs/jobs_tab.hpp"
 #include "views_test_app.hpp"
 // Qt's keyword macros would swallow a field of the ink catalogue and the fake session's emit().
 #pragma push_macro("slots")
@@ -68,7 +69,8 @@ TEST_F(JobsTabTest, EmptyHistoryShowsTheEmptyText) {
 TEST_F(JobsTabTest, OnlyNozzleChecksWhileHidingThemShowsTheEmptyText) {
   h.store->saveHideNozzleChecksInJobs(true);
   auto& model = h.makeModel();
-  model.mergeCompletedJobs({JobBuilder("N1").mode("nozzle_check").finished(localTime(2026, 3, 5, 1, 0, 0))});
+  model.mergeCompletedJobs(
+      {JobBuilder("N1").mode("nozzle_check").finished(localTime(2026, 3, 5, 1, 0, 0))});
   JobsTab tab(model);
   open(tab);
   EXPECT_TRUE(tab.emptyLabel()->isVisible());
@@ -97,7 +99,8 @@ TEST_F(JobsTabTest, AClickedJobStaysUnfoldedAcrossARebuild) {
   EXPECT_GT(unfolded, folded);
 
   // A newer job moves every row down by one; the unfolded job is still unfolded.
-  model.mergeCompletedJobs({JobBuilder("T4").name("Newer").finished(localTime(2026, 3, 6, 8, 0, 0))});
+  model.mergeCompletedJobs(
+      {JobBuilder("T4").name("Newer").finished(localTime(2026, 3, 6, 8, 0, 0))});
   tab.rebuild();
   QCoreApplication::processEvents();
   ASSERT_EQ(tab.rows().rowCount(), 4);

@@ -56,9 +56,15 @@ void drawLine(QPainter& painter, const QString& text, const QFont& font, const Q
   const QFontMetrics metrics(font);
   painter.setFont(font);
   painter.setPen(color);
-  const QString shown = metrics.elidedText(text, Qt::ElideRight, std::max(width, 0));
-  painter.drawText(QRect(left, top, std::max(width, 0), metrics.height()),
-                   (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, shown);
+  width = std::max(width, 0);
+  // Measured widths and the eliding disagree by a pixel at times: a text that fits is drawn
+  // whole, in a rectangle with room to spare.
+  const int advance = metrics.horizontalAdvance(text);
+  const QString shown = advance <= width ? text : metrics.elidedText(text, Qt::ElideRight, width);
+  const int slack = 4;
+  const QRect box = trailing ? QRect(left - slack, top, width + slack, metrics.height())
+                             : QRect(left, top, width + slack, metrics.height());
+  painter.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, shown);
 }
 
 QColor withOpacity(QColor color, double opacity) {
