@@ -31,8 +31,7 @@ class HistoryTabsModel {
   explicit HistoryTabsModel(bool notificationsAllowed = false)
       : backend_(notificationsAllowed),
         store_(std::make_unique<model::SettingsStore>(
-            defaults_, secrets_,
-            model::StorageLocations::below(folder_.path().toStdString()))),
+            defaults_, secrets_, model::StorageLocations::below(folder_.path().toStdString()))),
         notifications_(backend_) {}
 
   // The store, before the model reads it.

@@ -33,16 +33,16 @@ class HostedActivityTab final : public QWidget {
 
 std::vector<JobEvent> richEvents() {
   return {
-      jobEvent("6f1c2a9e-0d4b-4c1e-9a37-1b2c3d4e5f60", activityTime(12, 16, 42, 5),
-               "Job finished", "Walnut coaster set \u00B7 25m 10s"),
+      jobEvent("6f1c2a9e-0d4b-4c1e-9a37-1b2c3d4e5f60", activityTime(12, 16, 42, 5), "Job finished",
+               "Walnut coaster set \u00B7 25m 10s"),
       jobEvent("5e0b1a8d-fc3a-4b0d-8926-0a1b2c3d4e5f", activityTime(12, 16, 17, 0), "Job started",
                "Walnut coaster set"),
       jobEvent("4d9a0f7c-eb29-4afc-9815-f90a1b2c3d4e", activityTime(12, 9, 1, 40),
                "Nozzle check finished", ""),
       jobEvent("3c8f9e6b-da18-49eb-8704-e8f90a1b2c3d", activityTime(12, 9, 0, 12),
                "Nozzle check started", "Head 1"),
-      jobEvent("2b7e8d5a-c907-48da-b6f3-d7e8f90a1b2c", activityTime(11, 17, 20, 0),
-               "Job cancelled", "Acrylic sign, large"),
+      jobEvent("2b7e8d5a-c907-48da-b6f3-d7e8f90a1b2c", activityTime(11, 17, 20, 0), "Job cancelled",
+               "Acrylic sign, large"),
       jobEvent("1a6d7c49-b8f6-47c9-a5e2-c6d7e8f90a1b", activityTime(11, 17, 13, 8), "Job paused",
                "Acrylic sign, large \u00B7 lid opened"),
   };
@@ -54,8 +54,7 @@ std::unique_ptr<QWidget> activityTab(bool rich, ActivityFeedFilter filter, bool 
   auto& m = model->makeModel();
   if (rich) {
     m.mergeAlarms({
-        test::alarm("5027|Lid open|a", activityTime(11, 17, 13, 8), "5027", "warning",
-                    "Lid open"),
+        test::alarm("5027|Lid open|a", activityTime(11, 17, 13, 8), "5027", "warning", "Lid open"),
         test::alarm("1|b", activityTime(10, 8, 15, 0), "1", "error", ""),
         test::alarm("9999|Waste tank nearly full|c", activityTime(8, 12, 0, 0), "9999", "info",
                     "Waste tank nearly full"),
@@ -85,8 +84,8 @@ const SceneRegistration activityScenes({
      [] { return activityTab(true, ActivityFeedFilter::activity, false); }, defaultSize},
     {"activity-rich-calibration.png",
      [] { return activityTab(true, ActivityFeedFilter::calibration, false); }, defaultSize},
-    {"activity-rich-alerts.png",
-     [] { return activityTab(true, ActivityFeedFilter::alerts, true); }, defaultSize},
+    {"activity-rich-alerts.png", [] { return activityTab(true, ActivityFeedFilter::alerts, true); },
+     defaultSize},
     {"activity-rich-cartridges.png",
      [] { return activityTab(true, ActivityFeedFilter::cartridges, false); }, defaultSize},
     {"activity-rich-all-minimum.png",

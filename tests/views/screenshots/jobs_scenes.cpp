@@ -32,29 +32,77 @@ class HostedJobsTab final : public QWidget {
 
 std::vector<CompletedJobRecord> richJobs() {
   return {
-      JobBuilder("T1012").name("Walnut coaster set").mode("UV_PRINT").took(1510)
-          .finished(localTime(2026, 3, 12, 16, 42, 5)).print(0, 1834).print(1, 1422)
-          .print(2, 1208).print(3, 2210).clean(0, 120).clean(3, 95),
-      JobBuilder("T1011").name("Tumbler wrap").mode("ROTATE_ATTACHMENT").took(2735)
-          .finished(localTime(2026, 3, 12, 11, 3, 47)).print(0, 922).print(3, 1310)
-          .print(5, 640).print(6, 210),
-      JobBuilder("T1010").name("Nozzle check").mode("NOZZLE_CHECK").estimate(95)
+      JobBuilder("T1012")
+          .name("Walnut coaster set")
+          .mode("UV_PRINT")
+          .took(1510)
+          .finished(localTime(2026, 3, 12, 16, 42, 5))
+          .print(0, 1834)
+          .print(1, 1422)
+          .print(2, 1208)
+          .print(3, 2210)
+          .clean(0, 120)
+          .clean(3, 95),
+      JobBuilder("T1011")
+          .name("Tumbler wrap")
+          .mode("ROTATE_ATTACHMENT")
+          .took(2735)
+          .finished(localTime(2026, 3, 12, 11, 3, 47))
+          .print(0, 922)
+          .print(3, 1310)
+          .print(5, 640)
+          .print(6, 210),
+      JobBuilder("T1010")
+          .name("Nozzle check")
+          .mode("NOZZLE_CHECK")
+          .estimate(95)
           .finished(localTime(2026, 3, 12, 9, 0, 12)),
-      JobBuilder("T1009").name("Acrylic sign, large").status("CANCELLED").mode("UV_PRINT")
-          .took(412).finished(localTime(2026, 3, 11, 17, 20, 0)).print(3, 380),
-      JobBuilder("T1008").name("Phone case batch").mode("UV_PRINT").estimate(750)
+      JobBuilder("T1009")
+          .name("Acrylic sign, large")
+          .status("CANCELLED")
+          .mode("UV_PRINT")
+          .took(412)
+          .finished(localTime(2026, 3, 11, 17, 20, 0))
+          .print(3, 380),
+      JobBuilder("T1008")
+          .name("Phone case batch")
+          .mode("UV_PRINT")
+          .estimate(750)
           .finished(localTime(2026, 3, 11, 14, 5, 31)),
-      JobBuilder("T1007").name("Roll film stickers").mode("ROLL_MATERIAL").took(3725)
-          .finished(localTime(2026, 3, 11, 10, 12, 9)).print(0, 2500).print(1, 2310)
-          .print(2, 2100).print(3, 1800).print(8, 900).estimated(),
-      JobBuilder("T1006").name("").status("FAILED").mode("GRATING_MODE").took(88)
+      JobBuilder("T1007")
+          .name("Roll film stickers")
+          .mode("ROLL_MATERIAL")
+          .took(3725)
+          .finished(localTime(2026, 3, 11, 10, 12, 9))
+          .print(0, 2500)
+          .print(1, 2310)
+          .print(2, 2100)
+          .print(3, 1800)
+          .print(8, 900)
+          .estimated(),
+      JobBuilder("T1006")
+          .name("")
+          .status("FAILED")
+          .mode("GRATING_MODE")
+          .took(88)
           .finished(localTime(2026, 3, 10, 15, 44, 2)),
-      JobBuilder("T1005").name("Head purge").clean(0, 100).clean(1, 100)
+      JobBuilder("T1005")
+          .name("Head purge")
+          .clean(0, 100)
+          .clean(1, 100)
           .finished(localTime(2026, 3, 10, 9, 30, 0)),
-      JobBuilder("T1004").name("Fluorescent poster").mode("UV_PRINT").took(905)
-          .finished(localTime(2026, 3, 9, 18, 1, 40)).print(6, 1250).print(7, 1190)
+      JobBuilder("T1004")
+          .name("Fluorescent poster")
+          .mode("UV_PRINT")
+          .took(905)
+          .finished(localTime(2026, 3, 9, 18, 1, 40))
+          .print(6, 1250)
+          .print(7, 1190)
           .print(9, 400),
-      JobBuilder("T1003").name("Pen blanks").mode("SOMETHING_NEW").took(333)
+      JobBuilder("T1003")
+          .name("Pen blanks")
+          .mode("SOMETHING_NEW")
+          .took(333)
           .created(localTime(2026, 3, 9, 12, 0, 0)),
       JobBuilder("T1002").name("Leather patch").mode("UV_PRINT").took(600),
   };
