@@ -38,8 +38,10 @@ CompletedJobRecord job(int i) {
   record.taskID = "T" + std::to_string(i);
   record.name = "Customer order " + std::to_string(i);
   record.status = i % 17 == 0 ? "CANCELLED" : "FINISHED";
-  if (i % 11 == 0) record.processingMode = "NOZZLE_CHECK";
-  else record.processingMode = "UV_PRINT";
+  if (i % 11 == 0)
+    record.processingMode = "NOZZLE_CHECK";
+  else
+    record.processingMode = "UV_PRINT";
   record.finishTime = start + std::chrono::minutes(i * 7);
   record.processingTime = 300 + i % 3000;
   if (i % 5 != 0) {

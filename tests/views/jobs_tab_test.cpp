@@ -7,6 +7,8 @@
 #include <QSignalSpy>
 #include <QStackedLayout>
 #include <QTest>
+#include <set>
+#include <string>
 
 #include "jobs_fixtures.hpp"
 #include "views/jobs/job_list.hpp"
@@ -142,6 +144,35 @@ TEST_F(JobsTabTest, RebuildWithoutAJobChangeKeepsTheRows) {
   model.mergeCompletedJobs({JobBuilder("T9").finished(localTime(2026, 3, 9, 1, 0, 0))});
   tab.rebuild();
   EXPECT_EQ(resets.count(), 1);
+}
+
+TEST_F(JobsTabTest, AJobThatLeavesTheListIsFoldedWhenItComesBack) {
+  auto& model = h.makeModel();
+  model.mergeCompletedJobs(threeJobs());
+  jobs::JobListModel rows(model);
+  rows.setRows({0, 1, 2});
+  rows.toggleExpanded(1);
+  ASSERT_EQ(rows.expandedTaskIDs(), (std::set<std::string, std::less<>>{"T2"}));
+
+  rows.setRows({0, 2});
+  EXPECT_TRUE(rows.expandedTaskIDs().empty());
+  rows.setRows({0, 1, 2});
+  EXPECT_FALSE(rows.isExpanded(1));
+}
+
+TEST_F(JobsTabTest, RowsPastTheModelsListDrawNothing) {
+  auto& model = h.makeModel();
+  model.mergeCompletedJobs(threeJobs());
+  jobs::JobListModel rows(model);
+  // Positions from a longer list, until the next rebuild replaces them.
+  rows.setRows({1, 7});
+  EXPECT_NE(rows.description(0), nullptr);
+  EXPECT_EQ(rows.description(1), nullptr);
+  EXPECT_EQ(rows.description(2), nullptr);
+  EXPECT_EQ(rows.description(-1), nullptr);
+  EXPECT_FALSE(rows.data(rows.index(1), Qt::DisplayRole).isValid());
+  rows.toggleExpanded(1);
+  EXPECT_TRUE(rows.expandedTaskIDs().empty());
 }
 
 }  // namespace

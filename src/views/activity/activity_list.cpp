@@ -285,10 +285,9 @@ void ActivityRowDelegate::paintNotification(QPainter& painter, const QRect& area
   const int symbol = text.ascent();
   const double opacity = 0.85;
   const int centre = area.top() + lineHeight / 2;
-  painter.drawPixmap(
-      QRect(area.left(), centre - symbol / 2, symbol, symbol),
-      symbolPixmap(line.symbol, symbol, rows::withOpacity(color(line.symbolRole), opacity),
-                   painter.device()->devicePixelRatioF()));
+  painter.drawPixmap(QRect(area.left(), centre - symbol / 2, symbol, symbol),
+                     symbolPixmap(line.symbol, symbol, color(line.symbolRole),
+                                  painter.device()->devicePixelRatioF()));
   const int textLeft = area.left() + symbol + notificationGap;
   rows::drawLine(painter, line.text, emptyFont_, rows::withOpacity(Palette::primaryText(), opacity),
                  textLeft, centre - text.height() / 2, area.right() - textLeft);
@@ -298,7 +297,7 @@ void ActivityRowDelegate::paintNotification(QPainter& painter, const QRect& area
                         area.width() + 2 * pagePadding, area.height());
     const QRect allow = allowRect(rowRect, row);
     painter.setFont(buttonFont_);
-    painter.setPen(rows::withOpacity(Palette::accent(), opacity));
+    painter.setPen(Palette::accent());
     painter.drawText(allow, Qt::AlignCenter, QStringLiteral("Allow"));
   }
   rows::drawLine(painter, line.footnote, footnoteFont_, Palette::secondaryText(), area.left(),
