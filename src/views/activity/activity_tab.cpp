@@ -90,7 +90,10 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
   top->setContentsMargins(activity::ActivityRowDelegate::pagePadding,
                           activity::ActivityRowDelegate::pagePadding,
                           activity::ActivityRowDelegate::pagePadding, 0);
-  top->addWidget(picker_, 1, Qt::AlignLeft);
+  // As wide as the page allows, up to its maximum, at the leading edge.
+  picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  top->addWidget(picker_, 1);
+  top->addStretch(0);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
