@@ -169,6 +169,14 @@ TEST_F(ActivityTabTest, AllowAsksForThePermissionWhileNotificationsAreOff) {
   EXPECT_EQ(asked, 0);
   QTest::mouseClick(tab.listView()->viewport(), Qt::LeftButton, {}, allow.center());
   EXPECT_EQ(asked, 1);
+  // From the keyboard, on the notification line only.
+  const int notification = tab.rows().rowOf(PageRowKind::notificationLine);
+  tab.listView()->setCurrentIndex(tab.rows().index(notification));
+  QTest::keyClick(tab.listView(), Qt::Key_Space);
+  EXPECT_EQ(asked, 2);
+  tab.listView()->setCurrentIndex(tab.rows().index(tab.rows().rowOf(PageRowKind::emptyText)));
+  QTest::keyClick(tab.listView(), Qt::Key_Space);
+  EXPECT_EQ(asked, 2);
   const int line = tab.rows().rowOf(PageRowKind::notificationLine);
   EXPECT_EQ(tab.rows().content(line)->notification.text, "System notifications are off");
 }

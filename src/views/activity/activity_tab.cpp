@@ -1,6 +1,7 @@
 #include "views/activity/activity_tab.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
@@ -85,6 +86,7 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
   list_->verticalScrollBar()->setSingleStep(24);
   paintOnPage(*list_);
   paintOnPage(*list_->viewport());
+  list_->installEventFilter(this);
 
   auto* top = new QHBoxLayout;
   top->setContentsMargins(activity::ActivityRowDelegate::pagePadding,
@@ -169,6 +171,24 @@ void ActivityTab::rebuild() {
       }
     }
   }
+}
+
+bool ActivityTab::eventFilter(QObject* watched, QEvent* event) {
+  // Space and Return on the notification line work its "Allow", as a click does.
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const QModelIndex current = list_->currentIndex();
+    if (current.isValid() &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      const activity::PageRowContent* content = rows_->content(current.row());
+      if (content && content->kind == activity::PageRowKind::notificationLine &&
+          content->notification.showsAllow) {
+        allowNotifications();
+        return true;
+      }
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 QRect ActivityTab::allowButtonRect() {

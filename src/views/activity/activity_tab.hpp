@@ -40,6 +40,7 @@ class ActivityTab : public QWidget, public ModelView {
 
   model::ModelPropertySet dependencies() const override;
   void rebuild() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   activity::ActivityFeedFilter filter() const;
   void setFilter(activity::ActivityFeedFilter filter);

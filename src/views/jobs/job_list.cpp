@@ -5,6 +5,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 // Qt's `slots` keyword macro would swallow a field of the ink catalogue.
@@ -203,6 +204,12 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   const QRect header = headerRect(option.rect, rowNumber);
   const QFontMetrics title(titleFont_), end(endFont_), subtitle(subtitleFont_), ink(inkFont_),
       cost(costFont_), chevronMetrics(endFont_);
+  // The keyboard's current row, which Space folds or unfolds.
+  if (option.state.testFlag(QStyle::State_HasFocus)) {
+    painter->setPen(QPen(rows::withOpacity(Palette::accent(), 0.6), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(header).adjusted(-6.5, -4.5, 6.5, 4.5), 6, 6);
+  }
 
   // Right-hand side first: the chevron at the edge, the ink and cost texts before it.
   const int chevronSide = chevronMetrics.ascent();
