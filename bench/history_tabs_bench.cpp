@@ -27,7 +27,7 @@ using tintwell::OmniLogImportResult;
 using tintwell::UUID;
 using tintwell::views::ActivityTab;
 using tintwell::views::JobsTab;
-using tintwell::views::test::HistoryTabsModel;
+using tintwell::views::history_fixtures::HistoryTabsModel;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;

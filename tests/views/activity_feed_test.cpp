@@ -11,8 +11,8 @@
 namespace tintwell::views::activity {
 namespace {
 
-using test::activityTime;
-using test::jobEvent;
+using history_fixtures::activityTime;
+using history_fixtures::jobEvent;
 
 std::vector<std::string> ids(const std::vector<ActivityFeedItem>& items) {
   std::vector<std::string> out;
@@ -31,11 +31,12 @@ TEST(ActivityFeed, LaterFirstThenGreaterIdAcrossTheThreeLists) {
                EventKind::alert),
   };
   const std::vector<AlarmRecord> alarms{
-      test::alarm("5027|Lid open|2026-03-05T12:00:00.000", noon, "5027", "warning", "Lid open"),
-      test::alarm("1|old", activityTime(4, 9, 0), "1", "", ""),
+      history_fixtures::alarm("5027|Lid open|2026-03-05T12:00:00.000", noon, "5027", "warning",
+                              "Lid open"),
+      history_fixtures::alarm("1|old", activityTime(4, 9, 0), "1", "", ""),
   };
   const std::vector<CartridgeChangeRecord> changes{
-      test::change("UV-C|NEW|2026-03-05", noon, "Cyan", "OLD", "NEW"),
+      history_fixtures::change("UV-C|NEW|2026-03-05", noon, "Cyan", "OLD", "NEW"),
   };
 
   const auto feed = mergedFeedItems(events, alarms, changes);
@@ -184,19 +185,20 @@ TEST(ActivityRows, DescribeEachKindOfRow) {
                   .detail.isEmpty());
 
   const auto alarm =
-      describeAlarm(test::alarm("x", at, "5027", "warning", "Something odd happened"));
+      describeAlarm(history_fixtures::alarm("x", at, "5027", "warning", "Something odd happened"));
   EXPECT_EQ(alarm.titleRole, TextRole::critical);
   EXPECT_EQ(alarm.title, QString::fromStdString(alarmDisplayTitle("5027", "Something odd happened",
                                                                   std::string_view())));
   EXPECT_EQ(alarm.detail, QStringLiteral("WARNING \u00B7 5027"));
   EXPECT_EQ(alarm.trailing, stamp);
 
-  const auto change = describeChange(test::change("c", at, "Cyan", "OLD1", "ABCDEFGHIJKLMN"));
+  const auto change =
+      describeChange(history_fixtures::change("c", at, "Cyan", "OLD1", "ABCDEFGHIJKLMN"));
   EXPECT_EQ(change, (FeedRowDescription{"Cyan replaced", TextRole::primary,
                                         QStringLiteral("OLD1 \u2192 \u2026EFGHIJKLMN"), stamp,
                                         TextRole::secondary, false}));
 
-  const auto active = describeActiveAlarm(test::activeAlarm("", "error", "Lid open"));
+  const auto active = describeActiveAlarm(history_fixtures::activeAlarm("", "error", "Lid open"));
   EXPECT_EQ(active, (FeedRowDescription{"Lid open", TextRole::critical, "ERROR", "Active",
                                         TextRole::warning, true}));
 }

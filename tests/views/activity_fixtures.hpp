@@ -16,7 +16,7 @@
 #include "printer/printer_snapshot.hpp"
 #pragma pop_macro("slots")
 
-namespace tintwell::views::test {
+namespace tintwell::views::history_fixtures {
 
 inline Instant activityTime(int day, int hour, int minute, int second = 0) {
   return *instantFromLocal(LocalDate{2026, 3, day}, hour, minute, second);
@@ -64,4 +64,4 @@ inline PrinterAlarm activeAlarm(std::string code, std::string level, std::string
   return PrinterAlarm{std::move(code), std::move(level), std::move(message)};
 }
 
-}  // namespace tintwell::views::test
+}  // namespace tintwell::views::history_fixtures

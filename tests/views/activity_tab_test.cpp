@@ -30,8 +30,8 @@ namespace {
 
 using activity::ActivityFeedFilter;
 using activity::PageRowKind;
+using history_fixtures::activityTime;
 using model::test_support::ModelHarness;
-using test::activityTime;
 
 std::vector<PageRowKind> kinds(const ActivityTab& tab) {
   std::vector<PageRowKind> out;
@@ -45,17 +45,20 @@ class ActivityTabTest : public testing::Test {
   // cartridge change, each an hour older than the one before.
   model::TintwellViewModel& startModel(bool withHistory = false) {
     if (withHistory) {
-      h.store->saveEvents({test::jobEvent("00000000-0000-4000-8000-000000000002",
-                                          activityTime(5, 11, 0), "Job finished", "Mug"),
-                           test::jobEvent("00000000-0000-4000-8000-000000000001",
-                                          activityTime(5, 10, 0), "Nozzle check finished")});
+      h.store->saveEvents(
+          {history_fixtures::jobEvent("00000000-0000-4000-8000-000000000002",
+                                      activityTime(5, 11, 0), "Job finished", "Mug"),
+           history_fixtures::jobEvent("00000000-0000-4000-8000-000000000001",
+                                      activityTime(5, 10, 0), "Nozzle check finished")});
     }
     auto& model = h.makeModel();
     model.start();
     h.queue.runUntilIdle();
     if (withHistory) {
-      model.mergeAlarms({test::alarm("a1", activityTime(5, 9, 0), "5027", "warning", "Lid open")});
-      model.mergeCartridgeChanges({test::change("c1", activityTime(5, 8, 0), "Cyan", "A", "B")});
+      model.mergeAlarms(
+          {history_fixtures::alarm("a1", activityTime(5, 9, 0), "5027", "warning", "Lid open")});
+      model.mergeCartridgeChanges(
+          {history_fixtures::change("c1", activityTime(5, 8, 0), "Cyan", "A", "B")});
     }
     return model;
   }
@@ -125,7 +128,7 @@ TEST_F(ActivityTabTest, ActiveAlarmsFollowTheSnapshotWithoutSortingTheFeedAgain)
   const auto builds = tab.feedBuilds();
   QSignalSpy resets(&tab.rows(), &QAbstractItemModel::modelReset);
 
-  sendSnapshot({test::activeAlarm("5027", "warning", "Lid open")});
+  sendSnapshot({history_fixtures::activeAlarm("5027", "warning", "Lid open")});
   tab.rebuild();
   EXPECT_EQ(kinds(tab),
             (std::vector<PageRowKind>{PageRowKind::activeHeading, PageRowKind::activeAlarm,
@@ -135,7 +138,7 @@ TEST_F(ActivityTabTest, ActiveAlarmsFollowTheSnapshotWithoutSortingTheFeedAgain)
 
   // A snapshot with the same alarms changes nothing on the page.
   QSignalSpy inserted(&tab.rows(), &QAbstractItemModel::rowsInserted);
-  sendSnapshot({test::activeAlarm("5027", "warning", "Lid open")});
+  sendSnapshot({history_fixtures::activeAlarm("5027", "warning", "Lid open")});
   tab.rebuild();
   EXPECT_EQ(inserted.count(), 0);
 
@@ -147,7 +150,7 @@ TEST_F(ActivityTabTest, ActiveAlarmsFollowTheSnapshotWithoutSortingTheFeedAgain)
   EXPECT_EQ(resets.count(), 0);
 
   // A new alarm in the history sorts the feed again.
-  model.mergeAlarms({test::alarm("a2", activityTime(6, 9, 0), "1", "", "Door")});
+  model.mergeAlarms({history_fixtures::alarm("a2", activityTime(6, 9, 0), "1", "", "Door")});
   tab.rebuild();
   EXPECT_EQ(tab.feedBuilds(), builds + 1);
   EXPECT_EQ(kinds(tab).front(), PageRowKind::alarm);

@@ -24,7 +24,7 @@
 #include "model/user_defaults.hpp"
 #pragma pop_macro("slots")
 
-namespace tintwell::views::test {
+namespace tintwell::views::history_fixtures {
 
 class HistoryTabsModel {
  public:
@@ -166,4 +166,4 @@ class HistoryTabsModel {
   std::unique_ptr<model::TintwellViewModel> model_;
 };
 
-}  // namespace tintwell::views::test
+}  // namespace tintwell::views::history_fixtures

@@ -15,7 +15,7 @@
 #include "history/job_ink_cost_summary.hpp"
 #pragma pop_macro("slots")
 
-namespace tintwell::views::test {
+namespace tintwell::views::history_fixtures {
 
 // A local wall-clock time, so that texts read the same in every time zone.
 inline Instant localTime(int year, int month, int day, int hour, int minute, int second) {
@@ -81,4 +81,4 @@ inline InkPriceTable testPrices() {
   return {{"UV-C", 125.0}, {"UV-FY", 250.0}};
 }
 
-}  // namespace tintwell::views::test
+}  // namespace tintwell::views::history_fixtures

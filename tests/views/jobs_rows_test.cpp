@@ -11,9 +11,9 @@
 namespace tintwell::views::jobs {
 namespace {
 
-using test::JobBuilder;
-using test::localTime;
-using test::testPrices;
+using history_fixtures::JobBuilder;
+using history_fixtures::localTime;
+using history_fixtures::testPrices;
 
 const QString dash = QStringLiteral("\u2014");
 const RoleColor primary{TextRole::primary};

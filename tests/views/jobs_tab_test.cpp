@@ -25,9 +25,9 @@
 namespace tintwell::views {
 namespace {
 
+using history_fixtures::JobBuilder;
+using history_fixtures::localTime;
 using model::test_support::ModelHarness;
-using test::JobBuilder;
-using test::localTime;
 
 std::vector<CompletedJobRecord> threeJobs() {
   return {JobBuilder("T3").name("Newest").finished(localTime(2026, 3, 5, 12, 0, 0)).print(0, 900),

@@ -13,12 +13,12 @@ namespace tintwell::views::screenshots {
 namespace {
 
 using activity::ActivityFeedFilter;
-using test::activityTime;
-using test::jobEvent;
+using history_fixtures::activityTime;
+using history_fixtures::jobEvent;
 
 class HostedActivityTab final : public QWidget {
  public:
-  explicit HostedActivityTab(std::unique_ptr<test::HistoryTabsModel> model)
+  explicit HostedActivityTab(std::unique_ptr<history_fixtures::HistoryTabsModel> model)
       : model_(std::move(model)), tab_(new ActivityTab(model_->model(), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -27,7 +27,7 @@ class HostedActivityTab final : public QWidget {
   ActivityTab& tab() { return *tab_; }
 
  private:
-  std::unique_ptr<test::HistoryTabsModel> model_;
+  std::unique_ptr<history_fixtures::HistoryTabsModel> model_;
   ActivityTab* tab_;
 };
 
@@ -49,23 +49,25 @@ std::vector<JobEvent> richEvents() {
 }
 
 std::unique_ptr<QWidget> activityTab(bool rich, ActivityFeedFilter filter, bool allowed) {
-  auto model = std::make_unique<test::HistoryTabsModel>(allowed);
+  auto model = std::make_unique<history_fixtures::HistoryTabsModel>(allowed);
   if (rich) model->store().saveEvents(richEvents());
   auto& m = model->makeModel();
   if (rich) {
     m.mergeAlarms({
-        test::alarm("5027|Lid open|a", activityTime(11, 17, 13, 8), "5027", "warning", "Lid open"),
-        test::alarm("1|b", activityTime(10, 8, 15, 0), "1", "error", ""),
-        test::alarm("9999|Waste tank nearly full|c", activityTime(8, 12, 0, 0), "9999", "info",
-                    "Waste tank nearly full"),
+        history_fixtures::alarm("5027|Lid open|a", activityTime(11, 17, 13, 8), "5027", "warning",
+                                "Lid open"),
+        history_fixtures::alarm("1|b", activityTime(10, 8, 15, 0), "1", "error", ""),
+        history_fixtures::alarm("9999|Waste tank nearly full|c", activityTime(8, 12, 0, 0), "9999",
+                                "info", "Waste tank nearly full"),
     });
     m.mergeCartridgeChanges({
-        test::change("UV-K|K2|d", activityTime(12, 8, 30, 0), "Black", "UKA1B2C3D4E5F6",
-                     "UKZ9Y8X7W6V5U4"),
-        test::change("UV-C|C2|e", activityTime(9, 10, 0, 0), "Cyan", "", "UC0000000001"),
+        history_fixtures::change("UV-K|K2|d", activityTime(12, 8, 30, 0), "Black", "UKA1B2C3D4E5F6",
+                                 "UKZ9Y8X7W6V5U4"),
+        history_fixtures::change("UV-C|C2|e", activityTime(9, 10, 0, 0), "Cyan", "",
+                                 "UC0000000001"),
     });
     PrinterSnapshot snapshot;
-    snapshot.alarms = {test::activeAlarm("5027", "warning", "Lid open")};
+    snapshot.alarms = {history_fixtures::activeAlarm("5027", "warning", "Lid open")};
     model->sendSnapshot(snapshot);
   }
   auto host = std::make_unique<HostedActivityTab>(std::move(model));

@@ -11,13 +11,13 @@ namespace tintwell::views::screenshots {
 
 namespace {
 
-using test::JobBuilder;
-using test::localTime;
+using history_fixtures::JobBuilder;
+using history_fixtures::localTime;
 
 // The tab with the model it draws, which must outlive it.
 class HostedJobsTab final : public QWidget {
  public:
-  explicit HostedJobsTab(std::unique_ptr<test::HistoryTabsModel> model)
+  explicit HostedJobsTab(std::unique_ptr<history_fixtures::HistoryTabsModel> model)
       : model_(std::move(model)), tab_(new JobsTab(model_->model(), this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -26,7 +26,7 @@ class HostedJobsTab final : public QWidget {
   JobsTab& tab() { return *tab_; }
 
  private:
-  std::unique_ptr<test::HistoryTabsModel> model_;
+  std::unique_ptr<history_fixtures::HistoryTabsModel> model_;
   JobsTab* tab_;
 };
 
@@ -109,7 +109,7 @@ std::vector<CompletedJobRecord> richJobs() {
 }
 
 std::unique_ptr<QWidget> jobsTab(bool rich, bool expanded) {
-  auto model = std::make_unique<test::HistoryTabsModel>();
+  auto model = std::make_unique<history_fixtures::HistoryTabsModel>();
   auto& m = model->makeModel();
   if (rich) m.mergeCompletedJobs(richJobs());
   auto host = std::make_unique<HostedJobsTab>(std::move(model));
