@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+
+class QPainter;
+
+namespace tintwell::views::rows {
+
+// Drawing helpers for the painted history lists: wrapped text, elided single lines, colours
+// at an opacity.
+
+// The lines of `text` broken at word boundaries to `width` pixels. With `maxLines` above 0,
+// at most that many, the last one elided when text was left over.
+QStringList wrappedLines(const QString& text, const QFont& font, int width, int maxLines = 0);
+int linesHeight(int lineCount, const QFont& font);
+
+// Draws the lines downward from `top`, each at the font's line spacing; returns the y below.
+int drawLines(QPainter& painter, const QStringList& lines, const QFont& font, const QColor& color,
+              int left, int top, int width);
+// One line with its ascent at `top`, elided to `width`, aligned leading or trailing.
+void drawLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
+              int left, int top, int width, bool trailing = false);
+
+QColor withOpacity(QColor color, double opacity);
+
+}  // namespace tintwell::views::rows
