@@ -26,7 +26,7 @@ MainWindow::MainWindow(model::TintwellViewModel& model, const model::Clock& cloc
       bridge_(model.changes()) {
   setObjectName(QStringLiteral("mainWindow"));
   resize(defaultSize);
-  setMinimumSize(minimumSize);
+  setMinimumSize(smallestSize);
 
   toolbar_ = new QToolBar(QStringLiteral("Toolbar"), this);
   toolbar_->setObjectName(QStringLiteral("sharedToolbar"));

@@ -25,7 +25,7 @@ class PrinterSetupSheet;
 class MainWindow final : public QMainWindow {
  public:
   static constexpr QSize defaultSize{1280, 900};
-  static constexpr QSize minimumSize{1100, 760};
+  static constexpr QSize smallestSize{1100, 760};
 
   struct Actions {
     // The toolbar's Settings button.

@@ -11,7 +11,7 @@ SettingsWindow::SettingsWindow(model::TintwellViewModel& model, const model::Clo
   setWindowTitle(QStringLiteral("Settings"));
   setAutoFillBackground(true);
   resize(defaultSize);
-  setMinimumSize(minimumSize);
+  setMinimumSize(smallestSize);
   new QVBoxLayout(this);
 }
 

@@ -11,7 +11,7 @@ namespace tintwell::app {
 class SettingsWindow final : public QWidget {
  public:
   static constexpr QSize defaultSize{560, 640};
-  static constexpr QSize minimumSize{480, 360};
+  static constexpr QSize smallestSize{480, 360};
 
   SettingsWindow(model::TintwellViewModel& model, const model::Clock& clock,
                  QWidget* parent = nullptr);

@@ -27,7 +27,11 @@ void SheetCoordinator::modelChanged(const ModelFacts& facts) {
 
 bool SheetCoordinator::alertDismissedByUser() {
   const bool wasShown = shown_ == MainSheet::inkAlert;
-  if (wasShown) shown_ = MainSheet::none;
+  if (wasShown) {
+    shown_ = MainSheet::none;
+    // Acknowledging empties the model's list; until the model says so, nothing is presented.
+    alertsPresented_ = false;
+  }
   return wasShown;
 }
 

@@ -19,10 +19,8 @@ QLabel* styledLabel(const QString& text, views::TextStyle style, const QColor& c
   label->setFont(views::font(style));
   label->setTextFormat(Qt::PlainText);
   setLabelColor(*label, color);
-  if (wraps) {
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
-  }
+  // A wrapping label asks its layout for the height its width needs.
+  if (wraps) label->setWordWrap(true);
   return label;
 }
 
