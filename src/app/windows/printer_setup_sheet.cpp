@@ -302,7 +302,13 @@ void PrinterSetupSheet::refreshControls() {
   address_->setEnabled(addressEditable(phase));
 
   const SetupPanel panel = setupPanelFor(phase, snapshot.statusMessage);
-  panels_->setCurrentIndex(panelIndex(panel.kind));
+  // The stack is as tall as the page on show, not as its tallest page.
+  const int index = panelIndex(panel.kind);
+  for (int i = 0; i < panels_->count(); ++i) {
+    const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    panels_->widget(i)->setSizePolicy(policy, policy);
+  }
+  panels_->setCurrentIndex(index);
   switch (panel.kind) {
     case SetupPanel::Kind::connecting:
       connectingText_->setText(panel.text);

@@ -41,10 +41,18 @@ QPushButton* sheetButton(const QString& text, bool prominent) {
   button->setAutoDefault(false);
   button->setDefault(false);
   if (prominent) {
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::Button, views::Palette::accent());
-    palette.setColor(QPalette::ButtonText, QColor(Qt::white));
-    button->setPalette(palette);
+    // Filled with the accent, as the main action of a sheet; faded while it cannot be used.
+    const QColor accent = views::Palette::accent();
+    const QString filled = QStringLiteral(
+        "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px;"
+        " padding: 5px 16px; }"
+        " QPushButton:pressed { background-color: %2; }"
+        " QPushButton:disabled { background-color: %3; color: rgba(255, 255, 255, 110); }");
+    button->setStyleSheet(filled.arg(accent.name(), accent.darker(120).name(),
+                                     QStringLiteral("rgba(%1, %2, %3, 80)")
+                                         .arg(accent.red())
+                                         .arg(accent.green())
+                                         .arg(accent.blue())));
   }
   return button;
 }

@@ -33,7 +33,10 @@ class CountingView final : public QWidget, public views::ModelView {
 
 class ModelViewBridgeTest : public ::testing::Test {
  protected:
-  ModelViewBridgeTest() { running.model->start(); running.harness.queue.runUntilIdle(); }
+  ModelViewBridgeTest() {
+    running.model->start();
+    running.harness.queue.runUntilIdle();
+  }
   test::StartedModel running{"127.0.0.1:28900"};
 };
 

@@ -33,7 +33,9 @@ struct Script {
   std::vector<Step> steps;
 };
 
-void PrintTo(const Script& script, std::ostream* out) { *out << script.name; }
+void PrintTo(const Script& script, std::ostream* out) {
+  *out << script.name;
+}
 
 using E = Step::Event;
 constexpr Facts noAddress{true, false, false};
