@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <set>
 
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/application_windows.hpp"
@@ -179,6 +180,72 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnceAndIsRaisedOnTheSecondCommand) 
   EXPECT_EQ(windows.settingsWindow(), nullptr);
   settings->trigger();
   EXPECT_EQ(windows.settingsWindowsMade(), 2);
+}
+
+// A reachable printer with a cyan cartridge in use, and none of it on hand: one alert.
+class MainWindowAlertTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    running = std::make_unique<test::StartedModel>("127.0.0.1:28900");
+    window = std::make_unique<MainWindow>(*running->model, running->harness.clock,
+                                          MainWindow::Actions{});
+    showAndSettle(*window);
+    PrinterSnapshot snapshot = test::identifiedPrinter();
+    snapshot.cartridges = {test::cartridge(1, 1, "Cyan", InkFamily::uv)};
+    running->push(snapshot);
+    running->model->setInventoryOnHand({{"UV-C", 0}, {"UV-M", 4}});
+    test::settle();
+    ASSERT_EQ(running->model->presentedInkSupplyAlerts().size(), 1U);
+  }
+  const std::set<std::string>& acknowledged() const {
+    return running->model->state().acknowledgedInkSupplyAlerts.get();
+  }
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowAlertTest, ASheetShownOverTheAlertsHidesThemWithoutAcknowledging) {
+  ASSERT_NE(window->inkAlertSheet(), nullptr);
+  EXPECT_TRUE(window->inkAlertSheet()->isVisible());
+
+  window->requestSetup();
+  test::settle();
+  EXPECT_EQ(window->inkAlertSheet(), nullptr);
+  ASSERT_NE(window->setupSheet(), nullptr);
+  EXPECT_TRUE(acknowledged().empty());
+  EXPECT_EQ(running->model->presentedInkSupplyAlerts().size(), 1U);
+
+  QTest::mouseClick(window->setupSheet()->findChild<QPushButton*>("setupCloseButton"),
+                    Qt::LeftButton);
+  test::settle();
+  ASSERT_NE(window->inkAlertSheet(), nullptr);
+
+  // About holds them back the same way, and they come back when it closes.
+  window->showAbout();
+  test::settle();
+  EXPECT_EQ(window->inkAlertSheet(), nullptr);
+  ASSERT_NE(window->aboutSheet(), nullptr);
+  QTest::keyClick(window->aboutSheet(), Qt::Key_Escape);
+  test::settle();
+  ASSERT_NE(window->inkAlertSheet(), nullptr);
+  EXPECT_TRUE(acknowledged().empty());
+}
+
+TEST_F(MainWindowAlertTest, TheUsersOKAcknowledgesThePresentedAlerts) {
+  ASSERT_NE(window->inkAlertSheet(), nullptr);
+  QTest::mouseClick(window->inkAlertSheet()->findChild<QPushButton*>("inkAlertOKButton"),
+                    Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(window->inkAlertSheet(), nullptr);
+  EXPECT_TRUE(running->model->presentedInkSupplyAlerts().empty());
+  EXPECT_EQ(acknowledged(), (std::set<std::string>{"UV-C"}));
+}
+
+TEST_F(MainWindowAlertTest, SilencingTheLastAlertClosesTheSheetWithoutAcknowledging) {
+  ASSERT_NE(window->inkAlertSheet(), nullptr);
+  running->model->dontAlertAgain("UV-C");
+  test::settle();
+  EXPECT_EQ(window->inkAlertSheet(), nullptr);
+  EXPECT_TRUE(acknowledged().empty());
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ std::function<std::unique_ptr<QWidget>()> mainWindow(int tab) {
   return [tab] {
     SceneModel& scene = newModel();
     scene.push(identified());
-    auto window =
-        std::make_unique<app::MainWindow>(*scene.model, scene.harness.clock, app::MainWindow::Actions{});
+    auto window = std::make_unique<app::MainWindow>(*scene.model, scene.harness.clock,
+                                                    app::MainWindow::Actions{});
     window->tabs()->setCurrentIndex(tab);
     return window;
   };
@@ -80,9 +80,8 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
   return [snapshot, after, host, typed] {
     SceneModel& scene = newModel(host);
     scene.push(snapshot);
-    auto sheet = std::make_unique<app::PrinterSetupSheet>(*scene.model, scene.harness.clock,
-                                                          nullptr, nullptr,
-                                                          [](const std::string&) {});
+    auto sheet = std::make_unique<app::PrinterSetupSheet>(
+        *scene.model, scene.harness.clock, nullptr, nullptr, [](const std::string&) {});
     if (!typed.isEmpty()) {
       if (auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("setupAddressField"))) {
         field->setText(typed);
@@ -115,7 +114,8 @@ const SceneRegistration appShellScenes({
     {"main-window-ink-supply-minimum.png", mainWindow(5), smallestSize},
     {"setup-needs-address.png", setupSheet(inPhase(LinkPhase::needsAddress), 0s, ""), std::nullopt},
     {"setup-needs-address-typed.png",
-     setupSheet(inPhase(LinkPhase::needsAddress), 0s, "", QStringLiteral("192.168.1.20")), std::nullopt},
+     setupSheet(inPhase(LinkPhase::needsAddress), 0s, "", QStringLiteral("192.168.1.20")),
+     std::nullopt},
     {"setup-connecting.png", setupSheet(inPhase(LinkPhase::connecting)), std::nullopt},
     {"setup-pairing-30s.png", setupSheet(inPhase(LinkPhase::pairing), 30s), std::nullopt},
     {"setup-pairing-0s.png",
