@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
+#include <array>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -96,8 +97,7 @@ struct DataFolder {
         (std::filesystem::temp_directory_path() / "tintwell-start-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     path = pattern;
-    const std::filesystem::path history =
-        model::StorageLocations::below(path).historyDirectory();
+    const std::filesystem::path history = model::StorageLocations::below(path).historyDirectory();
     std::filesystem::create_directories(history);
     model::TintwellDatabase database(history);
     std::mt19937 random{7};
@@ -151,6 +151,12 @@ int startApplication(const char* folder, std::string_view spawnedText, const cha
   std::setlocale(LC_NUMERIC, "C");
   views::applyDarkLook(application);
 
+  const auto sinceSpawn = [spawned] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+               .count() -
+           spawned / 1000;
+  };
+  const std::int64_t applicationReady = sinceSpawn();
   platform::DataPlaces places = platform::makeDataPlaces(std::filesystem::path(folder));
   platform::QtMainQueue mainQueue;
   model::SystemClock clock;
@@ -159,18 +165,19 @@ int startApplication(const char* folder, std::string_view spawnedText, const cha
   model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);
+  const std::int64_t storeOpened = sinceSpawn();
   model::TintwellViewModel model(settings, notifications,
                                  model::ModelEnvironment{mainQueue, clock, sessions, parseWorker});
+  const std::int64_t modelLoaded = sinceSpawn();
   app::ApplicationWindows windows(model, clock);
 
   FirstPaint firstPaint([&] {
-    const auto now = Clock::now().time_since_epoch();
-    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(now).count() -
-                         spawned / 1000;
+    const std::int64_t elapsed = sinceSpawn();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::ofstream out(report);
-    out << elapsed << ' ' << usage.ru_maxrss << ' ' << model.completedJobs().size() << '\n';
+    out << elapsed << ' ' << usage.ru_maxrss << ' ' << model.completedJobs().size() << ' '
+        << applicationReady << ' ' << storeOpened << ' ' << modelLoaded << '\n';
     QApplication::quit();
   });
   windows.mainWindow().installEventFilter(&firstPaint);
@@ -178,17 +185,20 @@ int startApplication(const char* folder, std::string_view spawnedText, const cha
   return QApplication::exec();
 }
 
-std::string selfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string selfPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 void StartToFirstPaint(benchmark::State& state) {
   static DataFolder data;
   const std::string report = (data.path / "report.txt").string();
   double peakMb = 0;
   double jobs = 0;
+  std::array<double, 3> phases{};
   for (auto _ : state) {
-    const auto spawned = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                             Clock::now().time_since_epoch())
-                             .count();
+    const auto spawned =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
     std::vector<std::string> environment;
     for (char** variable = environ; *variable != nullptr; ++variable) {
       environment.emplace_back(*variable);
@@ -201,13 +211,22 @@ void StartToFirstPaint(benchmark::State& state) {
     std::ifstream in(report);
     std::int64_t elapsedUs = 0;
     std::int64_t rssKb = 0;
-    if (status != 0 || !(in >> elapsedUs >> rssKb >> jobs)) {
+    std::int64_t applicationUs = 0;
+    std::int64_t storeUs = 0;
+    std::int64_t modelUs = 0;
+    if (status != 0 || !(in >> elapsedUs >> rssKb >> jobs >> applicationUs >> storeUs >> modelUs)) {
       state.SkipWithError("the application did not start");
       return;
     }
     state.SetIterationTime(static_cast<double>(elapsedUs) / 1e6);
     peakMb = std::max(peakMb, static_cast<double>(rssKb) / 1024.0);
+    // Where the time went, in the last run: each phase ends at its mark.
+    phases = {static_cast<double>(applicationUs) / 1000, static_cast<double>(storeUs) / 1000,
+              static_cast<double>(modelUs) / 1000};
   }
+  state.counters["until_qapplication_ms"] = phases[0];
+  state.counters["until_store_ms"] = phases[1];
+  state.counters["until_model_ms"] = phases[2];
   state.counters["peak_rss_mb"] = peakMb;
   state.counters["jobs_loaded"] = jobs;
 }

@@ -93,17 +93,15 @@ TEST_F(QtMainQueueTest, ParseJobsRunOffTheMainThreadAndReportThroughTheQueue) {
   std::atomic<bool> offMain{false};
   std::vector<int> results;
   const std::thread::id mainThread = std::this_thread::get_id();
-  {
-    ThreadPoolParseWorker worker;
-    for (int i = 0; i < 3; ++i) {
-      worker.run([&, i] {
-        if (std::this_thread::get_id() != mainThread) offMain = true;
-        queue.post([&, i] { results.push_back(i); });
-      });
-    }
-  }  // waits for the jobs
-  EXPECT_TRUE(offMain);
+  ThreadPoolParseWorker worker;
+  for (int i = 0; i < 3; ++i) {
+    worker.run([&, i] {
+      if (std::this_thread::get_id() != mainThread) offMain = true;
+      queue.post([&, i] { results.push_back(i); });
+    });
+  }
   ASSERT_TRUE(runUntil([&] { return results.size() == 3; }));
+  EXPECT_TRUE(offMain);
   // One worker thread: the jobs ran, and reported, in the order given.
   EXPECT_EQ(results, (std::vector<int>{0, 1, 2}));
 }
