@@ -88,8 +88,8 @@ TEST(TintwellWatch, PrintsTheModelsChangesAndEndsCleanlyOnATerminationSignal) {
 
 TEST(TintwellWatch, RefusesAMissingDataFolder) {
   Scratch scratch;
-  const pid_t pid = test_support::spawnChild({TINTWELL_WATCH, "127.0.0.1:9"},
-                                             scratch.dir / "out", scratch.dir / "err");
+  const pid_t pid = test_support::spawnChild({TINTWELL_WATCH, "127.0.0.1:9"}, scratch.dir / "out",
+                                             scratch.dir / "err");
   EXPECT_EQ(test_support::waitForChild(pid), 2);
   EXPECT_NE(slurp(scratch.dir / "err").find("usage"), std::string::npos);
 }

@@ -8,7 +8,7 @@
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/main_window.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
-#include "scene_registry.hpp"
+#include "views/screenshots/scene_registry.hpp"
 
 // Qt's `emit` keyword macro would swallow the fake session's method of that name.
 #pragma push_macro("emit")
