@@ -27,7 +27,8 @@ struct MainTabInfo {
 };
 MainTabInfo mainTabInfo(MainTab tab);
 
-// What a tab page may use besides the model.
+// What a tab page may use besides the model. It lives only while the pages are made: a page
+// keeps copies of the actions it needs, and references to the model and the clock.
 struct TabContext {
   model::TintwellViewModel& model;
   const model::Clock& clock;
