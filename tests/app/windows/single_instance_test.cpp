@@ -1,12 +1,16 @@
 #include "app/windows/single_instance.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QCoreApplication>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "app_windows_fixtures.hpp"
+#include "support/child_process.hpp"
 #include "views/views_test_app.hpp"
 
 namespace tintwell::app {
@@ -61,6 +65,31 @@ TEST(SingleInstance, AFolderThatCannotHoldTheLockFails) {
   model::test_support::TemporaryFolder folder;
   SingleInstance missing(folder.path() / "not" / "there");
   EXPECT_EQ(missing.acquire({}), SingleInstance::Outcome::failed);
+}
+
+TEST(SingleInstance, ASecondApplicationOnTheSameDataFolderEndsAndLeavesTheFirstRunning) {
+  model::test_support::TemporaryFolder folder;
+  const std::string data = (folder.path() / "data").string();
+  const std::filesystem::path socket =
+      folder.path() / "data" / ".local" / "share" / "Tintwell" / "instance.socket";
+  const pid_t first = test_support::spawnChild({TINTWELL_APP, "--data-dir", data},
+                                               (folder.path() / "first.out").string(),
+                                               (folder.path() / "first.err").string());
+  ASSERT_GT(first, 0);
+  // The first one listens once it holds the folder.
+  bool listening = false;
+  for (int i = 0; i < 3000 && !listening; ++i) {
+    listening = std::filesystem::exists(socket);
+    if (!listening) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(listening);
+
+  const int second = test_support::runChild({TINTWELL_APP, "--data-dir", data});
+  EXPECT_EQ(second, 0);
+  // The first is still there to be stopped.
+  EXPECT_EQ(::kill(first, 0), 0);
+  ::kill(first, SIGTERM);
+  test_support::waitForChild(first);
 }
 
 }  // namespace
