@@ -35,6 +35,9 @@ MainWindow::MainWindow(model::TintwellViewModel& model, const model::Clock& cloc
   toolbar_->setIconSize(QSize(18, 18));
   toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   toolbar_->toggleViewAction()->setEnabled(false);
+  // Flat on the window's background, as the rest of the dark look.
+  toolbar_->setStyleSheet(
+      QStringLiteral("QToolBar { border: none; spacing: 6px; padding: 2px 8px; }"));
   setContextMenuPolicy(Qt::NoContextMenu);
   auto* spacer = new QWidget;
   spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
