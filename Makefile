@@ -1,6 +1,6 @@
 # Tintwell: `make run` builds a release and starts it, `make test` builds with the
 # sanitizers and runs every test, `make bench` runs the benchmarks.
-.PHONY: all install configure-test build-test test release run bench fuzz format format-check clean
+.PHONY: all install configure-test build-test test release run probe bench fuzz format format-check clean
 
 JOBS ?= $(shell nproc)
 
@@ -22,9 +22,14 @@ release: install
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 
-# make run ADDRESS=192.168.1.20 watches that printer; without an address, the fake printer.
+# make run ADDRESS=192.168.1.20 starts Tintwell on that printer; without an address, on the
+# fake printer with a throwaway data folder.
 run: release
 	@bash scripts/watch-printer.sh "$(ADDRESS)"
+
+# The command-line probe, on the printer at ADDRESS or on the fake printer.
+probe: release
+	@bash scripts/probe-printer.sh "$(ADDRESS)"
 
 bench: release
 	@set -e; for b in build/release/bench/*_bench; do \

@@ -1,0 +1,247 @@
+// From process start to the main window's first paint, on a data folder holding 100,000
+// jobs, 10,000 alarms and 1,000 cartridge changes, and the peak memory of that process.
+//
+// Each iteration starts this program again as a child (`--start DIR SPAWNED_NS`) that does
+// what the application's main() does, offscreen, and reports when the main window has first
+// painted; the time counts from just before the child was spawned.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <array>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "app/platform/data_folder.hpp"
+#include "app/platform/dbus_notification_backend.hpp"
+#include "app/platform/qt_main_queue.hpp"
+#include "app/windows/application_windows.hpp"
+#include "model/notification_service.hpp"
+#include "model/o1_session_port.hpp"
+#include "model/settings_store.hpp"
+#include "model/tintwell_database.hpp"
+#include "model/tintwell_view_model.hpp"
+#include "support/child_process.hpp"
+#include "views/dark_look.hpp"
+
+namespace {
+
+using namespace tintwell;
+using Clock = std::chrono::steady_clock;
+
+constexpr int jobCount = 100'000;
+constexpr int alarmCount = 10'000;
+constexpr int changeCount = 1'000;
+
+const Instant start = instantFromUnixMicroseconds(1'700'000'000LL * 1'000'000);
+
+CompletedJobRecord makeJob(int number, std::mt19937& random) {
+  CompletedJobRecord record;
+  record.taskID = "task-" + std::to_string(number);
+  record.name = "Tumbler wrap " + std::to_string(number % 97);
+  record.status = "FINISHED";
+  record.processingMode = number % 10 == 0 ? "NOZZLE_CHECK" : "UV_PRINT";
+  record.createdAt = start + std::chrono::seconds(600LL * number);
+  record.finishTime = *record.createdAt + std::chrono::seconds(60 + random() % 900);
+  record.processingTime = 60 + static_cast<int>(random() % 900);
+  record.estimateTime = 600;
+  record.pdFileNum = 1;
+  for (int slot = 0; slot < 4; ++slot) {
+    record.inkUsedUl[random() % 12] = static_cast<double>(random() % 100'000) / 100.0;
+  }
+  return record;
+}
+
+AlarmRecord makeAlarm(int number) {
+  AlarmRecord record;
+  record.id = "5027|Waste ink tank full|" + std::to_string(number);
+  record.date = start + std::chrono::seconds(3600LL * number);
+  record.code = std::to_string(5000 + number % 40);
+  record.level = "warn";
+  record.message = "Waste ink tank full";
+  record.title = "Waste ink tank full";
+  return record;
+}
+
+CartridgeChangeRecord makeChange(int number) {
+  CartridgeChangeRecord record;
+  record.id = "UC|SERIAL" + std::to_string(number) + "|2024-01-01";
+  record.date = start + std::chrono::hours(24LL * number);
+  record.displayName = "Cyan";
+  record.colorKey = "UC";
+  record.oldSerial = "SERIAL" + std::to_string(number - 1);
+  record.newSerial = "SERIAL" + std::to_string(number);
+  record.oldRemainMl = 2.5;
+  record.newRemainMl = 125;
+  return record;
+}
+
+// The data folder the application would use with --data-dir, with a long history in it.
+struct DataFolder {
+  std::filesystem::path path;
+
+  DataFolder() {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "tintwell-start-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path = pattern;
+    const std::filesystem::path history = model::StorageLocations::below(path).historyDirectory();
+    std::filesystem::create_directories(history);
+    model::TintwellDatabase database(history);
+    std::mt19937 random{7};
+    std::vector<CompletedJobRecord> jobs;
+    for (int i = 0; i < jobCount; ++i) jobs.push_back(makeJob(i, random));
+    sortCompletedJobs(jobs);
+    std::vector<AlarmRecord> alarms;
+    for (int i = 0; i < alarmCount; ++i) alarms.push_back(makeAlarm(i));
+    std::vector<CartridgeChangeRecord> changes;
+    for (int i = 0; i < changeCount; ++i) changes.push_back(makeChange(i));
+    database.replaceCompletedJobs(jobs);
+    database.replaceAlarms(alarms);
+    database.replaceCartridgeChanges(changes);
+    // A stored address that nothing answers on, so that no setup sheet opens.
+    database.setSetting("host", "127.0.0.1:9");
+  }
+  ~DataFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+// Reports its first paint.
+class FirstPaint final : public QObject {
+ public:
+  explicit FirstPaint(std::function<void()> painted) : painted_(std::move(painted)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && painted_) {
+      auto painted = std::move(painted_);
+      painted_ = nullptr;
+      // After this paint has happened.
+      QTimer::singleShot(0, this, painted);
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> painted_;
+};
+
+// The child: the application's start-up on `folder`, until the main window has painted.
+int startApplication(const char* folder, std::string_view spawnedText, const char* report) {
+  std::int64_t spawned = 0;
+  std::from_chars(spawnedText.data(), spawnedText.data() + spawnedText.size(), spawned);
+  int argc = 1;
+  char name[] = "tintwell";
+  char* argv[] = {name, nullptr};
+  QApplication application(argc, argv);
+  std::setlocale(LC_NUMERIC, "C");
+  views::applyDarkLook(application);
+
+  const auto sinceSpawn = [spawned] {
+    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch())
+               .count() -
+           spawned / 1000;
+  };
+  const std::int64_t applicationReady = sinceSpawn();
+  platform::DataPlaces places = platform::makeDataPlaces(std::filesystem::path(folder));
+  platform::QtMainQueue mainQueue;
+  model::SystemClock clock;
+  model::O1SessionFactory sessions;
+  platform::ThreadPoolParseWorker parseWorker;
+  model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
+  platform::DbusNotificationBackend notificationBackend;
+  model::NotificationService notifications(notificationBackend);
+  const std::int64_t storeOpened = sinceSpawn();
+  model::TintwellViewModel model(settings, notifications,
+                                 model::ModelEnvironment{mainQueue, clock, sessions, parseWorker});
+  const std::int64_t modelLoaded = sinceSpawn();
+  app::ApplicationWindows windows(model, clock);
+
+  FirstPaint firstPaint([&] {
+    const std::int64_t elapsed = sinceSpawn();
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::ofstream out(report);
+    out << elapsed << ' ' << usage.ru_maxrss << ' ' << model.completedJobs().size() << ' '
+        << applicationReady << ' ' << storeOpened << ' ' << modelLoaded << '\n';
+    QApplication::quit();
+  });
+  windows.mainWindow().installEventFilter(&firstPaint);
+  windows.mainWindow().show();
+  return QApplication::exec();
+}
+
+std::string selfPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+void StartToFirstPaint(benchmark::State& state) {
+  static DataFolder data;
+  const std::string report = (data.path / "report.txt").string();
+  double peakMb = 0;
+  double jobs = 0;
+  std::array<double, 3> phases{};
+  for (auto _ : state) {
+    const auto spawned =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+            .count();
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      environment.emplace_back(*variable);
+    }
+    environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+    test_support::ChildOptions options;
+    options.environment = environment;
+    const int status = test_support::runChild(
+        {selfPath(), "--start", data.path.string(), std::to_string(spawned), report}, options);
+    std::ifstream in(report);
+    std::int64_t elapsedUs = 0;
+    std::int64_t rssKb = 0;
+    std::int64_t applicationUs = 0;
+    std::int64_t storeUs = 0;
+    std::int64_t modelUs = 0;
+    if (status != 0 || !(in >> elapsedUs >> rssKb >> jobs >> applicationUs >> storeUs >> modelUs)) {
+      state.SkipWithError("the application did not start");
+      return;
+    }
+    state.SetIterationTime(static_cast<double>(elapsedUs) / 1e6);
+    peakMb = std::max(peakMb, static_cast<double>(rssKb) / 1024.0);
+    // Where the time went, in the last run: each phase ends at its mark.
+    phases = {static_cast<double>(applicationUs) / 1000, static_cast<double>(storeUs) / 1000,
+              static_cast<double>(modelUs) / 1000};
+  }
+  state.counters["until_qapplication_ms"] = phases[0];
+  state.counters["until_store_ms"] = phases[1];
+  state.counters["until_model_ms"] = phases[2];
+  state.counters["peak_rss_mb"] = peakMb;
+  state.counters["jobs_loaded"] = jobs;
+}
+
+BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::string_view(argv[1]) == "--start") {
+    return startApplication(argv[2], argv[3], argv[4]);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,60 @@
+#include "app/windows/window_parts.hpp"
+
+#include <QFrame>
+#include <QPalette>
+
+#include "views/palette.hpp"
+
+namespace tintwell::app {
+
+void setLabelColor(QLabel& label, const QColor& color) {
+  QPalette palette = label.palette();
+  palette.setColor(QPalette::WindowText, color);
+  palette.setColor(QPalette::Text, color);
+  label.setPalette(palette);
+}
+
+QLabel* styledLabel(const QString& text, views::TextStyle style, const QColor& color, bool wraps) {
+  auto* label = new QLabel(text);
+  label->setFont(views::font(style));
+  label->setTextFormat(Qt::PlainText);
+  setLabelColor(*label, color);
+  // A wrapping label asks its layout for the height its width needs.
+  if (wraps) label->setWordWrap(true);
+  return label;
+}
+
+QWidget* divider() {
+  auto* line = new QFrame;
+  line->setFixedHeight(1);
+  line->setAutoFillBackground(true);
+  QPalette palette = line->palette();
+  QColor color = views::Palette::primaryText();
+  color.setAlphaF(color.alphaF() * 0.25F);
+  palette.setColor(QPalette::Window, color);
+  line->setPalette(palette);
+  return line;
+}
+
+QPushButton* sheetButton(const QString& text, bool prominent) {
+  auto* button = new QPushButton(text);
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  if (prominent) {
+    // Filled with the accent, as the main action of a sheet; faded while it cannot be used.
+    const QColor accent = views::Palette::accent();
+    const QString filled = QStringLiteral(
+        "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px;"
+        " padding: 5px 16px; }"
+        " QPushButton:pressed { background-color: %2; }"
+        " QPushButton:disabled { background-color: %3; color: rgba(255, 255, 255, 110); }");
+    button->setStyleSheet(filled.arg(accent.name(), accent.darker(120).name(),
+                                     QStringLiteral("rgba(%1, %2, %3, 80)")
+                                         .arg(accent.red())
+                                         .arg(accent.green())
+                                         .arg(accent.blue())));
+  }
+  return button;
+}
+
+}  // namespace tintwell::app

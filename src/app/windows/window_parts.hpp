@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+
+#include "views/text_styles.hpp"
+
+namespace tintwell::app {
+
+// A label in one of the text styles and a colour; `wraps` breaks it over as many lines as it
+// needs.
+QLabel* styledLabel(const QString& text, views::TextStyle style, const QColor& color,
+                    bool wraps = false);
+void setLabelColor(QLabel& label, const QColor& color);
+// A thin horizontal rule in the primary text colour at a quarter of its opacity.
+QWidget* divider();
+// A push button that Return never presses unless it is made the default.
+QPushButton* sheetButton(const QString& text, bool prominent = false);
+
+}  // namespace tintwell::app
