@@ -2,16 +2,6 @@
 // event in (change detection, counters, alerts), then the tab rebuilds from the model and is
 // painted. Measured apart and together, with a history of a few thousand jobs behind it.
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "model/memory_secret_store.hpp"
-#include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
-#include "model/tintwell_view_model.hpp"
-#include "views/dashboard/dashboard_tab.hpp"
-// clang-format on
-
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -23,7 +13,12 @@
 #include <map>
 #include <memory>
 
+#include "model/memory_secret_store.hpp"
+#include "model/notification_service.hpp"
+#include "model/settings_store.hpp"
+#include "model/tintwell_view_model.hpp"
 #include "views/dark_look.hpp"
+#include "views/dashboard/dashboard_tab.hpp"
 
 namespace tintwell {
 namespace {

@@ -3,18 +3,15 @@
 
 // The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
 // they come before every Qt header.
-// clang-format off
-#include "model/view_model_test_support.hpp"
-#include "views/usage/ink_usage_tab.hpp"
-// clang-format on
-
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <memory>
 
+#include "model/view_model_test_support.hpp"
 #include "views/dark_look.hpp"
 #include "views/ink_usage_fixtures.hpp"
+#include "views/usage/ink_usage_tab.hpp"
 
 namespace {
 

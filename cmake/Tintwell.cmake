@@ -1,5 +1,10 @@
 # Shared build settings and helpers for Tintwell's targets.
 
+# Qt's lower-case keywords (signals, slots, emit) are macros that would rename fields and
+# functions of the libraries below the windows; the Qt code spells them Q_SIGNALS, Q_SLOTS and
+# Q_EMIT instead.
+add_compile_definitions(QT_NO_KEYWORDS)
+
 add_library(tintwell_options INTERFACE)
 target_compile_options(tintwell_options INTERFACE -Wall -Wextra -Wpedantic)
 if(TINTWELL_WERROR)

@@ -46,11 +46,7 @@ struct InkCatalogueEntry {
   bool isWhite = false;
   std::optional<double> capacityMl;    // of a full cartridge or tank
   std::optional<double> defaultPrice;  // per cartridge, no currency
-// Qt defines `slots` as a keyword macro; keep the field's name whatever was included first.
-#pragma push_macro("slots")
-#undef slots
   InkSlots slots;
-#pragma pop_macro("slots")
   std::string_view studioChannel;  // Studio's name for the ink in its volume estimates
   InkPosition dualUVPosition;      // where the dual-head UV printer holds it
 };

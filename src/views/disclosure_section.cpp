@@ -118,7 +118,7 @@ void DisclosureSection::setExpanded(bool expanded) {
   expanded_ = expanded;
   header_->setChecked(expanded);
   if (content_ != nullptr) content_->setVisible(expanded);
-  emit expandedChanged(expanded);
+  Q_EMIT expandedChanged(expanded);
 }
 
 }  // namespace tintwell::views

@@ -52,7 +52,7 @@ class DisclosureSection : public QWidget {
 
   DisclosureHeader* header() const { return header_; }
 
- signals:
+ Q_SIGNALS:
   void expandedChanged(bool expanded);
 
  private:

@@ -109,7 +109,7 @@ void SegmentedControl::setCurrentIndex(int index) {
   if (index < 0 || index >= count() || index == current_) return;
   current_ = index;
   buttons_[static_cast<std::size_t>(index)]->setChecked(true);
-  emit currentIndexChanged(index);
+  Q_EMIT currentIndexChanged(index);
 }
 
 void SegmentedControl::chosen(int index) {

@@ -29,7 +29,7 @@ class SegmentedControl : public QWidget {
   // An index outside the choices is ignored.
   void setCurrentIndex(int index);
 
- signals:
+ Q_SIGNALS:
   // After every change of the current choice, by the user or by setCurrentIndex.
   void currentIndexChanged(int index);
 

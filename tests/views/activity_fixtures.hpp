@@ -7,14 +7,10 @@
 
 #include "base/local_date.hpp"
 #include "base/uuid.hpp"
-// Qt's `slots` keyword macro would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
 #include "printer/job_event.hpp"
 #include "printer/printer_snapshot.hpp"
-#pragma pop_macro("slots")
 
 namespace tintwell::views::history_fixtures {
 

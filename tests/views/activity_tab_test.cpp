@@ -9,21 +9,13 @@
 #include <vector>
 
 #include "activity_fixtures.hpp"
+#include "model/view_model_test_support.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
 #include "views/segmented_control.hpp"
 #include "views_test_app.hpp"
-// Qt's keyword macros would swallow a field of the ink catalogue and the fake session's emit().
-#pragma push_macro("slots")
-#pragma push_macro("emit")
-#undef slots
-#undef emit
-#include "model/view_model_test_support.hpp"
-#pragma pop_macro("emit")
-#pragma pop_macro("slots")
 
 // This file calls the fake session's emit() by name.
-#undef emit
 
 namespace tintwell::views {
 namespace {

@@ -1,9 +1,3 @@
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "views/dashboard/dashboard_descriptions.hpp"
-// clang-format on
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +8,7 @@
 
 #include "dashboard_fixtures.hpp"
 #include "support/local_settings.hpp"
+#include "views/dashboard/dashboard_descriptions.hpp"
 
 namespace tintwell::views::dashboard {
 namespace {

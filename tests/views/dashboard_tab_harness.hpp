@@ -4,8 +4,6 @@
 // tests: seed the store, build the model, start it and hand it snapshots as the printer
 // session would.
 
-// Include this before any Qt header: Qt's keyword macros ("slots", "emit") would otherwise
-// swallow a field of the ink catalogue and the fake session's emit().
 #include "model/view_model_test_support.hpp"
 
 namespace tintwell::views::test {

@@ -1,9 +1,4 @@
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "dashboard_tab_harness.hpp"
 #include "views/dashboard/dashboard_tab.hpp"
-// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "dashboard_fixtures.hpp"
+#include "dashboard_tab_harness.hpp"
 #include "views/capsule_bar.hpp"
 #include "views/color_dot.hpp"
 #include "views/fit_label.hpp"

@@ -12,9 +12,6 @@
 #include <string>
 #include <utility>
 
-// Qt's keyword macros would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
 #include "model/memory_secret_store.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_backend.hpp"
@@ -22,7 +19,6 @@
 #include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model/user_defaults.hpp"
-#pragma pop_macro("slots")
 
 namespace tintwell::views::history_fixtures {
 

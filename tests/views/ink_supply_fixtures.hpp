@@ -7,9 +7,6 @@
 #include <string>
 #include <vector>
 
-// Qt's `emit` keyword macro would rename the fake session's own emit().
-#pragma push_macro("emit")
-#undef emit
 #include "model/view_model_test_support.hpp"
 
 namespace tintwell::views::test {
@@ -20,7 +17,6 @@ inline void sendToModel(model::test_support::FakeSession& session, SessionEvent:
 }
 
 }  // namespace tintwell::views::test
-#pragma pop_macro("emit")
 
 namespace tintwell::views::test {
 

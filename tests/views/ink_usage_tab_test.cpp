@@ -1,9 +1,6 @@
 // The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
 // they come before every Qt header.
-// clang-format off
-#include "model/view_model_test_support.hpp"
 #include "views/usage/ink_usage_tab.hpp"
-// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -21,6 +18,7 @@
 #include <vector>
 
 #include "ink_usage_fixtures.hpp"
+#include "model/view_model_test_support.hpp"
 #include "views/capsule_bar.hpp"
 #include "views/segmented_control.hpp"
 #include "views/usage/daily_ink_chart.hpp"

@@ -11,16 +11,9 @@
 #include <string>
 
 #include "jobs_fixtures.hpp"
+#include "model/view_model_test_support.hpp"
 #include "views/jobs/job_list.hpp"
 #include "views_test_app.hpp"
-// Qt's keyword macros would swallow a field of the ink catalogue and the fake session's emit().
-#pragma push_macro("slots")
-#pragma push_macro("emit")
-#undef slots
-#undef emit
-#include "model/view_model_test_support.hpp"
-#pragma pop_macro("emit")
-#pragma pop_macro("slots")
 
 namespace tintwell::views {
 namespace {

@@ -4,12 +4,6 @@
 
 #include <gtest/gtest.h>
 
-// Qt's `emit` keyword macro would rename the fake session's own emit().
-#pragma push_macro("emit")
-#undef emit
-#include "model/view_model_test_support.hpp"
-#pragma pop_macro("emit")
-
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,6 +14,7 @@
 
 #include "model/database_error.hpp"
 #include "model/tintwell_backup.hpp"
+#include "model/view_model_test_support.hpp"
 #include "settings_groups_fixtures.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/palette.hpp"

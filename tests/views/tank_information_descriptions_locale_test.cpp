@@ -1,9 +1,3 @@
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "views/tanks/tank_gallery_descriptions.hpp"
-// clang-format on
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +8,7 @@
 #include "printer/snapshot_display.hpp"
 #include "support/local_settings.hpp"
 #include "views/display_text.hpp"
+#include "views/tanks/tank_gallery_descriptions.hpp"
 
 namespace tintwell::views::tanks {
 namespace {

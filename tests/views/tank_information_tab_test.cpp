@@ -1,8 +1,4 @@
-// clang-format off
-// Before any Qt header: Qt's keyword macros would otherwise swallow names in these.
-#include "dashboard_tab_harness.hpp"
 #include "views/tanks/tank_information_tab.hpp"
-// clang-format on
 
 #include <gtest/gtest.h>
 
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "dashboard_fixtures.hpp"
+#include "dashboard_tab_harness.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {

@@ -155,7 +155,7 @@ void MainWindow::afterModelPass(const model::ModelPropertySet& changed) {
   if (InkAlertSheet* alerts = inkAlertSheet();
       alerts != nullptr && changed.intersects({ModelProperty::presentedInkSupplyAlerts,
                                                ModelProperty::inkSupplyAlertLevel})) {
-    alerts->showAlerts(model_.presentedInkSupplyAlerts(), model_.inkSupplyAlertLevel());
+    alerts->setAlerts(model_.presentedInkSupplyAlerts(), model_.inkSupplyAlertLevel());
   }
   syncSheets();
 }
@@ -208,9 +208,10 @@ void MainWindow::openSheet(MainSheet which) {
       break;
     }
     case MainSheet::inkAlert: {
-      InkAlertSheet* alerts =
-          makeInkAlertSheet({[this](const std::string& id) { model_.dontAlertAgain(id); }}, this);
-      alerts->showAlerts(model_.presentedInkSupplyAlerts(), model_.inkSupplyAlertLevel());
+      auto* alerts =
+          new InkAlertSheet(model_.presentedInkSupplyAlerts(), model_.inkSupplyAlertLevel(), this);
+      connect(alerts, &InkAlertSheet::dontAlertAgain, this,
+              [this](const QString& id) { model_.dontAlertAgain(id.toStdString()); });
       connect(alerts, &QDialog::finished, this, [this] {
         // Only here, where the user answered it, are the alerts acknowledged.
         const bool acknowledge = coordinator_.alertDismissedByUser();

@@ -4,17 +4,19 @@
 #include <QPointer>
 #include <functional>
 
-#include "app/windows/ink_alert_sheet.hpp"
 #include "app/windows/main_window_tabs.hpp"
 #include "app/windows/model_view_bridge.hpp"
 #include "app/windows/sheet_coordinator.hpp"
 #include "model/model_environment.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "views/supply/ink_supply_alert_sheet.hpp"
 
 class QTabWidget;
 class QToolBar;
 
 namespace tintwell::app {
+
+using InkAlertSheet = views::InkSupplyAlertSheet;
 
 class AboutSheet;
 class PrinterSetupSheet;

@@ -1,39 +1,36 @@
 #include "app/windows/main_window_tabs.hpp"
 
-#include <QScrollArea>
-#include <QVBoxLayout>
-
 #include "app/windows/dashboard_header.hpp"
+#include "views/activity/activity_tab.hpp"
+#include "views/dashboard/dashboard_tab.hpp"
+#include "views/jobs/jobs_tab.hpp"
+#include "views/supply/ink_supply_tab.hpp"
+#include "views/tanks/tank_information_tab.hpp"
+#include "views/usage/ink_usage_tab.hpp"
 
 namespace tintwell::app {
 namespace {
 
-// A page that scrolls vertically, with the page background behind its content.
-QScrollArea* scrollingPage(QWidget* content) {
-  auto* scroll = new QScrollArea;
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  scroll->setWidget(content);
-  return scroll;
-}
-
-QWidget* emptyPage() {
-  return new QWidget;
+// Hands a tab's view to the window's bridge and gives back its page.
+template <class Tab>
+QWidget* registered(Tab* tab, TabContext& context) {
+  context.addView(*tab, *tab);
+  return tab;
 }
 
 QWidget* dashboardPage(TabContext& context) {
-  auto* content = new QWidget;
-  auto* column = new QVBoxLayout(content);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(22);
+  auto* tab = new views::DashboardTab(context.model);
   auto* header = new DashboardHeader(context.model);
   context.addView(*header, *header);
-  column->addWidget(header);
-  // The metric grid and the ink levels follow the header here.
-  column->addStretch(1);
-  return scrollingPage(content);
+  tab->setHeader(header);
+  tab->setSetupPrinterAction(context.requestSetup);
+  return registered(tab, context);
+}
+
+QWidget* activityPage(TabContext& context) {
+  auto* tab = new views::ActivityTab(context.model);
+  tab->setAllowNotificationsAction(context.allowNotifications);
+  return registered(tab, context);
 }
 
 }  // namespace
@@ -68,14 +65,20 @@ QWidget* makeTabPage(MainTab tab, TabContext& context) {
     case MainTab::dashboard:
       page = dashboardPage(context);
       break;
-    case MainTab::tankInformation:
-      page = scrollingPage(emptyPage());
-      break;
     case MainTab::inkUsage:
+      page = registered(new views::InkUsageTab(context.model, context.clock), context);
+      break;
+    case MainTab::tankInformation:
+      page = registered(new views::TankInformationTab(context.model, context.clock), context);
+      break;
     case MainTab::jobs:
+      page = registered(new views::JobsTab(context.model), context);
+      break;
     case MainTab::activity:
+      page = activityPage(context);
+      break;
     case MainTab::inkSupply:
-      page = emptyPage();
+      page = registered(new views::InkSupplyTab(context.model), context);
       break;
   }
   page->setObjectName(mainTabInfo(tab).objectName);

@@ -6,13 +6,19 @@ namespace tintwell::app {
 
 SettingsWindow::SettingsWindow(model::TintwellViewModel& model, const model::Clock& clock,
                                QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model), clock_(clock) {
+    : QWidget(parent, Qt::Window),
+      bridge_(model.changes()),
+      page_(new views::SettingsView(model, clock)) {
   setObjectName(QStringLiteral("settingsWindow"));
   setWindowTitle(QStringLiteral("Settings"));
   setAutoFillBackground(true);
   resize(defaultSize);
   setMinimumSize(smallestSize);
-  new QVBoxLayout(this);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(page_);
+  bridge_.add(*page_, *page_);
+  connect(page_, &views::SettingsView::closeRequested, this, &QWidget::close);
 }
 
 }  // namespace tintwell::app

@@ -2,12 +2,16 @@
 
 #include <QWidget>
 
+#include "app/windows/model_view_bridge.hpp"
 #include "model/model_environment.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "views/settings/settings_view.hpp"
 
 namespace tintwell::app {
 
-// The settings window: a window of its own beside the main window, sharing its model.
+// The settings window: a window of its own beside the main window, sharing its model. It
+// redraws its page after model changes through a bridge of its own, and closes when the page
+// is saved or cancelled.
 class SettingsWindow final : public QWidget {
  public:
   static constexpr QSize defaultSize{560, 640};
@@ -16,9 +20,11 @@ class SettingsWindow final : public QWidget {
   SettingsWindow(model::TintwellViewModel& model, const model::Clock& clock,
                  QWidget* parent = nullptr);
 
+  views::SettingsView& page() const { return *page_; }
+
  private:
-  model::TintwellViewModel& model_;
-  const model::Clock& clock_;
+  ModelViewBridge bridge_;
+  views::SettingsView* page_;
 };
 
 }  // namespace tintwell::app

@@ -7,15 +7,11 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "model/tintwell_view_model.hpp"
 #include "views/jobs/row_text.hpp"
 #include "views/palette.hpp"
 #include "views/symbol_icons.hpp"
 #include "views/text_styles.hpp"
-// Qt's `slots` keyword macro would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
-#include "model/tintwell_view_model.hpp"
-#pragma pop_macro("slots")
 
 namespace tintwell::views::activity {
 
@@ -115,7 +111,7 @@ void ActivityListModel::updateRows(std::vector<PageRow> rows, bool notifications
   if (notificationsAllowed != notificationsAllowed_) {
     notificationsAllowed_ = notificationsAllowed;
     const int line = rowOf(PageRowKind::notificationLine);
-    if (line >= 0) emit dataChanged(index(line), index(line));
+    if (line >= 0) Q_EMIT dataChanged(index(line), index(line));
   }
 }
 

@@ -7,15 +7,11 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "model/tintwell_view_model.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
 #include "views/palette.hpp"
 #include "views/segmented_control.hpp"
-// Qt's `slots` keyword macro would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
-#include "model/tintwell_view_model.hpp"
-#pragma pop_macro("slots")
 
 namespace tintwell::views {
 
@@ -167,7 +163,7 @@ void ActivityTab::rebuild() {
     // Rows at the same place may now show another alarm.
     for (int row = 0; row < rows_->rowCount(); ++row) {
       if (rows_->rows()[static_cast<std::size_t>(row)].kind == activity::PageRowKind::activeAlarm) {
-        emit rows_->dataChanged(rows_->index(row), rows_->index(row));
+        Q_EMIT rows_->dataChanged(rows_->index(row), rows_->index(row));
       }
     }
   }

@@ -3,12 +3,6 @@
 // What the Dashboard tab shows, worked out from model values without drawing anything: the
 // printer status card, the metric tiles and the ink levels. The widgets only draw these.
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "history/ink_catalogue.hpp"
-// clang-format on
-
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -17,6 +11,7 @@
 
 #include "history/cartridge_change_record.hpp"
 #include "history/completed_job_record.hpp"
+#include "history/ink_catalogue.hpp"
 #include "history/ink_keys.hpp"
 #include "printer/printer_snapshot.hpp"
 #include "printer/snapshot_display.hpp"

@@ -1,14 +1,9 @@
 #pragma once
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue that these include.
-#include "model/tintwell_view_model.hpp"
-#include "views/dashboard/dashboard_widgets.hpp"
-// clang-format on
-
 #include <QWidget>
 
+#include "model/tintwell_view_model.hpp"
+#include "views/dashboard/dashboard_widgets.hpp"
 #include "views/model_view.hpp"
 
 namespace tintwell::views {

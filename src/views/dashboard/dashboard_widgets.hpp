@@ -3,18 +3,13 @@
 // The widgets of the Dashboard tab. Each draws one description and nothing else; the texts and
 // colours come from dashboard_descriptions.hpp.
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue that these include.
-#include "views/dashboard/dashboard_descriptions.hpp"
-// clang-format on
-
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "views/card_frame.hpp"
+#include "views/dashboard/dashboard_descriptions.hpp"
 #include "views/text_styles.hpp"
 
 class QGridLayout;

@@ -8,11 +8,7 @@
 #include <QStyle>
 #include <algorithm>
 
-// Qt's `slots` keyword macro would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
 #include "model/tintwell_view_model.hpp"
-#pragma pop_macro("slots")
 #include "views/jobs/row_text.hpp"
 #include "views/palette.hpp"
 #include "views/symbol_icons.hpp"
@@ -86,7 +82,7 @@ void JobListModel::setRows(std::vector<std::size_t> jobIndexes) {
 
 void JobListModel::refreshTexts() {
   descriptions_.clear();
-  if (!rows_.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+  if (!rows_.empty()) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
 const CompletedJobRecord* JobListModel::job(int row) const {
@@ -120,7 +116,7 @@ void JobListModel::toggleExpanded(int row) {
   } else {
     expanded_.erase(record->taskID);
   }
-  emit dataChanged(index(row), index(row));
+  Q_EMIT dataChanged(index(row), index(row));
 }
 
 int JobListModel::rowOfTask(const std::string& taskID) const {
@@ -272,7 +268,7 @@ bool JobRowDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
 
 void JobRowDelegate::toggle(const QModelIndex& index) {
   rows_.toggleExpanded(index.row());
-  emit sizeHintChanged(index);
+  Q_EMIT sizeHintChanged(index);
 }
 
 }  // namespace tintwell::views::jobs

@@ -4,12 +4,8 @@
 #include <cstddef>
 #include <vector>
 
-// Qt's `slots` keyword macro would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
 #include "history/completed_job_record.hpp"
 #include "history/job_ink_cost_summary.hpp"
-#pragma pop_macro("slots")
 
 namespace tintwell::views::jobs {
 

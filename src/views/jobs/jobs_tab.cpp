@@ -7,11 +7,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-// Qt's `slots` keyword macro would swallow a field of the ink catalogue.
-#pragma push_macro("slots")
-#undef slots
 #include "model/tintwell_view_model.hpp"
-#pragma pop_macro("slots")
 #include "views/jobs/job_list.hpp"
 #include "views/jobs/row_text.hpp"
 #include "views/palette.hpp"

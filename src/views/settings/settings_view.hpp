@@ -84,7 +84,7 @@ class SettingsView : public QWidget, public ModelView {
   // The confirmation on screen, if any.
   QMessageBox* confirmation() const;
 
- signals:
+ Q_SIGNALS:
   void closeRequested();
 
  protected:

@@ -40,7 +40,7 @@ class InkSupplyAlertSheet : public QDialog {
   // `acknowledged`; withdraw() never does.
   void done(int result) override;
 
- signals:
+ Q_SIGNALS:
   // The user dismissed the sheet: the presented alerts count as seen for this run.
   void acknowledged();
   // The user silenced one supply for good; `alertID` is its raw key ("UV-C", "moist").

@@ -4,12 +4,6 @@
 // the maintenance tanks, and for every card its lines, its install date and whether it offers
 // the refill reset.
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "history/ink_catalogue.hpp"
-// clang-format on
-
 #include <QString>
 #include <map>
 #include <optional>
@@ -19,6 +13,7 @@
 
 #include "accounting/tank_remaining_estimate.hpp"
 #include "history/cartridge_change_record.hpp"
+#include "history/ink_catalogue.hpp"
 #include "history/ink_keys.hpp"
 #include "printer/printer_snapshot.hpp"
 #include "views/dashboard/ink_group.hpp"

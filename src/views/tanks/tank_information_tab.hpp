@@ -1,18 +1,13 @@
 #pragma once
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue that these include.
-#include "model/tintwell_view_model.hpp"
-#include "views/tanks/tank_widgets.hpp"
-// clang-format on
-
 #include <QWidget>
 #include <functional>
 #include <optional>
 
 #include "model/model_environment.hpp"
+#include "model/tintwell_view_model.hpp"
 #include "views/model_view.hpp"
+#include "views/tanks/tank_widgets.hpp"
 
 namespace tintwell::views {
 

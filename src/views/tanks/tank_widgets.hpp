@@ -3,15 +3,11 @@
 // The widgets of the Tank Information tab; each draws a description from
 // tank_gallery_descriptions.hpp.
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue that this includes.
-#include "views/tanks/tank_gallery_descriptions.hpp"
-// clang-format on
-
 #include <QWidget>
 #include <functional>
 #include <vector>
+
+#include "views/tanks/tank_gallery_descriptions.hpp"
 
 class QGridLayout;
 class QLabel;

@@ -2,9 +2,6 @@
 
 // The history headers have a field named `slots`, which Qt's keyword macro would rewrite: they
 // come before every Qt header.
-// clang-format off
-#include "views/usage/ink_usage_description.hpp"
-
 #include <QChartView>
 #include <QString>
 #include <QStringList>
@@ -12,7 +9,8 @@
 #include <functional>
 #include <optional>
 #include <vector>
-// clang-format on
+
+#include "views/usage/ink_usage_description.hpp"
 
 class QBarSet;
 class QCategoryAxis;

@@ -2,7 +2,11 @@
 
 // The history headers have a field named `slots`, which Qt's keyword macro would rewrite: they
 // come before every Qt header.
-// clang-format off
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
 #include "accounting/ink_usage_report.hpp"
 #include "accounting/ink_use_by_cause.hpp"
 #include "base/instant.hpp"
@@ -10,12 +14,6 @@
 #include "model/tintwell_view_model.hpp"
 #include "views/model_view.hpp"
 #include "views/usage/ink_usage_description.hpp"
-
-#include <QWidget>
-#include <functional>
-#include <optional>
-#include <vector>
-// clang-format on
 
 class QCheckBox;
 class QLabel;

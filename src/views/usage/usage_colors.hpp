@@ -2,12 +2,10 @@
 
 // The history headers have a field named `slots`, which Qt's keyword macro would rewrite: they
 // come before every Qt header.
-// clang-format off
-#include "views/usage/ink_usage_description.hpp"
-
 #include <QColor>
 #include <string_view>
-// clang-format on
+
+#include "views/usage/ink_usage_description.hpp"
 
 namespace tintwell::views::usage {
 

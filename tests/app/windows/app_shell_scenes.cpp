@@ -8,12 +8,8 @@
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/main_window.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
-#include "views/screenshots/scene_registry.hpp"
-
-// Qt's `emit` keyword macro would swallow the fake session's method of that name.
-#pragma push_macro("emit")
-#undef emit
 #include "model/view_model_test_support.hpp"
+#include "views/screenshots/scene_registry.hpp"
 
 namespace tintwell::views::screenshots {
 namespace {
@@ -134,5 +130,3 @@ const SceneRegistration appShellScenes({
 
 }  // namespace
 }  // namespace tintwell::views::screenshots
-
-#pragma pop_macro("emit")

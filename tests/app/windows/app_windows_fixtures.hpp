@@ -7,12 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "printer/printer_snapshot.hpp"
-
-// Qt's `emit` keyword macro would swallow the fake session's method of that name.
-#pragma push_macro("emit")
-#undef emit
 #include "model/view_model_test_support.hpp"
+#include "printer/printer_snapshot.hpp"
 
 namespace tintwell::app::test {
 
@@ -82,5 +78,3 @@ struct StartedModel {
 };
 
 }  // namespace tintwell::app::test
-
-#pragma pop_macro("emit")

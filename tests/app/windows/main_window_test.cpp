@@ -232,7 +232,7 @@ TEST_F(MainWindowAlertTest, ASheetShownOverTheAlertsHidesThemWithoutAcknowledgin
 
 TEST_F(MainWindowAlertTest, TheUsersOKAcknowledgesThePresentedAlerts) {
   ASSERT_NE(window->inkAlertSheet(), nullptr);
-  QTest::mouseClick(window->inkAlertSheet()->findChild<QPushButton*>("inkAlertOKButton"),
+  QTest::mouseClick(window->inkAlertSheet()->findChild<QPushButton*>("alertSheetOK"),
                     Qt::LeftButton);
   test::settle();
   EXPECT_EQ(window->inkAlertSheet(), nullptr);

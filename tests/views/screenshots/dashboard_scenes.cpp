@@ -1,19 +1,14 @@
 // The Dashboard and Tank Information tabs for each printer edition and for a printer that
 // never answered, at the main window's default size and at its minimum.
 
-// clang-format off
-// Before any Qt header: Qt's "slots" keyword macro would otherwise swallow a field of the ink
-// catalogue.
-#include "views/dashboard/dashboard_widgets.hpp"
-#include "views/tanks/tank_widgets.hpp"
-// clang-format on
-
 #include <chrono>
 #include <map>
 #include <memory>
 
 #include "scene_registry.hpp"
+#include "views/dashboard/dashboard_widgets.hpp"
 #include "views/dashboard_fixtures.hpp"
+#include "views/tanks/tank_widgets.hpp"
 
 namespace tintwell::views::screenshots {
 

@@ -3,11 +3,6 @@
 
 // The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
 // they come before every Qt header.
-// clang-format off
-#include "model/view_model_test_support.hpp"
-#include "views/usage/ink_usage_tab.hpp"
-// clang-format on
-
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -17,8 +12,10 @@
 #include <optional>
 
 #include "../ink_usage_fixtures.hpp"
+#include "model/view_model_test_support.hpp"
 #include "scene_registry.hpp"
 #include "views/usage/daily_ink_chart.hpp"
+#include "views/usage/ink_usage_tab.hpp"
 
 namespace tintwell::views::screenshots {
 
