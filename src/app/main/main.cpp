@@ -18,6 +18,7 @@
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
 #include "model/settings_store.hpp"
+#include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "views/dark_look.hpp"
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv) {
   platform::QtMainQueue mainQueue;
   model::SystemClock clock;
   model::O1SessionFactory sessions;
-  platform::ThreadPoolParseWorker parseWorker;
+  model::ThreadParseWorker parseWorker;
   model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);

@@ -32,17 +32,4 @@ model::ScheduledTask QtMainQueue::postAfter(Microseconds delay, std::function<vo
   return model::ScheduledTask(cancelled);
 }
 
-ThreadPoolParseWorker::ThreadPoolParseWorker(int threads) {
-  pool_.setMaxThreadCount(threads < 1 ? 1 : threads);
-}
-
-ThreadPoolParseWorker::~ThreadPoolParseWorker() {
-  pool_.clear();
-  pool_.waitForDone();
-}
-
-void ThreadPoolParseWorker::run(std::function<void()> job) {
-  pool_.start(std::move(job));
-}
-
 }  // namespace tintwell::platform

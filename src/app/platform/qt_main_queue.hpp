@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QThreadPool>
 #include <functional>
 #include <memory>
 
@@ -27,19 +26,6 @@ class QtMainQueue final : public model::MainQueue {
  private:
   // Receives the queued calls; with it gone, nothing posted earlier runs.
   std::unique_ptr<QObject> context_;
-};
-
-// Runs parse jobs on a pool of background threads of its own. Destroying it waits for the
-// jobs that are running and drops those that have not started.
-class ThreadPoolParseWorker final : public model::ParseWorker {
- public:
-  explicit ThreadPoolParseWorker(int threads = 1);
-  ~ThreadPoolParseWorker() override;
-
-  void run(std::function<void()> job) override;
-
- private:
-  QThreadPool pool_;
 };
 
 }  // namespace tintwell::platform

@@ -26,6 +26,7 @@
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
 #include "model/settings_store.hpp"
+#include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
 
 namespace {
@@ -225,7 +226,7 @@ int main(int argc, char** argv) {
   platform::QtMainQueue mainQueue;
   model::SystemClock clock;
   model::O1SessionFactory sessions;
-  platform::ThreadPoolParseWorker parseWorker;
+  model::ThreadParseWorker parseWorker;
   model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   if (!address.empty()) {
     try {

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "model/thread_parse_worker.hpp"
+
 namespace tintwell::platform {
 namespace {
 
@@ -93,7 +95,7 @@ TEST_F(QtMainQueueTest, ParseJobsRunOffTheMainThreadAndReportThroughTheQueue) {
   std::atomic<bool> offMain{false};
   std::vector<int> results;
   const std::thread::id mainThread = std::this_thread::get_id();
-  ThreadPoolParseWorker worker;
+  model::ThreadParseWorker worker;
   for (int i = 0; i < 3; ++i) {
     worker.run([&, i] {
       if (std::this_thread::get_id() != mainThread) offMain = true;
