@@ -31,6 +31,7 @@
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
 #include "model/settings_store.hpp"
+#include "model/thread_parse_worker.hpp"
 #include "model/tintwell_database.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "support/child_process.hpp"
@@ -161,7 +162,7 @@ int startApplication(const char* folder, std::string_view spawnedText, const cha
   platform::QtMainQueue mainQueue;
   model::SystemClock clock;
   model::O1SessionFactory sessions;
-  platform::ThreadPoolParseWorker parseWorker;
+  model::ThreadParseWorker parseWorker;
   model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);
