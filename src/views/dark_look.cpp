@@ -1,13 +1,60 @@
 #include "views/dark_look.hpp"
 
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "views/palette.hpp"
 #include "views/text_styles.hpp"
 
 namespace tintwell::views {
+
+namespace {
+
+// Fusion with indicators that show on the dark look. Fusion outlines check boxes and radio
+// buttons a shade darker than the window colour; the indicators alone get a lighter window
+// colour (they fill nothing with it), everything else is drawn as Fusion draws it.
+class DarkStyle final : public QProxyStyle {
+ public:
+  explicit DarkStyle(QStyle* fusion) : QProxyStyle(fusion) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (option != nullptr &&
+        (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton)) {
+      // The indicators come with a button option or, in item views, a view item option; the
+      // copy keeps the option's own type so that Fusion still reads its fields.
+      if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+        drawLighter(element, *button, painter, widget);
+      } else if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+        drawLighter(element, *item, painter, widget);
+      } else {
+        drawLighter(element, *option, painter, widget);
+      }
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+ private:
+  template <typename Option>
+  void drawLighter(PrimitiveElement element, const Option& option, QPainter* painter,
+                   const QWidget* widget) const {
+    Option lighter(option);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      lighter.palette.setColor(group, QPalette::Window, indicatorOutlineBase());
+    }
+    QProxyStyle::drawPrimitive(element, &lighter, painter, widget);
+  }
+};
+
+}  // namespace
+
+QColor indicatorOutlineBase() {
+  return Palette::makeColor(0.62, 0.63, 0.64);
+}
 
 QPalette darkPalette() {
   QPalette p;
@@ -48,7 +95,7 @@ QPalette darkPalette() {
 
 void applyDarkLook(QApplication& application) {
   if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-    application.setStyle(fusion);
+    application.setStyle(new DarkStyle(fusion));  // the application owns the style
   }
   application.setPalette(darkPalette());
   QFont body = application.font();
