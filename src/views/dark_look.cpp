@@ -13,25 +13,32 @@ namespace tintwell::views {
 
 namespace {
 
-// Fusion with indicators that show on the dark look. Fusion outlines check boxes and radio
-// buttons a shade darker than the window colour; the indicators alone get a lighter window
-// colour (they fill nothing with it), everything else is drawn as Fusion draws it.
+// Fusion with indicators and fields that show on the dark look. Fusion outlines check boxes,
+// radio buttons and text and date fields a shade darker than the window colour; these alone
+// get a lighter window colour (they fill nothing with it), everything else is drawn as Fusion
+// draws it.
 class DarkStyle final : public QProxyStyle {
  public:
   explicit DarkStyle(QStyle* fusion) : QProxyStyle(fusion) {}
 
   void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
+    if (option != nullptr && element == PE_FrameLineEdit) {
+      if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+        drawLighter(element, *frame, fieldOutlineBase(), painter, widget);
+        return;
+      }
+    }
     if (option != nullptr &&
         (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton)) {
       // The indicators come with a button option or, in item views, a view item option; the
       // copy keeps the option's own type so that Fusion still reads its fields.
       if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
-        drawLighter(element, *button, painter, widget);
+        drawLighter(element, *button, indicatorOutlineBase(), painter, widget);
       } else if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
-        drawLighter(element, *item, painter, widget);
+        drawLighter(element, *item, indicatorOutlineBase(), painter, widget);
       } else {
-        drawLighter(element, *option, painter, widget);
+        drawLighter(element, *option, indicatorOutlineBase(), painter, widget);
       }
       return;
     }
@@ -40,13 +47,29 @@ class DarkStyle final : public QProxyStyle {
 
  private:
   template <typename Option>
-  void drawLighter(PrimitiveElement element, const Option& option, QPainter* painter,
-                   const QWidget* widget) const {
+  void drawLighter(PrimitiveElement element, const Option& option, const QColor& window,
+                   QPainter* painter, const QWidget* widget) const {
     Option lighter(option);
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-      lighter.palette.setColor(group, QPalette::Window, indicatorOutlineBase());
+      lighter.palette.setColor(group, QPalette::Window, window);
     }
     QProxyStyle::drawPrimitive(element, &lighter, painter, widget);
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    // The date field's frame, like a text field's.
+    if (control == CC_SpinBox) {
+      if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
+        QStyleOptionSpinBox lighter(*spin);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+          lighter.palette.setColor(group, QPalette::Window, fieldOutlineBase());
+        }
+        QProxyStyle::drawComplexControl(control, &lighter, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
   }
 };
 
@@ -54,6 +77,10 @@ class DarkStyle final : public QProxyStyle {
 
 QColor indicatorOutlineBase() {
   return Palette::makeColor(0.62, 0.63, 0.64);
+}
+
+QColor fieldOutlineBase() {
+  return Palette::makeColor(0.40, 0.41, 0.42);
 }
 
 QPalette darkPalette() {

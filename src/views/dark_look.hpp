@@ -14,6 +14,8 @@ QPalette darkPalette();
 // out from the dark page (Fusion derives that outline from the window colour, which here is
 // nearly black).
 QColor indicatorOutlineBase();
+// The same for the frames of text and date fields: a quieter grey, as fields are many.
+QColor fieldOutlineBase();
 
 // Fusion, the dark palette and the body font for the whole application: the same look on every
 // platform, whatever the desktop's own theme.

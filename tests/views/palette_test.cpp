@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QImage>
+#include <QLineEdit>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QRadioButton>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "views/dark_look.hpp"
@@ -137,6 +140,28 @@ TEST(DarkLook, UntickedBoxesAndRadioButtonsShowTheirOutline) {
       EXPECT_GT(rim, 90) << c.name << (enabled ? "" : ", disabled");
       EXPECT_LT(qGray(image.pixel(box.center())), 50) << c.name;
     }
+  }
+}
+
+// Text and date fields are framed the same way: a quiet grey rim around the dark field.
+TEST(DarkLook, FieldsShowTheirFrame) {
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> cases = {
+      {"text field", [] { return std::make_unique<QLineEdit>(); }},
+      {"date field", [] { return std::make_unique<QDateEdit>(QDate(2026, 1, 12)); }},
+  };
+  for (const auto& [name, make] : cases) {
+    const auto field = make();
+    field->resize(160, field->sizeHint().height());
+    field->ensurePolished();
+    QImage image(field->size(), QImage::Format_ARGB32);
+    image.fill(Palette::pageBackground());
+    field->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int middle = image.height() / 2;
+    int rim = 0;
+    for (int x = 0; x < 3; ++x) rim = std::max(rim, qGray(image.pixel(x, middle)));
+    EXPECT_GT(rim, 45) << name;
+    EXPECT_LT(rim, 120) << name;  // quieter than the check box's ring
+    EXPECT_LT(qGray(image.pixel(3, 3)), 40) << name;
   }
 }
 
