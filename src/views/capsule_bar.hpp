@@ -8,6 +8,8 @@ namespace tintwell::views {
 // A level bar: a rounded track over the full width and, from the left, a rounded fill for a
 // fraction of it.
 class CapsuleBar : public QWidget {
+  Q_OBJECT
+
  public:
   explicit CapsuleBar(QWidget* parent = nullptr);
 

@@ -18,6 +18,8 @@ struct CardBackground {
 
 // A container drawn on a CardBackground. Give it a layout like any other widget.
 class CardFrame : public QWidget {
+  Q_OBJECT
+
  public:
   explicit CardFrame(QWidget* parent = nullptr);
   explicit CardFrame(CardBackground background, QWidget* parent = nullptr);

@@ -8,6 +8,8 @@ namespace tintwell::views {
 
 // A filled circle of a fixed diameter, optionally outlined: status lights and ink swatches.
 class ColorDot : public QWidget {
+  Q_OBJECT
+
  public:
   explicit ColorDot(int diameter = 8, QWidget* parent = nullptr);
 

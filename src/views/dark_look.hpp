@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 
 class QApplication;
@@ -8,6 +9,13 @@ namespace tintwell::views {
 
 // The application palette of the dark look, built from Palette.
 QPalette darkPalette();
+
+// The grey a checkbox's or radio button's outline is drawn from, so that an unticked box stands
+// out from the dark page (Fusion derives that outline from the window colour, which here is
+// nearly black).
+QColor indicatorOutlineBase();
+// The same for the frames of text and date fields: a quieter grey, as fields are many.
+QColor fieldOutlineBase();
 
 // Fusion, the dark palette and the body font for the whole application: the same look on every
 // platform, whatever the desktop's own theme.

@@ -15,47 +15,61 @@ namespace {
 
 constexpr int chevronSize = 12;
 constexpr int chevronGap = 8;
-constexpr int summaryGap = 16;
+constexpr int textLeft = chevronSize + chevronGap;
+constexpr int summarySpacing = 2;
 constexpr int rowPadding = 6;
+
+QFont summaryFont() {
+  return views::font(TextStyle::caption);
+}
 
 }  // namespace
 
 DisclosureHeader::DisclosureHeader(QWidget* parent) : QAbstractButton(parent) {
   setCheckable(true);
-  setFont(views::font(TextStyle::headline));
+  setFont(views::font(TextStyle::title3, QFont::Bold));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   setFocusPolicy(Qt::StrongFocus);
   setCursor(Qt::PointingHandCursor);
 }
 
 void DisclosureHeader::setSummary(const QString& summary) {
+  const bool lineChanges = summary.isEmpty() != summary_.isEmpty();
   summary_ = summary;
+  // The summary's line comes and goes with its text, and the header's height with it.
+  if (lineChanges) updateGeometry();
   update();
 }
 
 QSize DisclosureHeader::sizeHint() const {
   const QFontMetrics title(font());
-  const QFontMetrics small(views::font(TextStyle::subheadline));
-  const int width = chevronSize + chevronGap + title.horizontalAdvance(text()) + summaryGap +
-                    small.horizontalAdvance(summary_);
-  return {width, std::max(title.height(), chevronSize) + 2 * rowPadding};
+  const int summaryWidth =
+      summary_.isEmpty() ? 0 : QFontMetrics(summaryFont()).horizontalAdvance(summary_);
+  const int width = textLeft + std::max(title.horizontalAdvance(text()), summaryWidth);
+  return {width, minimumSizeHint().height()};
 }
 
 QSize DisclosureHeader::minimumSizeHint() const {
   const QFontMetrics title(font());
-  return {chevronSize + chevronGap + title.horizontalAdvance(text()),
-          std::max(title.height(), chevronSize) + 2 * rowPadding};
+  int height = std::max(title.height(), chevronSize);
+  if (!summary_.isEmpty()) height += summarySpacing + QFontMetrics(summaryFont()).height();
+  return {textLeft + title.horizontalAdvance(text()), height + 2 * rowPadding};
+}
+
+QRect DisclosureHeader::titleRect() const {
+  const int lineHeight = std::max(QFontMetrics(font()).height(), chevronSize);
+  return {textLeft, rowPadding, std::max(0, width() - textLeft), lineHeight};
 }
 
 QRect DisclosureHeader::summaryRect() const {
-  const int titleEnd = chevronSize + chevronGap + QFontMetrics(font()).horizontalAdvance(text());
-  const int left = titleEnd + summaryGap;
-  return {left, 0, std::max(0, width() - left), height()};
+  if (summary_.isEmpty()) return {};
+  const QRect title = titleRect();
+  return {textLeft, title.bottom() + 1 + summarySpacing, title.width(),
+          QFontMetrics(summaryFont()).height()};
 }
 
 QString DisclosureHeader::shownSummary() const {
-  const QFontMetrics small(views::font(TextStyle::subheadline));
-  return small.elidedText(summary_, Qt::ElideRight, summaryRect().width());
+  return QFontMetrics(summaryFont()).elidedText(summary_, Qt::ElideRight, summaryRect().width());
 }
 
 void DisclosureHeader::paintEvent(QPaintEvent*) {
@@ -65,17 +79,20 @@ void DisclosureHeader::paintEvent(QPaintEvent*) {
   const QString chevron =
       isChecked() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right");
   const qreal ratio = devicePixelRatioF();
-  painter.drawPixmap(QPoint(0, (height() - chevronSize) / 2),
+  const QRect title = titleRect();
+  // The chevron sits beside the title's line, not the middle of the two lines.
+  painter.drawPixmap(QPoint(0, title.top() + (title.height() - chevronSize) / 2),
                      symbolPixmap(chevron, chevronSize, chevronColor, ratio));
 
   painter.setPen(isEnabled() ? Palette::primaryText() : Palette::unknown());
   painter.setFont(font());
-  const QRect titleRect(chevronSize + chevronGap, 0, width() - chevronSize - chevronGap, height());
-  painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text());
+  const QString titleText = QFontMetrics(font()).elidedText(text(), Qt::ElideRight, title.width());
+  painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, titleText);
 
+  if (summary_.isEmpty()) return;
   painter.setPen(Palette::secondaryText());
-  painter.setFont(views::font(TextStyle::subheadline));
-  painter.drawText(summaryRect(), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+  painter.setFont(summaryFont());
+  painter.drawText(summaryRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    shownSummary());
 }
 

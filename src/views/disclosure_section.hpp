@@ -8,9 +8,12 @@ class QVBoxLayout;
 
 namespace tintwell::views {
 
-// The clickable title row of a DisclosureSection: a chevron, the title, and on the right a
-// one-line summary of what the section holds.
+// The clickable header of a DisclosureSection: a chevron beside the title (bold, in the primary
+// text colour) and, under the title, a one-line summary of what the section holds (caption
+// font, secondary colour, cut short with "…" when it does not fit).
 class DisclosureHeader : public QAbstractButton {
+  Q_OBJECT
+
  public:
   explicit DisclosureHeader(QWidget* parent = nullptr);
 
@@ -19,6 +22,10 @@ class DisclosureHeader : public QAbstractButton {
   // The summary as drawn at the current width ("…" when it does not fit).
   QString shownSummary() const;
 
+  // Where the title and the summary are drawn; the summary's is empty while it has no text.
+  QRect titleRect() const;
+  QRect summaryRect() const;
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
 
@@ -26,8 +33,6 @@ class DisclosureHeader : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QRect summaryRect() const;
-
   QString summary_;
 };
 

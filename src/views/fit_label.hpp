@@ -18,6 +18,8 @@ struct FittedText {
 FittedText fitText(const QString& text, const QFont& font, int width, double minimumScale);
 
 class FitLabel : public QWidget {
+  Q_OBJECT
+
  public:
   explicit FitLabel(QWidget* parent = nullptr);
   explicit FitLabel(const QString& text, QWidget* parent = nullptr);

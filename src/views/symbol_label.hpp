@@ -12,6 +12,8 @@ namespace tintwell::views {
 // A symbol and a text side by side, both in one colour; the symbol is as tall as the text's
 // capitals and lower-case letters together.
 class SymbolLabel : public QWidget {
+  Q_OBJECT
+
  public:
   SymbolLabel(const QString& systemImage, const QString& title, QWidget* parent = nullptr);
 
@@ -37,6 +39,8 @@ class SymbolLabel : public QWidget {
 
 // The heading above a list: symbol and title in the headline font and the accent colour.
 class SectionHeading : public SymbolLabel {
+  Q_OBJECT
+
  public:
   SectionHeading(const QString& systemImage, const QString& title, QWidget* parent = nullptr);
 };

@@ -2,8 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QImage>
+#include <QLineEdit>
 #include <QPalette>
+#include <QProxyStyle>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOption>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "views/dark_look.hpp"
@@ -83,10 +95,74 @@ TEST(DarkLook, WindowsAndTextComeFromThePalette) {
 }
 
 TEST(DarkLook, AppliesFusionThePaletteAndTheBodyFont) {
-  // The test program's application has the look applied (views_test_app.hpp).
-  EXPECT_EQ(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+  // The test program's application has the look applied (views_test_app.hpp): Fusion, under a
+  // thin layer of its own.
+  QStyle* style = QApplication::style();
+  if (const auto* proxy = qobject_cast<QProxyStyle*>(style)) style = proxy->baseStyle();
+  EXPECT_EQ(style->name().toLower(), QStringLiteral("fusion"));
   EXPECT_EQ(QApplication::palette().color(QPalette::Window), Palette::pageBackground());
   EXPECT_EQ(QApplication::font().pixelSize(), 13);
+}
+
+// On the nearly black page Fusion's own outline of an unticked box is nearly black too.
+TEST(DarkLook, UntickedBoxesAndRadioButtonsShowTheirOutline) {
+  struct Case {
+    const char* name;
+    std::function<std::unique_ptr<QAbstractButton>()> make;
+    QStyle::SubElement indicator;
+  };
+  const std::vector<Case> cases = {
+      {"check box", [] { return std::make_unique<QCheckBox>(QStringLiteral("Suppress")); },
+       QStyle::SE_CheckBoxIndicator},
+      {"radio button", [] { return std::make_unique<QRadioButton>(QStringLiteral("Celsius")); },
+       QStyle::SE_RadioButtonIndicator},
+  };
+  for (const Case& c : cases) {
+    for (const bool enabled : {true, false}) {
+      const auto button = c.make();
+      button->setEnabled(enabled);
+      button->resize(button->sizeHint());
+      button->ensurePolished();
+      QImage image(button->size(), QImage::Format_ARGB32);
+      image.fill(Palette::pageBackground());
+      button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+
+      QStyleOptionButton option;
+      option.initFrom(button.get());
+      const QRect box = button->style()->subElementRect(c.indicator, &option, button.get());
+      ASSERT_FALSE(box.isEmpty()) << c.name;
+      int rim = 0;
+      for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x)
+          rim = std::max(rim, qGray(image.pixel(x, y)));
+      }
+      // A clear grey ring around a field that stays dark.
+      EXPECT_GT(rim, 90) << c.name << (enabled ? "" : ", disabled");
+      EXPECT_LT(qGray(image.pixel(box.center())), 50) << c.name;
+    }
+  }
+}
+
+// Text and date fields are framed the same way: a quiet grey rim around the dark field.
+TEST(DarkLook, FieldsShowTheirFrame) {
+  const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> cases = {
+      {"text field", [] { return std::make_unique<QLineEdit>(); }},
+      {"date field", [] { return std::make_unique<QDateEdit>(QDate(2026, 1, 12)); }},
+  };
+  for (const auto& [name, make] : cases) {
+    const auto field = make();
+    field->resize(160, field->sizeHint().height());
+    field->ensurePolished();
+    QImage image(field->size(), QImage::Format_ARGB32);
+    image.fill(Palette::pageBackground());
+    field->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    const int middle = image.height() / 2;
+    int rim = 0;
+    for (int x = 0; x < 3; ++x) rim = std::max(rim, qGray(image.pixel(x, middle)));
+    EXPECT_GT(rim, 45) << name;
+    EXPECT_LT(rim, 120) << name;  // quieter than the check box's ring
+    EXPECT_LT(qGray(image.pixel(3, 3)), 40) << name;
+  }
 }
 
 TEST(TextStyles, PixelSizesAndWeights) {

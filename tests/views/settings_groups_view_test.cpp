@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 #include "model/database_error.hpp"
@@ -113,9 +114,23 @@ class SettingsGroupsTest : public testing::Test {
   }
   QPushButton* button(const char* name) const { return find<QPushButton>(name); }
   QLabel* line(const char* name) const { return find<QLabel>(name); }
-  void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
+  // As a user clicks: where the button is drawn, once the layouts have placed what the last
+  // change showed, with the page scrolled to it (the click goes through the window).
+  void reveal(QWidget* w) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (auto* scroll = w->window()->findChild<QScrollArea*>(QStringLiteral("settingsScroll"))) {
+      scroll->ensureWidgetVisible(w);
+    }
+  }
+  void click(QAbstractButton* b) {
+    reveal(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
   // On the box itself: the checkbox's row is wider than what takes a click.
-  void click(QCheckBox* b) { QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2)); }
+  void click(QCheckBox* b) {
+    reveal(b);
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+  }
   QString summary(SettingsGroup g) const { return view->group(g)->summary(); }
   // Runs what the model posted to its main queue, then draws once, as the window's bridge does.
   void settle() {

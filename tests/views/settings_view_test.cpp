@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -108,6 +109,17 @@ class SettingsViewTest : public testing::Test {
     QTest::keyClicks(into, text);
   }
 
+  // As a user clicks a button of the page: where it is drawn, once the layouts have placed
+  // what the last change showed, with the page scrolled to it (the click goes through the
+  // window).
+  void press(QAbstractButton* b) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("settingsScroll"))) {
+      scroll->ensureWidgetVisible(b);
+    }
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+
   void reopen() {
     view->hide();
     view->show();
@@ -186,7 +198,7 @@ TEST_F(SettingsViewTest, SaveWithAStoredHostPassesAnEmptiedField) {
   auto* address = field(QStringLiteral("addressField"));
   type(address, QString());
   EXPECT_TRUE(button(QStringLiteral("saveButton"))->isEnabled());
-  QTest::mouseClick(button(QStringLiteral("saveButton")), Qt::LeftButton);
+  press(button(QStringLiteral("saveButton")));
   EXPECT_EQ(calls.address, "");
   EXPECT_EQ(closes->count(), 1);
 }
@@ -198,8 +210,8 @@ TEST_F(SettingsViewTest, SaveHandsOverTheEditsInOrderAndCloses) {
   type(field(QStringLiteral("costField-UV-C")), QString());
   type(field(QStringLiteral("costField-UV-K")), QStringLiteral("$1,250"));
   type(field(QStringLiteral("costField-UV-Y")), QStringLiteral("inf"));
-  QTest::mouseClick(button(QStringLiteral("chooseSetupDate")), Qt::LeftButton);
-  QTest::mouseClick(button(QStringLiteral("saveButton")), Qt::LeftButton);
+  press(button(QStringLiteral("chooseSetupDate")));
+  press(button(QStringLiteral("saveButton")));
 
   EXPECT_EQ(calls.log, (Log{"saveAddressAndConnect", "setCartridgeCosts", "setInitialSetupDate"}));
   EXPECT_EQ(calls.address, " 10.0.0.9 ");
@@ -213,10 +225,10 @@ TEST_F(SettingsViewTest, CancelAppliesNothingAndReopeningShowsTheStoredValues) {
   open("10.0.0.2", {{"UV-C", 20}}, stored);
   type(field(QStringLiteral("addressField")), QStringLiteral("10.9.9.9"));
   type(field(QStringLiteral("costField-UV-C")), QStringLiteral("5"));
-  QTest::mouseClick(button(QStringLiteral("clearSetupDate")), Qt::LeftButton);
+  press(button(QStringLiteral("clearSetupDate")));
   EXPECT_EQ(summary(SettingsGroup::setupDate), "Not set");
 
-  QTest::mouseClick(button(QStringLiteral("cancelButton")), Qt::LeftButton);
+  press(button(QStringLiteral("cancelButton")));
   EXPECT_EQ(closes->count(), 1);
   EXPECT_TRUE(calls.log.empty());
 
@@ -277,7 +289,7 @@ TEST_F(SettingsViewTest, AStoredPairingTokenAloneEnablesDisconnect) {
 TEST_F(SettingsViewTest, DisconnectAsksFirstAndEmptiesTheField) {
   open("10.0.0.2");
   view->group(SettingsGroup::printer)->setExpanded(true);
-  QTest::mouseClick(button(QStringLiteral("disconnectButton")), Qt::LeftButton);
+  press(button(QStringLiteral("disconnectButton")));
   ASSERT_NE(box(), nullptr);
   EXPECT_EQ(box()->objectName(), "disconnectConfirmation");
   EXPECT_EQ(box()->text(), "Disconnect printer?");
@@ -293,7 +305,7 @@ TEST_F(SettingsViewTest, DisconnectAsksFirstAndEmptiesTheField) {
   EXPECT_TRUE(calls.log.empty());
   EXPECT_EQ(field(QStringLiteral("addressField"))->text(), "10.0.0.2");
 
-  QTest::mouseClick(button(QStringLiteral("disconnectButton")), Qt::LeftButton);
+  press(button(QStringLiteral("disconnectButton")));
   QTest::mouseClick(boxButton("confirmButton"), Qt::LeftButton);
   EXPECT_EQ(calls.log, (Log{"forgetPrinter"}));
   EXPECT_EQ(field(QStringLiteral("addressField"))->text(), "");
@@ -360,7 +372,7 @@ TEST_F(SettingsViewTest, TheUnitPickerActsAtOnceAndFollowsTheModel) {
   EXPECT_EQ(picker->segmentText(0), "Celsius (\u00b0C)");
   EXPECT_EQ(picker->segmentText(1), "Fahrenheit (\u00b0F)");
   EXPECT_EQ(picker->currentIndex(), 0);
-  QTest::mouseClick(picker->button(1), Qt::LeftButton);
+  press(picker->button(1));
   EXPECT_EQ(calls.log, (Log{"setTemperatureUnit"}));
   EXPECT_EQ(calls.unit, TemperatureUnit::fahrenheit);
   // A redraw from the model's value calls nothing.
@@ -387,7 +399,7 @@ TEST_F(SettingsViewTest, TheSetupDateIsAlwaysAStartOfDay) {
   open("10.0.0.2");
   view->group(SettingsGroup::setupDate)->setExpanded(true);
   EXPECT_TRUE(find<QWidget>(QStringLiteral("setupDateUnset"))->isVisible());
-  QTest::mouseClick(button(QStringLiteral("chooseSetupDate")), Qt::LeftButton);
+  press(button(QStringLiteral("chooseSetupDate")));
   EXPECT_EQ(view->form().setupDate, startOfDay(h.clock.now()));
   EXPECT_TRUE(find<QWidget>(QStringLiteral("setupDateSet"))->isVisible());
 
@@ -395,7 +407,7 @@ TEST_F(SettingsViewTest, TheSetupDateIsAlwaysAStartOfDay) {
   EXPECT_EQ(view->form().setupDate, startOfLocalDay(LocalDate{2025, 10, 26}));
   EXPECT_EQ(summary(SettingsGroup::setupDate), "26 Oct 2025 at 00:00:00");
 
-  QTest::mouseClick(button(QStringLiteral("clearSetupDate")), Qt::LeftButton);
+  press(button(QStringLiteral("clearSetupDate")));
   EXPECT_FALSE(view->form().setupDate);
   EXPECT_TRUE(find<QWidget>(QStringLiteral("setupDateUnset"))->isVisible());
   EXPECT_EQ(summary(SettingsGroup::setupDate), "Not set");

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
+#include <type_traits>
 #include <vector>
 
 #include "views/capsule_bar.hpp"
@@ -21,6 +26,7 @@
 #include "views/segmented_control.hpp"
 #include "views/symbol_label.hpp"
 #include "views/text_styles.hpp"
+#include "views/wrapping_text.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {
@@ -360,6 +366,54 @@ TEST(DisclosureSection, ContentAddedLaterFollowsTheState) {
   section.setExpanded(true);  // no content: nothing to show, and no crash
 }
 
+// The brightest grey level drawn inside a rectangle of an image.
+int brightest(const QImage& image, const QRect& rect) {
+  int best = 0;
+  const QRect inside = rect.intersected(image.rect());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      best = std::max(best, qGray(image.pixel(x, y)));
+    }
+  }
+  return best;
+}
+
+TEST(DisclosureSection, TheSummaryIsACaptionLineUnderTheTitle) {
+  DisclosureSection section(QStringLiteral("Cartridge refills"));
+  DisclosureHeader& header = *section.header();
+  EXPECT_EQ(header.font().pixelSize(), pixelSize(TextStyle::title3));
+  EXPECT_TRUE(header.font().bold());
+  const int titleOnly = header.sizeHint().height();
+  EXPECT_TRUE(header.summaryRect().isEmpty());
+
+  section.setSummary(QStringLiteral("Refill reset off"));
+  section.resize(420, section.sizeHint().height());
+  section.layout()->activate();
+  const QRect title = header.titleRect();
+  const QRect summary = header.summaryRect();
+  // One column: the summary starts where the title starts, two pixels below it, one caption
+  // line high.
+  EXPECT_EQ(summary.left(), title.left());
+  EXPECT_EQ(summary.top(), title.bottom() + 1 + 2);
+  EXPECT_EQ(summary.height(), QFontMetrics(font(TextStyle::caption)).height());
+  EXPECT_EQ(header.sizeHint().height(), titleOnly + 2 + summary.height());
+  EXPECT_GE(header.height(), summary.bottom() + 1);
+
+  // The title is drawn in white, the summary in the secondary grey under it, and nothing to
+  // the right of the short title.
+  const QImage image = drawn(header, Palette::pageBackground());
+  EXPECT_GT(brightest(image, title), 230);
+  const int summaryGrey = brightest(image, summary);
+  EXPECT_GT(summaryGrey, 80);
+  EXPECT_LT(summaryGrey, 170);
+  const int titleEnd = title.left() + QFontMetrics(header.font()).horizontalAdvance(header.text());
+  EXPECT_LT(brightest(image, QRect(QPoint(titleEnd + 4, title.top()), title.bottomRight())), 40);
+
+  // Without a summary the line goes again.
+  section.setSummary(QString());
+  EXPECT_EQ(header.sizeHint().height(), titleOnly);
+}
+
 TEST(DisclosureSection, ALongSummaryIsCutShortNotTheTitle) {
   DisclosureSection section(QStringLiteral("Studio logs"));
   const QString summary =
@@ -375,6 +429,90 @@ TEST(DisclosureSection, ALongSummaryIsCutShortNotTheTitle) {
   const QString shown = section.header()->shownSummary();
   EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
   EXPECT_EQ(section.title(), QStringLiteral("Studio logs"));
+}
+
+// A wrapped help text in an open section of a scrolling page, as the settings page has them:
+// at every width the text gets the height of its lines, no more, and what follows it comes
+// right after.
+TEST(WrappingText, TakesTheHeightOfItsLinesAtEveryWidth) {
+  QScrollArea scroll;
+  scroll.setWidgetResizable(true);
+  auto* page = new QWidget;
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(24, 24, 24, 24);
+  auto* section = new DisclosureSection(QStringLiteral("Cartridge refills"));
+  section->setSummary(QStringLiteral("Refill reset off"));
+  auto* content = new QWidget;
+  auto* inner = new QVBoxLayout(content);
+  inner->setContentsMargins(0, 8, 0, 0);
+  inner->setSpacing(12);
+  auto* help = new QLabel(QStringLiteral(
+      "For people who refill cartridges instead of replacing them. When enabled, right-click a "
+      "tank on Tank Information and choose Reset to set remaining ml back to full capacity. "
+      "Usage after that reset counts again from Jobs."));
+  help->setFont(font(TextStyle::subheadline));
+  setWrapping(*help);
+  auto* after = new QLabel(QStringLiteral("Allow refill reset"));
+  inner->addWidget(help);
+  inner->addWidget(after);
+  section->setContentWidget(content);
+  section->setExpanded(true);
+  column->addWidget(section);
+  column->addStretch(1);
+  scroll.setWidget(page);
+
+  EXPECT_TRUE(help->wordWrap());
+  std::set<int> heights;
+  for (const int width : {480, 560, 900}) {
+    scroll.resize(width, 640);
+    scroll.show();
+    QApplication::processEvents();
+    EXPECT_EQ(help->height(), help->heightForWidth(help->width())) << width;
+    EXPECT_EQ(after->y(), help->geometry().bottom() + 1 + inner->spacing()) << width;
+    heights.insert(help->height());
+  }
+  EXPECT_GT(heights.size(), 1u);  // the widths really wrap the text differently
+}
+
+// --- Kit types ---------------------------------------------------------------------------------
+
+// Tests and the tabs find kit widgets by their type: each type matches only its own widgets.
+TEST(KitTypes, EachWidgetTypeFindsOnlyItsOwn) {
+  QWidget window;
+  auto* layout = new QVBoxLayout(&window);
+  auto* bar = new CapsuleBar;
+  auto* card = new CardFrame;
+  auto* fit = new FitLabel(QStringLiteral("fits"));
+  auto* dot = new ColorDot(8);
+  auto* symbol = new SymbolLabel(QStringLiteral("clock"), QStringLiteral("Time"));
+  auto* heading = new SectionHeading(QStringLiteral("bell"), QStringLiteral("Active now"));
+  auto* section = new DisclosureSection(QStringLiteral("Printer"));
+  auto* segments = new SegmentedControl({QStringLiteral("7D"), QStringLiteral("All")});
+  for (QWidget* w :
+       std::vector<QWidget*>{bar, card, fit, dot, symbol, heading, section, segments}) {
+    layout->addWidget(w);
+  }
+
+  const auto only = [&window](auto* expected) {
+    using Type = std::remove_pointer_t<decltype(expected)>;
+    const QList<Type*> found = window.findChildren<Type*>();
+    EXPECT_EQ(found.size(), 1) << Type::staticMetaObject.className();
+    if (!found.isEmpty()) {
+      EXPECT_EQ(found.first(), expected);
+    }
+  };
+  only(bar);
+  only(card);
+  only(fit);
+  only(dot);
+  only(heading);
+  only(section);
+  only(section->header());
+  only(segments);
+  // A section heading is a symbol label, not the other way round.
+  EXPECT_EQ(window.findChildren<SymbolLabel*>().size(), 2);
+  EXPECT_EQ(qobject_cast<SymbolLabel*>(heading), heading);
+  EXPECT_EQ(qobject_cast<SectionHeading*>(symbol), nullptr);
 }
 
 // --- ColorDot and SectionHeading -------------------------------------------------------------

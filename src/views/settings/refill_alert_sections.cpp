@@ -19,12 +19,6 @@ QCheckBox* toggle(const QString& text, const QString& name) {
   auto* box = new QCheckBox(text);
   box->setObjectName(name);
   box->setFont(font(TextStyle::body));
-  // The style draws the box's outline a shade darker than the window colour, which on the
-  // dark page would leave an unticked box unseen: a lighter window colour for the box alone
-  // (it fills no background of its own).
-  QPalette p = box->palette();
-  p.setColor(QPalette::Window, Palette::secondaryText());
-  box->setPalette(p);
   return box;
 }
 

@@ -12,6 +12,7 @@
 
 #include "views/palette.hpp"
 #include "views/text_styles.hpp"
+#include "views/wrapping_text.hpp"
 
 namespace tintwell::views::settings_kit {
 
@@ -37,8 +38,7 @@ inline QLabel* label(const QString& text, TextStyle style, const QColor& color) 
 // A text that wraps onto as many lines as it needs.
 inline QLabel* wrapping(const QString& text, TextStyle style, const QColor& color) {
   auto* l = label(text, style, color);
-  l->setWordWrap(true);
-  l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setWrapping(*l);
   return l;
 }
 

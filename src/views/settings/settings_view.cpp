@@ -19,6 +19,7 @@
 #include "views/settings/refill_alert_sections.hpp"
 #include "views/symbol_label.hpp"
 #include "views/text_styles.hpp"
+#include "views/wrapping_text.hpp"
 
 namespace tintwell::views {
 
@@ -47,8 +48,7 @@ QLabel* label(const QString& text, TextStyle style, const QColor& color,
 // A help text that wraps onto as many lines as it needs.
 QLabel* helpText(const QString& text, TextStyle style = TextStyle::subheadline) {
   auto* l = label(text, style, Palette::secondaryText());
-  l->setWordWrap(true);
-  l->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  setWrapping(*l);
   return l;
 }
 
@@ -156,7 +156,6 @@ SettingsView::SettingsView(model::TintwellViewModel& model, const model::Clock& 
   for (std::size_t i = 0; i < settingsGroupCount; ++i) {
     auto* section = new DisclosureSection(QString::fromUtf8(groupTitles[i]));
     section->setObjectName(QString::fromUtf8(groupNames[i]));
-    section->header()->setFont(views::font(TextStyle::title3, QFont::Bold));
     section->setContentWidget((this->*builders[i])());
     groups_[i] = section;
     column->addWidget(section);

@@ -4,6 +4,7 @@
 
 #include "views/palette.hpp"
 #include "views/symbol_icons.hpp"
+#include "views/wrapping_text.hpp"
 
 namespace tintwell::views {
 
@@ -55,10 +56,7 @@ QLabel* supplyLabel(const QString& text, const QFont& font, const QColor& color,
   label->setFont(font);
   label->setTextFormat(Qt::PlainText);
   setLabelColor(*label, color);
-  if (wraps) {
-    label->setWordWrap(true);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-  }
+  if (wraps) setWrapping(*label);
   return label;
 }
 

@@ -1,7 +1,11 @@
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "scene_registry.hpp"
@@ -257,6 +261,45 @@ QLayout* disclosures() {
   return column;
 }
 
+QLayout* toggles() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(8);
+  auto* off = new QCheckBox(QStringLiteral("Suppress Ink Low alerts"));
+  column->addWidget(off);
+  auto* on = new QCheckBox(QStringLiteral("Allow refill reset on Tank Information"));
+  on->setChecked(true);
+  column->addWidget(on);
+  auto* disabled = new QCheckBox(QStringLiteral("Disabled, unticked"));
+  disabled->setEnabled(false);
+  column->addWidget(disabled);
+  auto* radios = new QHBoxLayout;
+  radios->setSpacing(16);
+  auto* celsius = new QRadioButton(QStringLiteral("Celsius"));
+  celsius->setChecked(true);
+  radios->addWidget(celsius);
+  radios->addWidget(new QRadioButton(QStringLiteral("Fahrenheit")));
+  radios->addStretch(1);
+  column->addLayout(radios);
+  return column;
+}
+
+QLayout* fields() {
+  auto* column = new QVBoxLayout;
+  column->setSpacing(8);
+  auto* empty = new QLineEdit;
+  empty->setPlaceholderText(QStringLiteral("192.168.1.20"));
+  column->addWidget(empty);
+  column->addWidget(new QLineEdit(QStringLiteral("10.0.0.4")));
+  auto* disabled = new QLineEdit(QStringLiteral("Disabled"));
+  disabled->setEnabled(false);
+  column->addWidget(disabled);
+  auto* date = new QDateEdit(QDate(2026, 1, 12));
+  date->setDisplayFormat(QStringLiteral("d MMM yyyy"));
+  date->setCalendarPopup(true);
+  column->addWidget(date, 0, Qt::AlignLeft);
+  return column;
+}
+
 QLayout* colorDots() {
   auto* column = new QVBoxLayout;
   column->setSpacing(8);
@@ -347,8 +390,10 @@ std::unique_ptr<QWidget> makeKitGallery() {
   grid->addWidget(group(QStringLiteral("Segmented controls"), segmentedControls()), 3, 1);
   grid->addWidget(group(QStringLiteral("Disclosure sections"), disclosures()), 4, 0);
   grid->addWidget(group(QStringLiteral("Colour dots"), colorDots()), 4, 1);
+  grid->addWidget(group(QStringLiteral("Toggles"), toggles()), 5, 0);
+  grid->addWidget(group(QStringLiteral("Fields"), fields()), 5, 1);
   grid->addWidget(group(QStringLiteral("Icons, 16 px"), iconRow(16, Palette::primaryText(), false)),
-                  5, 0, 1, 2);
+                  6, 0, 1, 2);
   grid->setColumnStretch(0, 1);
   grid->setColumnStretch(1, 1);
   return std::unique_ptr<QWidget>(page(grid, QSize(1040, 0)));
