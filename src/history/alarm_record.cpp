@@ -174,8 +174,8 @@ void restoreOrder(std::vector<AlarmRecord>& list, bool wasSorted, bool appended)
 
 }  // namespace
 
-bool upsertAlarm(const AlarmRecord& incoming, std::vector<AlarmRecord>& list) {
-  const bool wasSorted = std::is_sorted(list.begin(), list.end(), alarmSortsBefore);
+std::optional<std::size_t> matchingAlarm(const AlarmRecord& incoming,
+                                         const std::vector<AlarmRecord>& list) {
   auto found = std::find_if(list.begin(), list.end(),
                             [&](const AlarmRecord& r) { return r.id == incoming.id; });
   if (found == list.end()) {
@@ -183,8 +183,15 @@ bool upsertAlarm(const AlarmRecord& incoming, std::vector<AlarmRecord>& list) {
       return r.code == incoming.code && withinAtMost(r.date, incoming.date, kSameAlarmWindow);
     });
   }
-  if (found != list.end()) {
-    fillFrom(*found, incoming);  // id, date and code never change, so the order holds
+  if (found == list.end()) return std::nullopt;
+  return static_cast<std::size_t>(found - list.begin());
+}
+
+bool upsertAlarm(const AlarmRecord& incoming, std::vector<AlarmRecord>& list) {
+  const bool wasSorted = std::is_sorted(list.begin(), list.end(), alarmSortsBefore);
+  if (const auto match = matchingAlarm(incoming, list)) {
+    // id, date and code never change, so the order holds
+    fillFrom(list[*match], incoming);
     restoreOrder(list, wasSorted, false);
     return false;
   }

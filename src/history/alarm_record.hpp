@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -57,6 +58,10 @@ std::string alarmSummaryLine(std::string_view code, std::string_view level,
 bool alarmSortsBefore(const AlarmRecord& a, const AlarmRecord& b);
 void sortAlarms(std::vector<AlarmRecord>& list);
 
+// Where upsertAlarm merges the record into the list: the stored record with its id, else the
+// first of its code dated within 3 s of it; nothing when it would be appended.
+std::optional<std::size_t> matchingAlarm(const AlarmRecord& incoming,
+                                         const std::vector<AlarmRecord>& list);
 // True when the record was appended, false when it was merged into a stored one.
 bool upsertAlarm(const AlarmRecord& incoming, std::vector<AlarmRecord>& list);
 AlarmUpsertStats upsertAlarms(const std::vector<AlarmRecord>& incoming,

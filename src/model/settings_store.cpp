@@ -361,8 +361,7 @@ void SettingsStore::saveMaintenanceCounterSamples(
   if (samples.empty()) {
     return database_->setSetting(settingsKey::maintenanceCounterSamples, std::nullopt);
   }
-  saveJSON(settingsKey::maintenanceCounterSamples,
-           settingsValue::storableJSONText(settingsValue::samplesJSON(samples)));
+  saveJSON(settingsKey::maintenanceCounterSamples, samplesText_.text(samples));
 }
 
 LogModificationTimes SettingsStore::loadStudioLogFileMTimes() {

@@ -16,6 +16,7 @@
 #include "history/job_ink_cost_summary.hpp"
 #include "history/maintenance_counter_sample.hpp"
 #include "history/maintenance_snapshot.hpp"
+#include "model/counter_samples_text.hpp"
 #include "model/secret_store.hpp"
 #include "model/tintwell_database.hpp"
 #include "model/user_defaults.hpp"
@@ -191,6 +192,8 @@ class SettingsStore {
   DatabasePlacement placement_ = DatabasePlacement::historyFolder;
   // The credentials of this run when the secret store would not take them.
   std::optional<PairingCredentials> runCredentials_;
+  // The texts of the counter samples last saved, for the next save of the list.
+  CounterSamplesText samplesText_;
 };
 
 }  // namespace tintwell::model

@@ -127,7 +127,7 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
     }
   };
 
-  if (database_->loadCompletedJobs().empty()) {
+  if (database_->completedJobsAreEmpty()) {
     if (auto older = olderHistoryList<CompletedJobRecord>(historyDirectory_, "completedJobs.json",
                                                           "completed jobs")) {
       std::vector<CompletedJobRecord> jobs;
@@ -136,7 +136,7 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
     }
   }
 
-  if (database_->loadCartridgeChanges().empty()) {
+  if (database_->cartridgeChangesAreEmpty()) {
     if (auto older = olderHistoryList<CartridgeChangeRecord>(
             historyDirectory_, "cartridgeChanges.json", "cartridge changes")) {
       std::vector<CartridgeChangeRecord> changes;
@@ -147,7 +147,7 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
     }
   }
 
-  if (database_->loadAlarms().empty()) {
+  if (database_->alarmsAreEmpty()) {
     if (auto older =
             olderHistoryList<AlarmRecord>(historyDirectory_, "alarmHistory.json", "alarms")) {
       std::vector<AlarmRecord> alarms;

@@ -177,10 +177,14 @@ std::optional<MaintenanceSnapshot> maintenanceFrom(std::string_view text) {
                  [](const JSONValue& json) { return MaintenanceSnapshot::fromJSON(json, coding); });
 }
 
+JSONValue sampleJSON(const MaintenanceCounterSample& sample) {
+  return sample.toJSON(coding);
+}
+
 JSONValue samplesJSON(const std::vector<MaintenanceCounterSample>& samples) {
   JSONValue::Array elements;
   elements.reserve(samples.size());
-  for (const auto& sample : samples) elements.push_back(sample.toJSON(coding));
+  for (const auto& sample : samples) elements.push_back(sampleJSON(sample));
   return JSONValue::array(std::move(elements));
 }
 

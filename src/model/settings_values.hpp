@@ -46,6 +46,7 @@ std::optional<InkStockTable> stockFrom(std::string_view text);
 
 std::optional<MaintenanceSnapshot> maintenanceFrom(std::string_view text);
 
+JSONValue sampleJSON(const MaintenanceCounterSample& sample);
 JSONValue samplesJSON(const std::vector<MaintenanceCounterSample>& samples);
 std::optional<std::vector<MaintenanceCounterSample>> samplesFrom(std::string_view text);
 

@@ -594,6 +594,33 @@ std::vector<AlarmRecord> TintwellDatabase::loadAlarms() {
   return loadTable<tables::Alarms>(connection_, "loadAlarms");
 }
 
+bool TintwellDatabase::tableIsEmpty(const char* query, const char* what) {
+  std::lock_guard guard(lock_);
+  sqlite::Statement select = connection_.prepare(query);
+  if (!select) {
+    logFailure(what, connection_.errorMessage());
+    return true;
+  }
+  const int rc = select.step();
+  if (rc != SQLITE_ROW) {
+    logFailure(what, connection_.errorMessage(rc));
+    return true;
+  }
+  return select.columnInt64(0) == 0;
+}
+
+bool TintwellDatabase::completedJobsAreEmpty() {
+  return tableIsEmpty("SELECT EXISTS(SELECT 1 FROM completed_jobs);", "loadCompletedJobs");
+}
+
+bool TintwellDatabase::cartridgeChangesAreEmpty() {
+  return tableIsEmpty("SELECT EXISTS(SELECT 1 FROM cartridge_changes);", "loadCartridgeChanges");
+}
+
+bool TintwellDatabase::alarmsAreEmpty() {
+  return tableIsEmpty("SELECT EXISTS(SELECT 1 FROM alarms);", "loadAlarms");
+}
+
 std::vector<JobEvent> TintwellDatabase::loadJobEvents(int limit) {
   std::lock_guard guard(lock_);
   std::vector<JobEvent> events;

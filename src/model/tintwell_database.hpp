@@ -66,6 +66,11 @@ class TintwellDatabase {
   std::vector<CompletedJobRecord> loadCompletedJobs();
   std::vector<CartridgeChangeRecord> loadCartridgeChanges();
   std::vector<AlarmRecord> loadAlarms();
+  // Whether the table holds no row, without reading the rows; a table that cannot be read
+  // counts as empty, as its load then gives no record.
+  bool completedJobsAreEmpty();
+  bool cartridgeChangesAreEmpty();
+  bool alarmsAreEmpty();
   // At most `limit` events of kind job (a negative limit counts as 0), newest first.
   std::vector<JobEvent> loadJobEvents(int limit);
 
@@ -113,6 +118,7 @@ class TintwellDatabase {
  private:
   struct InMemoryTag {};
   explicit TintwellDatabase(InMemoryTag);
+  bool tableIsEmpty(const char* query, const char* what);
   void openConnection(const std::string& path, int flags);
   void createTables();
   void writeLocked(const std::function<void(Transaction&)>& body);

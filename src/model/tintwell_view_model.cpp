@@ -126,9 +126,10 @@ void TintwellViewModel::loadStoredState() {
 
 void TintwellViewModel::removeIgnoredTasks() {
   ModelChangeHub::Batch batch(hub_);
-  auto jobs = removingIgnoredJobs(completedJobs());
-  if (jobs.size() < completedJobs().size()) {
-    state_.completedJobs.set(std::move(jobs));
+  // Almost always there is nothing to remove; the long list is copied only when there is.
+  if (std::any_of(completedJobs().begin(), completedJobs().end(),
+                  [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); })) {
+    state_.completedJobs.set(removingIgnoredJobs(completedJobs()));
     ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
   }
   std::vector<JobEvent> kept;

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "history/time_window.hpp"
 #include "model/activity_events.hpp"
 #include "model/tintwell_view_model.hpp"
 
@@ -55,6 +57,23 @@ CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
 AlarmUpsertStats TintwellViewModel::mergeAlarms(const std::vector<AlarmRecord>& alarms) {
   if (alarms.empty()) return {};
   ModelChangeHub::Batch batch(hub_);
+  const auto& current = alarmHistory();
+  if (alarms.size() == 1 && std::is_sorted(current.begin(), current.end(), alarmSortsBefore)) {
+    // One alarm raised live, into a history in order: the upsert either adds it or fills in
+    // the one record it matches, and leaves every other record where it was. Only that record
+    // needs to be kept for the comparison, not the whole history.
+    const auto match = matchingAlarm(alarms.front(), current);
+    std::optional<AlarmRecord> matched;
+    if (match) matched = current[*match];
+    auto stats = state_.alarmHistory.edit(
+        [&](std::vector<AlarmRecord>& list) { return upsertAlarms(alarms, list); });
+    const bool changed = !matched || !(alarmHistory()[*match] == *matched);
+    if (changed) {
+      ignoringStorageFailure([&] { settings_.database().replaceAlarms(alarmHistory()); });
+    }
+    stats.updated = matched && changed ? std::min<decltype(stats.updated)>(stats.updated, 1) : 0;
+    return stats;
+  }
   const auto before = alarmHistory();
   auto stats = state_.alarmHistory.edit(
       [&](std::vector<AlarmRecord>& list) { return upsertAlarms(alarms, list); });
@@ -138,6 +157,19 @@ void TintwellViewModel::recordCounterSample(const MaintenanceObservation& observ
     }
     state_.maintenanceCounterSamples.edit(
         [&](std::vector<MaintenanceCounterSample>& list) { list.back() = newest; });
+    store();
+    return;
+  }
+  if (inOrder && current.back().date <= reading.date &&
+      !closerThan(current.back().date, reading.date, kCounterSampleReplaceWindow)) {
+    // A reading later than every sample and too far from the newest to replace it: the merge
+    // appends it and drops the oldest beyond the limit, which needs no copy and no sort.
+    state_.maintenanceCounterSamples.edit([&](std::vector<MaintenanceCounterSample>& list) {
+      list.push_back(reading);
+      if (list.size() > kMaxCounterSamples) {
+        list.erase(list.begin(), list.end() - static_cast<std::ptrdiff_t>(kMaxCounterSamples));
+      }
+    });
     store();
     return;
   }

@@ -336,6 +336,33 @@ TEST_F(DatabaseTest, AnEmptyListEmptiesTheTable) {
   EXPECT_EQ(raw.rows("SELECT count(*) FROM completed_jobs"), Rows{{"int:0"}});
 }
 
+TEST_F(DatabaseTest, EachTableIsEmptyExactlyWhenItsLoadGivesNoRecord) {
+  TintwellDatabase& db = open();
+  const auto emptiness = [&] {
+    return std::vector<bool>{db.completedJobsAreEmpty(), db.cartridgeChangesAreEmpty(),
+                             db.alarmsAreEmpty()};
+  };
+  const auto loadsEmpty = [&] {
+    return std::vector<bool>{db.loadCompletedJobs().empty(), db.loadCartridgeChanges().empty(),
+                             db.loadAlarms().empty()};
+  };
+  EXPECT_EQ(emptiness(), (std::vector<bool>{true, true, true}));
+  db.replaceCompletedJobs({bareJob("x")});
+  EXPECT_EQ(emptiness(), (std::vector<bool>{false, true, true}));
+  db.replaceCartridgeChanges(
+      {change("UC|S1|2024-01-01", CartridgeChangeKind::ink, instantFromUnixMicroseconds(0))});
+  db.replaceAlarms({AlarmRecord::make(instantFromUnixMicroseconds(0), "5027", "warn", "Full")});
+  EXPECT_EQ(emptiness(), (std::vector<bool>{false, false, false}));
+  EXPECT_EQ(emptiness(), loadsEmpty());
+  db.replaceCompletedJobs({});
+  db.replaceAlarms({});
+  EXPECT_EQ(emptiness(), (std::vector<bool>{true, false, true}));
+  // A table that cannot be read gives no record, so it counts as empty.
+  RawDatabase(file()).execute("DROP TABLE cartridge_changes");
+  EXPECT_EQ(emptiness(), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(emptiness(), loadsEmpty());
+}
+
 TEST_F(DatabaseTest, SettingsAreWrittenReadAndDeleted) {
   TintwellDatabase& db = open();
   EXPECT_EQ(db.stringSetting("host"), std::nullopt);

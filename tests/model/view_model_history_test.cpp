@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,127 @@ TEST_F(HistoryTest, AnObservationMergesAndRecordsASample) {
   recorder.clear();
   model->applyMaintenanceObservation(std::nullopt, 1.0);
   EXPECT_TRUE(recorder.notices.empty());
+}
+
+// --- One alarm or one reading into a long history ---------------------------------------
+
+// What merging one alarm must give: the list of the upsert, the records that really changed
+// as updated, and a table write exactly when the list changed.
+struct AlarmCase {
+  const char* name;
+  std::vector<AlarmRecord> held;
+  AlarmRecord incoming;
+};
+
+AlarmRecord alarm(std::int64_t second, std::string code, std::string message,
+                  std::string level = "warn", std::string title = "") {
+  return AlarmRecord::make(at(second), std::move(code), std::move(level), std::move(message),
+                           std::move(title));
+}
+
+TEST(MergeOneAlarm, GivesTheListCountsAndWritesOfTheWholeListMerge) {
+  const std::vector<AlarmRecord> history = {alarm(900, "5027", "Waste tank full"),
+                                            alarm(700, "5030", "Platform stuck", "error"),
+                                            alarm(500, "5027", ""), alarm(500, "5011", "Lid open")};
+  AlarmRecord blank = alarm(500, "5027", "");
+  blank.level = "";
+  const auto withTitle = [](AlarmRecord r, std::string title) {
+    r.title = std::move(title);
+    return r;
+  };
+  const std::vector<AlarmCase> cases = {
+      {"new and newest", history, alarm(1000, "5030", "Platform stuck")},
+      {"new, between stored ones", history, alarm(600, "5001", "Ink low")},
+      {"new, oldest", history, alarm(100, "5001", "Ink low")},
+      {"same date and code as a stored one, other message", history,
+       alarm(900, "5011", "Lid open")},
+      {"same id, nothing new", history, alarm(700, "5030", "Platform stuck", "error")},
+      {"same id, fills the title", history,
+       withTitle(alarm(700, "5030", "Platform stuck", "error"), "Stuck")},
+      {"same code 3 s later, nothing new", history, alarm(903, "5027", "Waste tank full")},
+      {"same code 3 s later, fills the title", history,
+       withTitle(alarm(903, "5027", "Waste tank full"), "Full")},
+      {"same code 4 s later", history, alarm(904, "5027", "Waste tank full")},
+      {"same code 3 s earlier, fills the empty message", {blank}, alarm(497, "5027", "Full")},
+      {"into an empty history", {}, alarm(500, "5027", "Waste tank full")},
+  };
+  for (const AlarmCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness h;
+    h.store->database().replaceAlarms(c.held);
+    TintwellViewModel& model = h.makeModel();
+    const std::vector<AlarmRecord> before = model.alarmHistory();
+    std::vector<AlarmRecord> expected = before;
+    AlarmUpsertStats expectedStats = upsertAlarms({c.incoming}, expected);
+    std::int64_t reallyChanged = 0;
+    for (const AlarmRecord& record : before) {
+      const auto now = std::find_if(expected.begin(), expected.end(),
+                                    [&](const AlarmRecord& r) { return r.id == record.id; });
+      if (now == expected.end() || !(*now == record)) ++reallyChanged;
+    }
+    expectedStats.updated = std::min(expectedStats.updated, reallyChanged);
+
+    RawDatabase raw(h.store->database().path());
+    raw.execute("CREATE TABLE write_log (tbl TEXT)");
+    for (const char* op : {"INSERT", "DELETE", "UPDATE"}) {
+      raw.execute(std::string("CREATE TRIGGER log_") + op + " AFTER " + op +
+                  " ON alarms BEGIN INSERT INTO write_log VALUES ('x'); END");
+    }
+    EXPECT_EQ(model.mergeAlarms({c.incoming}), expectedStats);
+    EXPECT_EQ(model.alarmHistory(), expected);
+    EXPECT_EQ(h.store->database().loadAlarms(), expected);
+    EXPECT_EQ(raw.rows("SELECT * FROM write_log").empty(), expected == before);
+  }
+}
+
+// What recording one reading must give: the list of the whole-list merge, stored as it is.
+struct ReadingCase {
+  const char* name;
+  std::size_t held;          // samples a minute apart, the newest at 0
+  std::int64_t second;       // of the reading
+  std::int64_t countChange;  // of the reading's counters against the newest sample
+};
+
+TEST(RecordOneReading, GivesTheListOfTheWholeListMerge) {
+  const std::vector<ReadingCase> cases = {
+      {"later, new counters", 10, 60, 1},
+      {"later, new counters, into a full list", kMaxCounterSamples, 60, 1},
+      {"later, new counters, into a list over the limit", kMaxCounterSamples + 3, 60, 1},
+      {"exactly 5 s later", 10, 5, 1},
+      {"4 s later replaces the newest", 10, 4, 1},
+      {"at the newest's time", 10, 0, 1},
+      {"before the newest", 10, -30, 1},
+      {"next to an older sample", 10, -119, 1},
+      {"later, same counters, inside the collapse window", 10, 60, 0},
+      {"later, same counters, beyond the collapse window", kMaxCounterSamples, 1800, 0},
+      {"into a list of one", 1, 60, 1},
+  };
+  for (const ReadingCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelHarness h;
+    std::vector<MaintenanceCounterSample> held;
+    for (std::size_t i = 0; i < c.held; ++i) {
+      MaintenanceCounterSample s;
+      s.date = at(1'000'000 - 60 * static_cast<std::int64_t>(c.held - 1 - i));
+      s.head1StandardCleanCount = static_cast<std::int64_t>(i);
+      s.inkRemainMl = 50.0;
+      held.push_back(s);
+    }
+    h.store->saveMaintenanceCounterSamples(held);
+    TintwellViewModel& model = h.makeModel();
+    const std::vector<MaintenanceCounterSample> before = model.maintenanceCounterSamples();
+
+    MaintenanceObservation observation;
+    observation.observedAt = at(1'000'000 + c.second);
+    observation.values.head1StandardCleanCount =
+        static_cast<std::int64_t>(c.held - 1) + c.countChange;
+    std::vector<MaintenanceCounterSample> expected = before;
+    mergeCounterSamples({MaintenanceCounterSample::fromObservation(observation, 42.0)}, expected);
+
+    model.applyMaintenanceObservation(observation, 42.0);
+    EXPECT_EQ(model.maintenanceCounterSamples(), expected);
+    EXPECT_EQ(h.store->loadMaintenanceCounterSamples(), expected);
+  }
 }
 
 // --- Whole imports --------------------------------------------------------------------------
