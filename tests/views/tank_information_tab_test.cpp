@@ -252,5 +252,36 @@ TEST(TankInformationTab, CardsShowTheirChangeAndTheSetupDate) {
   EXPECT_EQ(lineOf("1-1", "calculatedLine"), QStringLiteral("Calculated: 125.0 of 125.0 ml"));
 }
 
+TEST(TankInformationTab, ResetToFullThroughTheModelRestartsTheCalculatedLine) {
+  TabHarness h;
+  h.store->saveAllowCartridgeRefillReset(true);
+  h.store->saveInitialSetupDate(test::fixtureInstant - std::chrono::hours(24 * 30));
+  // 40 ml of cyan printed since the setup date.
+  CompletedJobRecord printed;
+  printed.taskID = "T1";
+  printed.status = "FINISHED";
+  printed.finishTime = test::fixtureInstant - std::chrono::hours(24);
+  printed.inkUsedUl[0] = 40000;
+  h.store->database().replaceCompletedJobs({printed});
+  auto& model = h.startModel();
+  h.receive(test::uvSnapshot());
+  TankInformationTab tab(model, h.clock);
+  const auto calculated = [&] {
+    TankCard* c = card(tab, "1-1");
+    if (!c) return QStringLiteral("<no card>");
+    auto* label = c->findChild<QLabel*>(QStringLiteral("calculatedLine"));
+    return label ? label->text() : QStringLiteral("<no line>");
+  };
+  EXPECT_EQ(calculated(), QStringLiteral("Calculated: 85 of 125.0 ml"));
+
+  h.clock.time = test::fixtureInstant;
+  chooseReset(card(tab, "1-1"));
+  h.queue.runUntilIdle();
+  ASSERT_EQ(model.cartridgeRefillResets().size(), 1U);
+  EXPECT_EQ(model.cartridgeRefillResets().begin()->second.date, test::fixtureInstant);
+  tab.rebuild();
+  EXPECT_EQ(calculated(), QStringLiteral("Calculated: 125.0 of 125.0 ml"));
+}
+
 }  // namespace
 }  // namespace tintwell::views
