@@ -26,6 +26,7 @@
 #include "settings_groups_fixtures.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/palette.hpp"
+#include "views/segmented_control.hpp"
 #include "views/settings/backup_section.hpp"
 #include "views/settings/history_section.hpp"
 #include "views/settings/settings_view.hpp"
@@ -640,22 +641,29 @@ TEST_F(SettingsOnTheRealModel, ConfirmedDisconnectLeavesNoAddressAndNoToken) {
 
 TEST_F(SettingsOnTheRealModel, TheTogglesActAtOnceAndCancelDoesNotUndoThem) {
   openReal();
+  view->group(SettingsGroup::display)->setExpanded(true);
   click(find<QCheckBox>("allowRefillResetToggle"));
   click(find<QCheckBox>("hideNozzleChecksToggle"));
+  click(find<SegmentedControl>("temperatureUnitPicker")->button(1));
   EXPECT_TRUE(model->allowCartridgeRefillReset());
   EXPECT_TRUE(model->hideNozzleChecksInJobs());
+  EXPECT_EQ(model->temperatureUnit(), TemperatureUnit::fahrenheit);
   view->rebuild();
   EXPECT_EQ(summary(SettingsGroup::refill), "Refill reset enabled");
+  EXPECT_EQ(summary(SettingsGroup::display), "Fahrenheit (\u00b0F)");
 
   click(button("cancelButton"));
   EXPECT_TRUE(model->allowCartridgeRefillReset());
   EXPECT_TRUE(model->hideNozzleChecksInJobs());
+  EXPECT_EQ(model->temperatureUnit(), TemperatureUnit::fahrenheit);
 
   restartOnTheSameFolder();
   EXPECT_TRUE(model->allowCartridgeRefillReset());
   EXPECT_TRUE(model->hideNozzleChecksInJobs());
+  EXPECT_EQ(model->temperatureUnit(), TemperatureUnit::fahrenheit);
   EXPECT_TRUE(find<QCheckBox>("allowRefillResetToggle")->isChecked());
   EXPECT_TRUE(find<QCheckBox>("hideNozzleChecksToggle")->isChecked());
+  EXPECT_EQ(find<SegmentedControl>("temperatureUnitPicker")->currentIndex(), 1);
 }
 
 TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
@@ -726,8 +734,10 @@ TEST_F(SettingsOnTheRealModel, ACorruptBackupShowsTheRedLineAndChangesNothing) {
 
 TEST_F(SettingsOnTheRealModel, ClearAllThatTheStoreRefusesKeepsEverythingThenClearsOnceItWorks) {
   h.store->saveCartridgeCosts({{"UV-C", 20}});
+  h.store->saveAllowCartridgeRefillReset(true);
   seedHistory();
   openReal();
+  ASSERT_TRUE(find<QCheckBox>("allowRefillResetToggle")->isChecked());
   // The store refuses to delete the alarms: the clear fails inside its one transaction.
   database().execute(
       "CREATE TRIGGER refuse BEFORE DELETE ON alarms BEGIN SELECT RAISE(ABORT, 'disk full'); "
@@ -750,6 +760,8 @@ TEST_F(SettingsOnTheRealModel, ClearAllThatTheStoreRefusesKeepsEverythingThenCle
   EXPECT_EQ(model->cartridgeCosts(), (InkPriceTable{{"UV-C", 20}}));
   EXPECT_EQ(text("costField-UV-C"), "20");
   EXPECT_EQ(summary(SettingsGroup::history), historyBefore);
+  EXPECT_TRUE(model->allowCartridgeRefillReset());
+  EXPECT_TRUE(find<QCheckBox>("allowRefillResetToggle")->isChecked());
 
   database().execute("DROP TRIGGER refuse");
   click(button("clearAllButton"));
@@ -762,11 +774,40 @@ TEST_F(SettingsOnTheRealModel, ClearAllThatTheStoreRefusesKeepsEverythingThenCle
   EXPECT_EQ(summary(SettingsGroup::history), "0 jobs \u00b7 0 cartridges \u00b7 0 alerts");
   EXPECT_FALSE(button("clearAllButton")->isEnabled());
   EXPECT_EQ(text("costField-UV-C"), "19.99");
+  // The settings that belong to the history follow on the page.
+  EXPECT_FALSE(find<QCheckBox>("allowRefillResetToggle")->isChecked());
+  EXPECT_EQ(summary(SettingsGroup::refill), "Refill reset off");
 
   restartOnTheSameFolder();
   EXPECT_TRUE(model->completedJobs().empty());
   EXPECT_TRUE(model->alarmHistory().empty());
   EXPECT_TRUE(model->cartridgeInventoryOnHand().empty());
+}
+
+TEST_F(SettingsOnTheRealModel, ClearAllWhileASyncParsesCallsTheSyncOff) {
+  test::writeFile(h.store->studioLogsDirectory() / "2024-05-01" / "main.log",
+                  test::studioLogFixture());
+  seedHistory();
+  h.worker.hold = true;
+  openReal();
+  click(button("syncStudioButton"));
+  settle();
+  ASSERT_EQ(h.worker.held.size(), 1U);
+  ASSERT_FALSE(button("syncStudioButton")->isEnabled());
+
+  click(button("clearAllButton"));
+  confirmDialog();
+  settle();
+  EXPECT_EQ(button("syncStudioButton")->text(), "Sync Studio logs");
+  EXPECT_TRUE(button("syncStudioButton")->isEnabled());
+  EXPECT_TRUE(button("importArchiveButton")->isEnabled());
+
+  // The log it was reading belonged to the history just cleared.
+  h.worker.releaseOne();
+  settle();
+  EXPECT_TRUE(model->completedJobs().empty());
+  EXPECT_FALSE(line("studioStatusLine")->isVisibleTo(view.get()));
+  EXPECT_EQ(summary(SettingsGroup::history), "0 jobs \u00b7 0 cartridges \u00b7 0 alerts");
 }
 
 }  // namespace
