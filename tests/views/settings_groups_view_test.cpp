@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "base/local_date.hpp"
+#include "ink_supply_fixtures.hpp"
 #include "model/database_error.hpp"
 #include "model/tintwell_backup.hpp"
 #include "settings_groups_fixtures.hpp"
@@ -631,6 +632,8 @@ TEST_F(SettingsOnTheRealModel, ConfirmedDisconnectLeavesNoAddressAndNoToken) {
   EXPECT_FALSE(h.secrets.held().has_value() && !h.secrets.held()->pairingToken.empty());
   EXPECT_EQ(h.sessions.made.back()->commands.back(), "forget");
   EXPECT_EQ(text("addressField"), "");
+  settle();
+  EXPECT_EQ(summary(SettingsGroup::printer), "No address set");
 
   restartOnTheSameFolder();
   EXPECT_EQ(model->host(), "");
@@ -782,6 +785,52 @@ TEST_F(SettingsOnTheRealModel, ClearAllThatTheStoreRefusesKeepsEverythingThenCle
   EXPECT_TRUE(model->completedJobs().empty());
   EXPECT_TRUE(model->alarmHistory().empty());
   EXPECT_TRUE(model->cartridgeInventoryOnHand().empty());
+}
+
+TEST_F(SettingsOnTheRealModel, ResettingSilencedAlertsPresentsALowItemAgainAtOnce) {
+  h.store->saveInkSupplyAlertLevel(2);
+  h.store->saveCartridgeInventoryOnHand({{"UV-C", 0}});
+  h.store->saveInkSupplyTrackingStarted(true);
+  h.store->saveDismissedInkSupplyAlerts({"UV-C", "no-such-stock"});
+  openReal();
+  PrinterSnapshot snapshot;
+  snapshot.link = LinkPhase::reachable;
+  snapshot.reachable = true;
+  snapshot.cartridges = {test::installedCartridge("Cyan", 1)};
+  test::sendToModel(h.session(), snapshot);
+  settle();
+  ASSERT_TRUE(model->presentedInkSupplyAlerts().empty()) << "silenced";
+  EXPECT_EQ(line("silencedItems")->text(), "Silenced: Cyan");
+
+  click(button("resetSilencedButton"));
+  EXPECT_TRUE(model->dismissedInkSupplyAlerts().empty());
+  EXPECT_TRUE(h.store->loadDismissedInkSupplyAlerts().empty());
+  ASSERT_EQ(model->presentedInkSupplyAlerts().size(), 1U);
+  EXPECT_EQ(model->presentedInkSupplyAlerts()[0].id(), "UV-C");
+  settle();
+  EXPECT_EQ(line("silencedItems")->text(), "No items silenced.");
+  EXPECT_FALSE(button("resetSilencedButton")->isEnabled());
+}
+
+TEST_F(SettingsOnTheRealModel, ASavedPriceEnablesClearAllAndTheDefaultBackDisablesIt) {
+  h.store->saveHost("10.0.0.2");
+  openReal();
+  view->group(SettingsGroup::inkCosts)->setExpanded(true);
+  ASSERT_EQ(text("costField-UV-C"), "19.99");
+  EXPECT_FALSE(button("clearAllButton")->isEnabled());
+  const struct {
+    const char* price;
+    double stored;
+    bool enabled;
+  } saves[] = {{"25", 25, true}, {"19.99", 19.99, false}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.price);
+    type("costField-UV-C", QString::fromUtf8(save.price));
+    click(button("saveButton"));
+    settle();
+    EXPECT_EQ(model->cartridgeCosts().at("UV-C"), save.stored);
+    EXPECT_EQ(button("clearAllButton")->isEnabled(), save.enabled);
+  }
 }
 
 TEST_F(SettingsOnTheRealModel, ClearAllWhileASyncParsesCallsTheSyncOff) {
