@@ -676,11 +676,16 @@ TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
   openReal();
   const fs::path saved = temporary.path() / "chosen.tintwellbackup";
   savePanel.next.files = {saved};
+  // A price typed but not saved goes into the model and the file.
+  type("costField-UV-M", QStringLiteral("18"));
   click(button("backupButton"));
   ASSERT_EQ(line("backupStatusLine")->text(), "Backup saved.");
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_TRUE(leftoverTemporaryFiles().empty());
   EXPECT_FALSE(line("backupErrorLine")->isVisibleTo(view.get()));
+  const InkPriceTable exported{{"UV-C", 20}, {"UV-M", 18}};
+  EXPECT_EQ(model->cartridgeCosts(), exported);
+  EXPECT_EQ(model::TintwellBackup::decode(test::readFile(saved)).cartridgeCosts, exported);
 
   // Afterwards the user changes things, and leaves an edit unsaved.
   model->saveAddressAndConnect("other.local");
@@ -697,13 +702,14 @@ TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
   EXPECT_EQ(line("backupStatusLine")->text(), "Backup restored.");
   EXPECT_FALSE(line("backupErrorLine")->isVisibleTo(view.get()));
   EXPECT_EQ(model->host(), "10.0.0.2");
-  EXPECT_EQ(model->cartridgeCosts(), (InkPriceTable{{"UV-C", 20}}));
+  EXPECT_EQ(model->cartridgeCosts(), exported);
   ASSERT_EQ(model->completedJobs().size(), 1U);
   EXPECT_EQ(model->completedJobs()[0].taskID, "T1");
   EXPECT_EQ(model->alarmHistory().size(), 1U);
   // The fields show the restored values, the unsaved edit is gone.
   EXPECT_EQ(text("addressField"), "10.0.0.2");
   EXPECT_EQ(text("costField-UV-C"), "20");
+  EXPECT_EQ(text("costField-UV-M"), "18");
   EXPECT_EQ(summary(SettingsGroup::history), "1 jobs \u00b7 0 cartridges \u00b7 1 alerts");
   EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
