@@ -448,6 +448,62 @@ TEST_F(StudioSyncTest, CallingOffDropsASyncAndAnImportInFlight) {
   EXPECT_TRUE(h.store->loadStudioLogFileMTimes().empty());
 }
 
+TEST_F(StudioSyncTest, ClearingOrRestoringDropsASyncAndAnImportInFlight) {
+  // A backup of another store, and a file that is no backup at all.
+  const fs::path backup = h.folder / "other.tintwellbackup";
+  {
+    ModelHarness other;
+    other.store->saveHost("printer-b.local");
+    other.makeModel().exportBackup(backup);
+  }
+  const fs::path corrupt = h.folder / "corrupt.tintwellbackup";
+  writeFile(corrupt, std::string("{ \"formatVersion\": 1, \"completedJobs\": [ {"));
+  seedLogs(1, 0);
+  writeFile(h.folder / "picked" / "main.log", "picked\n");
+
+  const struct {
+    const char* name;
+    std::function<void(TintwellViewModel&)> act;
+  } rows[] = {
+      {"clear", [](TintwellViewModel& m) { m.clearHistory(); }},
+      {"restore", [&backup](TintwellViewModel& m) { m.restoreBackup(backup); }},
+      // Called off too: the user meant to replace the history.
+      {"restore of a bad file",
+       [&corrupt](TintwellViewModel& m) { EXPECT_ANY_THROW(m.restoreBackup(corrupt)); }},
+  };
+  h.worker.hold = true;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    model().startStudioSync(true, true, 0us);
+    h.queue.advance(0us);
+    model().importStudioArchives({h.folder / "picked" / "main.log"});
+    ASSERT_EQ(h.worker.held.size(), 2U);
+    ASSERT_TRUE(model().isSyncingStudioLogs());
+    ASSERT_TRUE(model().isImportingStudioArchives());
+
+    row.act(model());
+    EXPECT_FALSE(model().isSyncingStudioLogs());
+    EXPECT_FALSE(model().isImportingStudioArchives());
+    EXPECT_FALSE(model().state().studioSyncTask.get().has_value());
+    // Clearing records the logs there are now as read; a dropped run must not change that.
+    const LogModificationTimes timesAfter = h.store->loadStudioLogFileMTimes();
+
+    // What the worker finds afterwards reaches neither the model nor the store.
+    watchFlag();
+    h.worker.releaseOne();
+    h.worker.releaseOne();
+    h.queue.runUntilIdle();
+    EXPECT_TRUE(recorder->notices.empty());
+    EXPECT_TRUE(model().completedJobs().empty());
+    EXPECT_TRUE(h.store->database().loadCompletedJobs().empty());
+    EXPECT_FALSE(model().studioSyncStatus().has_value());
+    EXPECT_FALSE(model().studioArchiveImportStatus().has_value());
+    EXPECT_FALSE(model().studioArchiveImportError().has_value());
+    EXPECT_EQ(h.store->loadStudioLogFileMTimes(), timesAfter);
+  }
+  EXPECT_EQ(importer.calls.size(), 6U) << "each parse ran, and was dropped";
+}
+
 TEST_F(StudioSyncTest, CallingOffDuringTheDelayMeansTheRunNeverStarts) {
   seedLogs(1, 0);
   model().start();

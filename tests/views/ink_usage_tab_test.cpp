@@ -192,6 +192,39 @@ TEST_F(InkUsageTabTest, TheSwitchIsStoredAndSurvivesARestart) {
   EXPECT_TRUE(reopened.report().includeEstimates);
 }
 
+TEST_F(InkUsageTabTest, TheModelsOwnSwitchSurvivesANewModelOnTheSameFolder) {
+  seedJobs();
+  harness.model->saveHistory();
+  auto tab = std::make_unique<InkUsageTab>(*harness.model, harness.clock);
+  tab->resize(1280, 900);
+  tab->show();
+  auto* toggle = tab->findChild<QCheckBox*>(QStringLiteral("usageEstimatesToggle"));
+  ASSERT_NE(toggle, nullptr);
+  ASSERT_FALSE(toggle->isChecked());
+  QTest::mouseClick(toggle, Qt::LeftButton);
+  EXPECT_TRUE(harness.model->includeInkUsageEstimates());
+  tab->rebuild();
+  EXPECT_TRUE(summaryOf(*tab).contains(QStringLiteral("1 estimate included")));
+  tab.reset();
+
+  harness.model.reset();
+  harness.store = std::make_unique<model::SettingsStore>(
+      harness.defaults, harness.secrets, model::StorageLocations::below(harness.folder.path()));
+  harness.makeModel();
+  EXPECT_TRUE(harness.model->includeInkUsageEstimates());
+  InkUsageTab reopened(*harness.model, harness.clock);
+  reopened.resize(1280, 900);
+  reopened.show();
+  EXPECT_TRUE(reopened.findChild<QCheckBox*>(QStringLiteral("usageEstimatesToggle"))->isChecked());
+  EXPECT_TRUE(summaryOf(reopened).contains(QStringLiteral("1 estimate included")));
+
+  // And back off, through the same switch.
+  QTest::mouseClick(reopened.findChild<QCheckBox*>(QStringLiteral("usageEstimatesToggle")),
+                    Qt::LeftButton);
+  EXPECT_FALSE(harness.model->includeInkUsageEstimates());
+  EXPECT_FALSE(harness.store->loadIncludeInkUsageEstimates());
+}
+
 TEST_F(InkUsageTabTest, WithoutHistoryOnlyTheHeaderAndTheEmptyTextShow) {
   auto tab = makeTab({[] { return false; }, [](bool) {}});
   EXPECT_TRUE(tab->findChild<QLabel*>(QStringLiteral("usageEmptyState"))->isVisible());

@@ -249,5 +249,48 @@ TEST(TankInformationTab, CardsShowTheirChangeAndTheSetupDate) {
   EXPECT_EQ(lineOf("1-1", "calculatedLine"), QStringLiteral("Calculated: 125.0 of 125.0 ml"));
 }
 
+TEST(TankInformationTab, ResetToFullThroughTheModelRestartsTheCalculatedLine) {
+  TabHarness h;
+  h.store->saveAllowCartridgeRefillReset(true);
+  h.store->saveInitialSetupDate(test::fixtureInstant - std::chrono::hours(24 * 30));
+  // 40 ml of cyan and 10 ml of moisturizing fluid used since the setup date.
+  CompletedJobRecord printed;
+  printed.taskID = "T1";
+  printed.status = "FINISHED";
+  printed.finishTime = test::fixtureInstant - std::chrono::hours(24);
+  printed.inkUsedUl[0] = 40000;
+  printed.moistUsedUl = std::vector<double>{10000};
+  h.store->database().replaceCompletedJobs({printed});
+  auto& model = h.startModel();
+  h.receive(test::uvSnapshot());
+  TankInformationTab tab(model, h.clock);
+  const auto calculated = [&](const char* id) {
+    TankCard* c = card(tab, id);
+    if (!c) return QStringLiteral("<no card>");
+    auto* label = c->findChild<QLabel*>(QStringLiteral("calculatedLine"));
+    return label ? label->text() : QStringLiteral("<no line>");
+  };
+  EXPECT_EQ(calculated("1-1"), QStringLiteral("Calculated: 85 of 125.0 ml"));
+  EXPECT_EQ(calculated("fluid-1"), QStringLiteral("Calculated: 115.0 of 125.0 ml"));
+
+  // Each reset restarts its own card only, at the time of the reset.
+  h.clock.time = test::fixtureInstant;
+  chooseReset(card(tab, "1-1"));
+  h.queue.runUntilIdle();
+  tab.rebuild();
+  EXPECT_EQ(calculated("1-1"), QStringLiteral("Calculated: 125.0 of 125.0 ml"));
+  EXPECT_EQ(calculated("fluid-1"), QStringLiteral("Calculated: 115.0 of 125.0 ml"));
+
+  chooseReset(card(tab, "fluid-1"));
+  h.queue.runUntilIdle();
+  tab.rebuild();
+  EXPECT_EQ(calculated("fluid-1"), QStringLiteral("Calculated: 125.0 of 125.0 ml"));
+  const CartridgeRefillResets expected = {
+      {"UV-C", CartridgeRefillReset{"UV-C", test::fixtureInstant, 125}},
+      {"moist-1", CartridgeRefillReset{"moist-1", test::fixtureInstant, 125}}};
+  EXPECT_EQ(model.cartridgeRefillResets(), expected);
+  EXPECT_EQ(h.store->loadCartridgeRefillResets(), expected);
+}
+
 }  // namespace
 }  // namespace tintwell::views

@@ -81,7 +81,11 @@ SettingsGroupActions SettingsGroupActions::forModel(model::TintwellViewModel& mo
   a.setAllowCartridgeRefillReset = [&model](bool on) { model.setAllowCartridgeRefillReset(on); };
   a.setSuppressInkLowAlerts = [&model](bool on) { model.setSuppressInkLowAlerts(on); };
   a.setHideNozzleChecksInJobs = [&model](bool on) { model.setHideNozzleChecksInJobs(on); };
-  a.resetDismissedInkSupplyAlerts = [&model] { model.resetDismissedInkSupplyAlerts(); };
+  // The alerts are worked out again at once: a low item silenced until now comes back.
+  a.resetDismissedInkSupplyAlerts = [&model] {
+    model.resetDismissedInkSupplyAlerts();
+    model.refreshInkSupplyAlerts();
+  };
   a.startStudioSync = [&model] { model.startStudioSync(false, true, Microseconds::zero()); };
   a.clearStudioSyncStatus = [&model] { model.clearStudioSyncStatus(); };
   a.importStudioArchives = [&model](std::vector<std::filesystem::path> files) {
