@@ -96,6 +96,15 @@ TintwellViewModel::~TintwellViewModel() {
 
 void TintwellViewModel::loadStoredState() {
   state_.host.set(settings_.loadHost());
+  loadStoredRecordsAndSettings();
+  KnownSerialMap known;
+  for (const auto& [key, stored] : settings_.loadKnownCartridgeSerials()) {
+    known.emplace(key, KnownSerial{stored.serial, stored.remainMl});
+  }
+  state_.knownCartridgeSerials.set(std::move(known));
+}
+
+void TintwellViewModel::loadStoredRecordsAndSettings() {
   state_.events.set(settings_.loadEvents());
   state_.completedJobs.set(settings_.database().loadCompletedJobs());
   removeIgnoredTasks();
@@ -117,11 +126,6 @@ void TintwellViewModel::loadStoredState() {
   state_.includeInkUsageEstimates.set(settings_.loadIncludeInkUsageEstimates());
   state_.allowCartridgeRefillReset.set(settings_.loadAllowCartridgeRefillReset());
   state_.cartridgeRefillResets.set(settings_.loadCartridgeRefillResets());
-  KnownSerialMap known;
-  for (const auto& [key, stored] : settings_.loadKnownCartridgeSerials()) {
-    known.emplace(key, KnownSerial{stored.serial, stored.remainMl});
-  }
-  state_.knownCartridgeSerials.set(std::move(known));
 }
 
 void TintwellViewModel::removeIgnoredTasks() {

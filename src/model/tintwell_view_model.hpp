@@ -273,6 +273,8 @@ class TintwellViewModel {
 
  private:
   void loadStoredState();
+  // Every stored record and setting the model mirrors, but the address and the known serials.
+  void loadStoredRecordsAndSettings();
   void removeIgnoredTasks();
   // Puts one tank's refill reset in the place of any earlier one and stores the map.
   void recordRefillReset(const std::string& tankKey, double startingMl, Instant at);

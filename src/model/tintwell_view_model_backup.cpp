@@ -70,30 +70,10 @@ void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
   // Read, checked and stored in one transaction before the model takes any of it.
   settings_.applyBackup(TintwellBackup::decode(TintwellBackup::readFile(file)));
 
-  state_.events.set(settings_.loadEvents());
-  state_.completedJobs.set(settings_.database().loadCompletedJobs());
-  removeIgnoredTasks();
-  state_.cartridgeChanges.set(settings_.loadCartridgeChanges());
-  state_.alarmHistory.set(settings_.database().loadAlarms());
-  state_.cartridgeCosts.set(settings_.loadCartridgeCosts());
-  state_.cartridgeInventoryOnHand.set(settings_.loadCartridgeInventoryOnHand());
-  state_.maintenance.set(settings_.loadMaintenance());
-  state_.maintenanceCounterSamples.set(settings_.loadMaintenanceCounterSamples());
-  state_.inkSupplyAlertLevel.set(settings_.loadInkSupplyAlertLevel());
-  state_.hideNozzleChecksInJobs.set(settings_.loadHideNozzleChecksInJobs());
-  state_.temperatureUnit.set(settings_.loadTemperatureUnit());
-  state_.suppressInkLowAlerts.set(settings_.loadSuppressInkLowAlerts());
-  state_.dismissedInkSupplyAlerts.set(settings_.loadDismissedInkSupplyAlerts());
-  state_.inkSupplyTrackingStarted.set(settings_.loadInkSupplyTrackingStarted() ||
-                                      !cartridgeInventoryOnHand().empty());
+  loadStoredRecordsAndSettings();
   // Alerts are worked out again from the next snapshot.
   state_.acknowledgedInkSupplyAlerts.set({});
   state_.presentedInkSupplyAlerts.set({});
-  state_.initialSetupDate.set(settings_.loadInitialSetupDate());
-  state_.cartridgeGalleryExpanded.set(settings_.loadCartridgeGalleryExpanded());
-  state_.includeInkUsageEstimates.set(settings_.loadIncludeInkUsageEstimates());
-  state_.allowCartridgeRefillReset.set(settings_.loadAllowCartridgeRefillReset());
-  state_.cartridgeRefillResets.set(settings_.loadCartridgeRefillResets());
   state_.host.set(settings_.loadHost());
 
   state_.studioSyncStatus.set(std::nullopt);
