@@ -21,13 +21,13 @@
 #include <random>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/dbus_notification_backend.hpp"
 #include "app/platform/qt_main_queue.hpp"
 #include "app/windows/application_windows.hpp"
+#include "large_history.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
 #include "model/settings_store.hpp"
@@ -42,82 +42,21 @@ namespace {
 using namespace tintwell;
 using Clock = std::chrono::steady_clock;
 
-constexpr int jobCount = 100'000;
-constexpr int alarmCount = 10'000;
-constexpr int changeCount = 1'000;
-
-const Instant start = instantFromUnixMicroseconds(1'700'000'000LL * 1'000'000);
-
-CompletedJobRecord makeJob(int number, std::mt19937& random) {
-  CompletedJobRecord record;
-  record.taskID = "task-" + std::to_string(number);
-  record.name = "Tumbler wrap " + std::to_string(number % 97);
-  record.status = "FINISHED";
-  record.processingMode = number % 10 == 0 ? "NOZZLE_CHECK" : "UV_PRINT";
-  record.createdAt = start + std::chrono::seconds(600LL * number);
-  record.finishTime = *record.createdAt + std::chrono::seconds(60 + random() % 900);
-  record.processingTime = 60 + static_cast<int>(random() % 900);
-  record.estimateTime = 600;
-  record.pdFileNum = 1;
-  for (int slot = 0; slot < 4; ++slot) {
-    record.inkUsedUl[random() % 12] = static_cast<double>(random() % 100'000) / 100.0;
-  }
-  return record;
-}
-
-AlarmRecord makeAlarm(int number) {
-  AlarmRecord record;
-  record.id = "5027|Waste ink tank full|" + std::to_string(number);
-  record.date = start + std::chrono::seconds(3600LL * number);
-  record.code = std::to_string(5000 + number % 40);
-  record.level = "warn";
-  record.message = "Waste ink tank full";
-  record.title = "Waste ink tank full";
-  return record;
-}
-
-CartridgeChangeRecord makeChange(int number) {
-  CartridgeChangeRecord record;
-  record.id = "UC|SERIAL" + std::to_string(number) + "|2024-01-01";
-  record.date = start + std::chrono::hours(24LL * number);
-  record.displayName = "Cyan";
-  record.colorKey = "UC";
-  record.oldSerial = "SERIAL" + std::to_string(number - 1);
-  record.newSerial = "SERIAL" + std::to_string(number);
-  record.oldRemainMl = 2.5;
-  record.newRemainMl = 125;
-  return record;
-}
-
-// The data folder the application would use with --data-dir, with a long history in it.
-struct DataFolder {
-  std::filesystem::path path;
-
-  DataFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tintwell-start-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
+// The data folder the application would use with --data-dir, with a long history in it:
+// 100,000 jobs, 10,000 alarms and 1,000 cartridge changes.
+struct DataFolder : bench::BenchFolder {
+  DataFolder() : BenchFolder("tintwell-start-bench-") {
     const std::filesystem::path history = model::StorageLocations::below(path).historyDirectory();
     std::filesystem::create_directories(history);
     model::TintwellDatabase database(history);
     std::mt19937 random{7};
-    std::vector<CompletedJobRecord> jobs;
-    for (int i = 0; i < jobCount; ++i) jobs.push_back(makeJob(i, random));
-    sortCompletedJobs(jobs);
-    std::vector<AlarmRecord> alarms;
-    for (int i = 0; i < alarmCount; ++i) alarms.push_back(makeAlarm(i));
-    std::vector<CartridgeChangeRecord> changes;
-    for (int i = 0; i < changeCount; ++i) changes.push_back(makeChange(i));
-    database.replaceCompletedJobs(jobs);
-    database.replaceAlarms(alarms);
-    database.replaceCartridgeChanges(changes);
+    const bench::LargeHistory records = bench::LargeHistory::make(
+        {.jobs = 100'000, .alarms = 10'000, .changes = 1'000, .cleaningInk = false}, random);
+    database.replaceCompletedJobs(records.jobs);
+    database.replaceAlarms(records.alarms);
+    database.replaceCartridgeChanges(records.changes);
     // A stored address that nothing answers on, so that no setup sheet opens.
     database.setSetting("host", "127.0.0.1:9");
-  }
-  ~DataFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
   }
 };
 

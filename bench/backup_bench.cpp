@@ -2,19 +2,17 @@
 // jobs), beside `jq -S .` reading and writing the same file in the same run. The file size is
 // reported with each.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "large_history.hpp"
 #include "model/memory_secret_store.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_backend.hpp"
@@ -28,59 +26,12 @@ namespace tintwell::model {
 namespace {
 
 namespace fs = std::filesystem;
-using tintwell::bench::runQuietly;
-
-constexpr int jobCount = 100'000;
-constexpr int alarmCount = 2'000;
-constexpr int changeCount = 500;
-
-const Instant start = instantFromUnixMicroseconds(1'700'000'000LL * 1'000'000);
-
-CompletedJobRecord makeJob(int number, std::mt19937& random, const std::string& prefix) {
-  CompletedJobRecord record;
-  record.taskID = prefix + std::to_string(number);
-  record.name = "Tumbler wrap " + std::to_string(number % 97);
-  record.status = "FINISHED";
-  record.processingMode = number % 10 == 0 ? "NOZZLE_CHECK" : "UV_PRINT";
-  record.createdAt = start + std::chrono::seconds(600LL * number);
-  record.finishTime = *record.createdAt + std::chrono::seconds(60 + random() % 900);
-  record.processingTime = 60 + static_cast<int>(random() % 900);
-  record.estimateTime = 600;
-  record.pdFileNum = 1;
-  for (int slot = 0; slot < 4; ++slot) {
-    record.inkUsedUl[random() % 12] = static_cast<double>(random() % 100'000) / 100.0;
-  }
-  record.cleanInkUsedUl[random() % 12] = static_cast<double>(random() % 5'000) / 10.0;
-  return record;
-}
-
-class MemoryDefaults : public UserDefaults {
- public:
-  std::optional<DefaultsValue> value(std::string_view key) const override {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void setValue(std::string_view key, const DefaultsValue& value) override {
-    values_.insert_or_assign(std::string(key), value);
-  }
-  void removeValue(std::string_view key) override {
-    const auto found = values_.find(key);
-    if (found != values_.end()) values_.erase(found);
-  }
-
- private:
-  std::map<std::string, DefaultsValue, std::less<>> values_;
-};
-
-class SilentBackend : public NotificationBackend {
- public:
-  void queryAuthorization(std::function<void(NotificationAuthorization)> done) override {
-    done(NotificationAuthorization::denied);
-  }
-  void requestAuthorization(std::function<void(bool)> done) override { done(false); }
-  void post(const std::string&, const std::string&, const std::string&) override {}
-};
+using bench::BenchFolder;
+using bench::CountingNotifications;
+using bench::historyStart;
+using bench::makeHistoryJob;
+using bench::MemoryDefaults;
+using bench::runQuietly;
 
 // Nothing runs on its own: the benchmark drives the model directly.
 class IdleQueue : public MainQueue {
@@ -101,19 +52,9 @@ class NoWorker : public ParseWorker {
   void run(std::function<void()>) override {}
 };
 
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (fs::temp_directory_path() / "tintwell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
+constexpr int jobCount = 100'000;
+constexpr int alarmCount = 2'000;
+constexpr int changeCount = 500;
 
 // One model on a store of its own.
 struct ModelOnStore {
@@ -125,7 +66,7 @@ struct ModelOnStore {
   MemoryDefaults defaults;
   MemorySecretStore secrets;
   SettingsStore store;
-  SilentBackend backend;
+  CountingNotifications backend;
   NotificationService notifications;
   IdleQueue queue;
   SystemClock clock;
@@ -138,11 +79,11 @@ struct ModelOnStore {
 void fillHistory(SettingsStore& store, const std::string& prefix) {
   std::mt19937 random(prefix.size());
   std::vector<CompletedJobRecord> jobs;
-  for (int i = 0; i < jobCount; ++i) jobs.push_back(makeJob(i, random, prefix));
+  for (int i = 0; i < jobCount; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));
   sortCompletedJobs(jobs);
   std::vector<AlarmRecord> alarms;
   for (int i = 0; i < alarmCount; ++i) {
-    alarms.push_back(AlarmRecord::make(start + std::chrono::seconds(3600LL * i),
+    alarms.push_back(AlarmRecord::make(historyStart + std::chrono::seconds(3600LL * i),
                                        std::to_string(5000 + i % 40), "warn",
                                        prefix + " alarm " + std::to_string(i)));
   }
@@ -151,7 +92,7 @@ void fillHistory(SettingsStore& store, const std::string& prefix) {
   for (int i = 0; i < changeCount; ++i) {
     CartridgeChangeRecord record;
     record.id = "UC|" + prefix + std::to_string(i) + "|2024-01-01";
-    record.date = start + std::chrono::hours(24LL * i);
+    record.date = historyStart + std::chrono::hours(24LL * i);
     record.displayName = "Cyan";
     record.colorKey = "UC";
     record.oldSerial = prefix + std::to_string(i - 1);

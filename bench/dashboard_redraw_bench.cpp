@@ -3,16 +3,14 @@
 // painted. Measured apart and together, with a history of a few thousand jobs behind it.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
-#include <deque>
 #include <filesystem>
-#include <map>
 #include <memory>
 
+#include "large_history.hpp"
 #include "model/memory_secret_store.hpp"
 #include "model/notification_service.hpp"
 #include "model/settings_store.hpp"
@@ -25,95 +23,9 @@ namespace {
 
 using namespace model;
 
-class Defaults : public UserDefaults {
- public:
-  std::optional<DefaultsValue> value(std::string_view key) const override {
-    const auto found = values_.find(std::string(key));
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void setValue(std::string_view key, const DefaultsValue& value) override {
-    values_[std::string(key)] = value;
-  }
-  void removeValue(std::string_view key) override { values_.erase(std::string(key)); }
-
- private:
-  std::map<std::string, DefaultsValue> values_;
-};
-
-class SilentNotifications : public NotificationBackend {
- public:
-  void queryAuthorization(std::function<void(NotificationAuthorization)> done) override {
-    done(NotificationAuthorization::denied);
-  }
-  void requestAuthorization(std::function<void(bool)> done) override { done(false); }
-  void post(const std::string&, const std::string&, const std::string&) override {}
-};
-
-// The main thread's queue, run by the benchmark.
-class Queue : public MainQueue {
- public:
-  void post(std::function<void()> task) override { ready_.push_back(std::move(task)); }
-  ScheduledTask postAfter(Microseconds, std::function<void()>) override {
-    return ScheduledTask(std::make_shared<std::atomic<bool>>(true));
-  }
-  void run() {
-    while (!ready_.empty()) {
-      auto task = std::move(ready_.front());
-      ready_.pop_front();
-      task();
-    }
-  }
-
- private:
-  std::deque<std::function<void()>> ready_;
-};
-
 class FixedClock : public Clock {
  public:
   Instant now() const override { return instantFromUnixMicroseconds(1'780'000'000'000'000); }
-};
-
-// Hands the model the snapshots the benchmark gives it.
-class Session : public PrinterSessionPort {
- public:
-  void setWakeUp(std::function<void()> wakeUp) override { wakeUp_ = std::move(wakeUp); }
-  std::optional<SessionEvent> nextEvent() override {
-    if (events_.empty()) return std::nullopt;
-    SessionEvent event = std::move(events_.front());
-    events_.pop_front();
-    return event;
-  }
-  void start() override {}
-  void pollNow() override {}
-  void updateHost(std::string, Started) override {}
-  void reconnect(std::string, Started) override {}
-  void configure(std::string, std::string, std::string, Started) override {}
-  void forget(Started) override {}
-
-  void emitSnapshot(const PrinterSnapshot& snapshot) {
-    events_.push_back(SessionEvent{0, snapshot});
-    if (wakeUp_) wakeUp_();
-  }
-
- private:
-  std::deque<SessionEvent> events_;
-  std::function<void()> wakeUp_;
-};
-
-class Sessions : public PrinterSessionFactory {
- public:
-  std::unique_ptr<PrinterSessionPort> makeSession(std::string, std::string, std::string) override {
-    auto session = std::make_unique<Session>();
-    made = session.get();
-    return session;
-  }
-  Session* made = nullptr;
-};
-
-class InlineWorker : public ParseWorker {
- public:
-  void run(std::function<void()> job) override { job(); }
 };
 
 Cartridge cartridge(int road, int slot, const char* name, InkFamily family, const char* code,
@@ -167,11 +79,8 @@ PrinterSnapshot busyPrinter(double progress) {
 class Fixture {
  public:
   Fixture() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tintwell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    folder_ = pattern;
-    store_ = std::make_unique<SettingsStore>(defaults_, secrets_, StorageLocations::below(folder_));
+    store_ =
+        std::make_unique<SettingsStore>(defaults_, secrets_, StorageLocations::below(folder_.path));
     store_->saveHost("192.168.1.20");
     store_->saveCartridgeInventoryOnHand({{"UV-C", 4}, {"UV-M", 2}, {"moist", 6}});
     notifications_ = std::make_unique<NotificationService>(backend_);
@@ -202,8 +111,6 @@ class Fixture {
   ~Fixture() {
     tab_.reset();
     model_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
 
   // The model's part: the session's event handled on the main thread.
@@ -226,14 +133,14 @@ class Fixture {
   }
 
  private:
-  std::filesystem::path folder_;
-  Defaults defaults_;
+  bench::BenchFolder folder_;
+  bench::MemoryDefaults defaults_;
   MemorySecretStore secrets_;
-  SilentNotifications backend_;
-  Queue queue_;
+  bench::CountingNotifications backend_;
+  bench::ManualQueue queue_;
   FixedClock clock_;
-  Sessions sessions_;
-  InlineWorker worker_;
+  bench::ScriptedSessions sessions_;
+  bench::InlineWorker worker_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<NotificationService> notifications_;
   std::unique_ptr<TintwellViewModel> model_;

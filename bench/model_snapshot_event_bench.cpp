@@ -4,18 +4,14 @@
 // saved. Once for a snapshot that only moves the counters on, once for one that also raises
 // an alarm, which is recorded and stored.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
-#include <random>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "large_history.hpp"
 #include "model/memory_secret_store.hpp"
 #include "model/notification_backend.hpp"
 #include "model/notification_service.hpp"
@@ -26,119 +22,24 @@
 namespace tintwell::model {
 namespace {
 
+using bench::BenchFolder;
+using bench::CountingNotifications;
+using bench::InlineWorker;
+using bench::ManualQueue;
+using bench::MemoryDefaults;
+using bench::ScriptedSessions;
+
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;
 constexpr int changeCount = 1'000;
 constexpr int sampleCount = 4'000;
 
-const Instant start = instantFromUnixMicroseconds(1'700'000'000LL * 1'000'000);
-
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tintwell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
-
-class Defaults : public UserDefaults {
- public:
-  std::optional<DefaultsValue> value(std::string_view key) const override {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void setValue(std::string_view key, const DefaultsValue& value) override {
-    values_.insert_or_assign(std::string(key), value);
-  }
-  void removeValue(std::string_view key) override {
-    if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
-  }
-
- private:
-  std::map<std::string, DefaultsValue, std::less<>> values_;
-};
-
-class Backend : public NotificationBackend {
- public:
-  void queryAuthorization(std::function<void(NotificationAuthorization)> done) override {
-    done(NotificationAuthorization::authorized);
-  }
-  void requestAuthorization(std::function<void(bool)> done) override { done(true); }
-  void post(const std::string&, const std::string&, const std::string&) override { ++posts; }
-  int posts = 0;
-};
-
-class Queue : public MainQueue {
- public:
-  void post(std::function<void()> task) override { ready_.push_back(std::move(task)); }
-  ScheduledTask postAfter(Microseconds, std::function<void()>) override {
-    return ScheduledTask(std::make_shared<std::atomic<bool>>(true));
-  }
-  void run() {
-    while (!ready_.empty()) {
-      auto task = std::move(ready_.front());
-      ready_.pop_front();
-      task();
-    }
-  }
-
- private:
-  std::deque<std::function<void()>> ready_;
-};
+const Instant start = bench::historyStart;
 
 class Clock5s : public Clock {
  public:
   Instant now() const override { return time; }
   Instant time = start + std::chrono::hours(24 * 365 * 3);
-};
-
-class Session : public PrinterSessionPort {
- public:
-  void setWakeUp(std::function<void()> wakeUp) override { wakeUp_ = std::move(wakeUp); }
-  std::optional<SessionEvent> nextEvent() override {
-    if (events_.empty()) return std::nullopt;
-    SessionEvent event = std::move(events_.front());
-    events_.pop_front();
-    return event;
-  }
-  void start() override {}
-  void pollNow() override {}
-  void updateHost(std::string, Started) override {}
-  void reconnect(std::string, Started) override {}
-  void configure(std::string, std::string, std::string, Started) override {}
-  void forget(Started) override {}
-
-  void emit(PrinterSnapshot snapshot) {
-    events_.push_back(SessionEvent{0, std::move(snapshot)});
-    if (wakeUp_) wakeUp_();
-  }
-
- private:
-  std::deque<SessionEvent> events_;
-  std::function<void()> wakeUp_;
-};
-
-class Sessions : public PrinterSessionFactory {
- public:
-  std::unique_ptr<PrinterSessionPort> makeSession(std::string, std::string, std::string) override {
-    auto session = std::make_unique<Session>();
-    made = session.get();
-    return session;
-  }
-  Session* made = nullptr;
-};
-
-class Inline : public ParseWorker {
- public:
-  void run(std::function<void()> job) override { job(); }
 };
 
 CompletedJobRecord makeJob(int number) {
@@ -236,20 +137,20 @@ struct Fixture {
   }
 
   void feed(PrinterSnapshot s) {
-    sessions.made->emit(std::move(s));
+    sessions.made->emitSnapshot(std::move(s));
     queue.run();
   }
 
   BenchFolder folder;
-  Defaults defaults;
+  MemoryDefaults defaults;
   MemorySecretStore secrets;
   SettingsStore store{defaults, secrets, StorageLocations::below(folder.path)};
-  Backend backend;
+  CountingNotifications backend{true};
   NotificationService notifications{backend};
-  Queue queue;
+  ManualQueue queue;
   Clock5s clock;
-  Sessions sessions;
-  Inline worker;
+  ScriptedSessions sessions;
+  InlineWorker worker;
   std::unique_ptr<TintwellViewModel> model;
   int step = 0;
   int reading = 0;

@@ -2,106 +2,41 @@
 // whole table, and loading the lists beside a bare SELECT of the same rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <memory>
 #include <random>
-#include <string>
-#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "large_history.hpp"
 #include "model/tintwell_database.hpp"
 
 namespace tintwell::model {
 namespace {
 
+using bench::BenchFolder;
+using bench::LargeHistory;
+
 constexpr int jobCount = 100'000;
-constexpr int alarmCount = 10'000;
-constexpr int changeCount = 1'000;
-
-const Instant start = instantFromUnixMicroseconds(1'700'000'000LL * 1'000'000);
-
-CompletedJobRecord makeJob(int number, std::mt19937& random) {
-  CompletedJobRecord record;
-  record.taskID = "task-" + std::to_string(number);
-  record.name = "Tumbler wrap " + std::to_string(number % 97);
-  record.status = "FINISHED";
-  record.processingMode = number % 10 == 0 ? "NOZZLE_CHECK" : "UV_PRINT";
-  record.createdAt = start + std::chrono::seconds(600LL * number);
-  record.finishTime = *record.createdAt + std::chrono::seconds(60 + random() % 900);
-  record.processingTime = 60 + static_cast<int>(random() % 900);
-  record.estimateTime = 600;
-  record.pdFileNum = 1;
-  // A few slots with fractional microlitres, as the printer reports them.
-  for (int slot = 0; slot < 4; ++slot) {
-    record.inkUsedUl[random() % 12] = static_cast<double>(random() % 100'000) / 100.0;
-  }
-  record.cleanInkUsedUl[random() % 12] = static_cast<double>(random() % 5'000) / 10.0;
-  return record;
-}
-
-AlarmRecord makeAlarm(int number) {
-  AlarmRecord record;
-  record.id = "5027|Waste ink tank full|" + std::to_string(number);
-  record.date = start + std::chrono::seconds(3600LL * number);
-  record.code = std::to_string(5000 + number % 40);
-  record.level = "warn";
-  record.message = "Waste ink tank full";
-  record.title = "Waste ink tank full";
-  return record;
-}
-
-CartridgeChangeRecord makeChange(int number) {
-  CartridgeChangeRecord record;
-  record.id = "UC|SERIAL" + std::to_string(number) + "|2024-01-01";
-  record.date = start + std::chrono::hours(24LL * number);
-  record.displayName = "Cyan";
-  record.colorKey = "UC";
-  record.oldSerial = "SERIAL" + std::to_string(number - 1);
-  record.newSerial = "SERIAL" + std::to_string(number);
-  record.oldRemainMl = 2.5;
-  record.newRemainMl = 125;
-  return record;
-}
-
-// A folder of its own below the temporary folder, removed at the end.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tintwell-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  std::filesystem::path path;
-};
 
 struct History {
   BenchFolder folder;
   std::unique_ptr<TintwellDatabase> database;
+  std::mt19937 random{7};
   std::vector<CompletedJobRecord> jobs;
   int next = jobCount;
-  std::mt19937 random{7};
 
   History() {
     database = std::make_unique<TintwellDatabase>(folder.path);
-    for (int i = 0; i < jobCount; ++i) jobs.push_back(makeJob(i, random));
-    sortCompletedJobs(jobs);
-    std::vector<AlarmRecord> alarms;
-    for (int i = 0; i < alarmCount; ++i) alarms.push_back(makeAlarm(i));
-    std::vector<CartridgeChangeRecord> changes;
-    for (int i = 0; i < changeCount; ++i) changes.push_back(makeChange(i));
+    LargeHistory history =
+        LargeHistory::make({.jobs = jobCount, .alarms = 10'000, .changes = 1'000}, random);
+    jobs = std::move(history.jobs);
     database->replaceCompletedJobs(jobs);
-    database->replaceAlarms(alarms);
-    database->replaceCartridgeChanges(changes);
+    database->replaceAlarms(history.alarms);
+    database->replaceCartridgeChanges(history.changes);
   }
 
-  void addJob() { upsertCompletedJob(makeJob(next++, random), jobs); }
+  void addJob() { upsertCompletedJob(bench::makeHistoryJob(next++, random), jobs); }
 };
 
 History& history() {
