@@ -14,6 +14,7 @@
 
 #include "large_history.hpp"
 #include "model/memory_secret_store.hpp"
+#include "model/model_doubles.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_backend.hpp"
 #include "model/notification_service.hpp"
@@ -27,11 +28,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using bench::BenchFolder;
-using bench::CountingNotifications;
 using bench::historyStart;
 using bench::makeHistoryJob;
-using bench::MemoryDefaults;
 using bench::runQuietly;
+using test_support::model_doubles::Defaults;
+using test_support::model_doubles::Notifications;
 
 // Nothing runs on its own: the benchmark drives the model directly.
 class IdleQueue : public MainQueue {
@@ -63,10 +64,10 @@ struct ModelOnStore {
         notifications(backend),
         model(store, notifications, ModelEnvironment{queue, clock, sessions, worker}) {}
 
-  MemoryDefaults defaults;
+  Defaults defaults;
   MemorySecretStore secrets;
   SettingsStore store;
-  CountingNotifications backend;
+  Notifications backend;
   NotificationService notifications;
   IdleQueue queue;
   SystemClock clock;

@@ -12,6 +12,7 @@
 
 #include "large_history.hpp"
 #include "model/memory_secret_store.hpp"
+#include "model/model_doubles.hpp"
 #include "model/notification_service.hpp"
 #include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
@@ -87,7 +88,7 @@ class Fixture {
     model_ = std::make_unique<TintwellViewModel>(
         *store_, *notifications_, ModelEnvironment{queue_, clock_, sessions_, worker_});
     model_->start();
-    queue_.run();
+    queue_.runAll();
     std::vector<CompletedJobRecord> jobs;
     for (int i = 0; i < 3000; ++i) {
       CompletedJobRecord job;
@@ -115,8 +116,8 @@ class Fixture {
 
   // The model's part: the session's event handled on the main thread.
   void receive(const PrinterSnapshot& snapshot) {
-    sessions_.made->emitSnapshot(snapshot);
-    queue_.run();
+    sessions_.made->send(snapshot);
+    queue_.runAll();
   }
 
   // The tab's part: rebuilt from the model, then what changed is painted into the window, as
@@ -134,13 +135,13 @@ class Fixture {
 
  private:
   bench::BenchFolder folder_;
-  bench::MemoryDefaults defaults_;
+  test_support::model_doubles::Defaults defaults_;
   MemorySecretStore secrets_;
-  bench::CountingNotifications backend_;
-  bench::ManualQueue queue_;
+  test_support::model_doubles::Notifications backend_;
+  test_support::model_doubles::ManualQueue queue_{true};
   FixedClock clock_;
-  bench::ScriptedSessions sessions_;
-  bench::InlineWorker worker_;
+  test_support::model_doubles::Sessions sessions_;
+  test_support::model_doubles::InlineWorker worker_;
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<NotificationService> notifications_;
   std::unique_ptr<TintwellViewModel> model_;

@@ -1,33 +1,20 @@
-// What the benchmarks share: a long made-up history (jobs, alarms, cartridge changes), a
-// folder of their own below the temporary folder, and the doubles an application model needs
-// when it runs on a store in that folder without a printer, a desktop or an event loop.
-//
-// The session's hand-over is named `emitSnapshot`, not `emit`, so that this header may come
-// after Qt's headers too.
+// What the benchmarks share: a long made-up history (jobs, alarms, cartridge changes) and a
+// folder of their own below the temporary folder. The model's stand-ins are the tests' own
+// (model/model_doubles.hpp under tests/).
 #pragma once
 
 #include <stdlib.h>
 
-#include <atomic>
 #include <chrono>
-#include <deque>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <memory>
-#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <utility>
 #include <vector>
 
-#include "model/model_environment.hpp"
-#include "model/notification_backend.hpp"
 #include "model/tintwell_view_model.hpp"
-#include "model/user_defaults.hpp"
 
 namespace tintwell::bench {
 
@@ -129,105 +116,6 @@ class BenchFolder {
   BenchFolder& operator=(const BenchFolder&) = delete;
 
   std::filesystem::path path;
-};
-
-// The user's preferences, in memory.
-class MemoryDefaults : public model::UserDefaults {
- public:
-  std::optional<model::DefaultsValue> value(std::string_view key) const override {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void setValue(std::string_view key, const model::DefaultsValue& value) override {
-    values_.insert_or_assign(std::string(key), value);
-  }
-  void removeValue(std::string_view key) override {
-    if (auto found = values_.find(key); found != values_.end()) values_.erase(found);
-  }
-
- private:
-  std::map<std::string, model::DefaultsValue, std::less<>> values_;
-};
-
-// The desktop's notifications, allowed or not; what is posted is only counted.
-class CountingNotifications : public model::NotificationBackend {
- public:
-  explicit CountingNotifications(bool allowed = false) : allowed_(allowed) {}
-  void queryAuthorization(std::function<void(model::NotificationAuthorization)> done) override {
-    done(allowed_ ? model::NotificationAuthorization::authorized
-                  : model::NotificationAuthorization::denied);
-  }
-  void requestAuthorization(std::function<void(bool)> done) override { done(allowed_); }
-  void post(const std::string&, const std::string&, const std::string&) override { ++posts; }
-
-  int posts = 0;
-
- private:
-  bool allowed_;
-};
-
-// The main thread's queue, run by the benchmark; nothing scheduled for later ever runs.
-class ManualQueue : public model::MainQueue {
- public:
-  void post(std::function<void()> task) override { ready_.push_back(std::move(task)); }
-  model::ScheduledTask postAfter(Microseconds, std::function<void()>) override {
-    return model::ScheduledTask(std::make_shared<std::atomic<bool>>(true));
-  }
-  void run() {
-    while (!ready_.empty()) {
-      auto task = std::move(ready_.front());
-      ready_.pop_front();
-      task();
-    }
-  }
-
- private:
-  std::deque<std::function<void()>> ready_;
-};
-
-// Hands the model the snapshots the benchmark gives it.
-class ScriptedSession : public model::PrinterSessionPort {
- public:
-  void setWakeUp(std::function<void()> wakeUp) override { wakeUp_ = std::move(wakeUp); }
-  std::optional<SessionEvent> nextEvent() override {
-    if (events_.empty()) return std::nullopt;
-    SessionEvent event = std::move(events_.front());
-    events_.pop_front();
-    return event;
-  }
-  void start() override {}
-  void pollNow() override {}
-  void updateHost(std::string, Started) override {}
-  void reconnect(std::string, Started) override {}
-  void configure(std::string, std::string, std::string, Started) override {}
-  void forget(Started) override {}
-
-  void emitSnapshot(PrinterSnapshot snapshot) {
-    events_.push_back(SessionEvent{0, std::move(snapshot)});
-    if (wakeUp_) wakeUp_();
-  }
-
- private:
-  std::deque<SessionEvent> events_;
-  std::function<void()> wakeUp_;
-};
-
-class ScriptedSessions : public model::PrinterSessionFactory {
- public:
-  std::unique_ptr<model::PrinterSessionPort> makeSession(std::string, std::string,
-                                                         std::string) override {
-    auto session = std::make_unique<ScriptedSession>();
-    made = session.get();
-    return session;
-  }
-  ScriptedSession* made = nullptr;
-};
-
-// Parses on the calling thread.
-class InlineWorker : public model::ParseWorker {
- public:
-  void run(std::function<void()> job) override { job(); }
 };
 
 }  // namespace tintwell::bench

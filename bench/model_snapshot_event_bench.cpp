@@ -13,6 +13,7 @@
 
 #include "large_history.hpp"
 #include "model/memory_secret_store.hpp"
+#include "model/model_doubles.hpp"
 #include "model/notification_backend.hpp"
 #include "model/notification_service.hpp"
 #include "model/settings_store.hpp"
@@ -23,11 +24,11 @@ namespace tintwell::model {
 namespace {
 
 using bench::BenchFolder;
-using bench::CountingNotifications;
-using bench::InlineWorker;
-using bench::ManualQueue;
-using bench::MemoryDefaults;
-using bench::ScriptedSessions;
+using test_support::model_doubles::Defaults;
+using test_support::model_doubles::InlineWorker;
+using test_support::model_doubles::ManualQueue;
+using test_support::model_doubles::Notifications;
+using test_support::model_doubles::Sessions;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;
@@ -99,7 +100,7 @@ struct Fixture {
     model = std::make_unique<TintwellViewModel>(store, notifications,
                                                 ModelEnvironment{queue, clock, sessions, worker});
     model->start();
-    queue.run();
+    queue.runAll();
     feed(nextSnapshot({}, true));
     feed(nextSnapshot({}));
   }
@@ -137,19 +138,19 @@ struct Fixture {
   }
 
   void feed(PrinterSnapshot s) {
-    sessions.made->emitSnapshot(std::move(s));
-    queue.run();
+    sessions.made->send(std::move(s));
+    queue.runAll();
   }
 
   BenchFolder folder;
-  MemoryDefaults defaults;
+  Defaults defaults;
   MemorySecretStore secrets;
   SettingsStore store{defaults, secrets, StorageLocations::below(folder.path)};
-  CountingNotifications backend{true};
+  Notifications backend{true};
   NotificationService notifications{backend};
-  ManualQueue queue;
+  ManualQueue queue{true};
   Clock5s clock;
-  ScriptedSessions sessions;
+  Sessions sessions;
   InlineWorker worker;
   std::unique_ptr<TintwellViewModel> model;
   int step = 0;
