@@ -56,48 +56,9 @@ class SceneWorker : public model::ParseWorker {
   std::vector<std::function<void()>> held;
 };
 
-struct GroupsModel {
-  GroupsModel()
-      : store(std::make_unique<model::SettingsStore>(
-            defaults, secrets, model::StorageLocations::below(folder.path().toStdString()))),
-        notifications(backend) {}
+struct GroupsModel : model_doubles::ModelOnFolder<RunQueue, SceneWorker> {};
 
-  model::TintwellViewModel& makeModel() {
-    model = std::make_unique<model::TintwellViewModel>(
-        *store, notifications, model::ModelEnvironment{queue, clock, sessions, worker});
-    return *model;
-  }
-  std::filesystem::path file(const char* name) const {
-    return std::filesystem::path(folder.path().toStdString()) / name;
-  }
-
-  QTemporaryDir folder;
-  scene_detail::Defaults defaults;
-  model::MemorySecretStore secrets;
-  std::unique_ptr<model::SettingsStore> store;
-  scene_detail::SilentBackend backend;
-  model::NotificationService notifications;
-  scene_detail::FixedClock clock;
-  RunQueue queue;
-  scene_detail::Sessions sessions;
-  SceneWorker worker;
-  std::unique_ptr<model::TintwellViewModel> model;
-};
-
-class GroupsScene : public QWidget {
- public:
-  GroupsScene(std::unique_ptr<GroupsModel> model, QWidget* view)
-      : model_(std::move(model)), view_(view) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view);
-  }
-  ~GroupsScene() override { delete view_; }
-
- private:
-  std::unique_ptr<GroupsModel> model_;
-  QWidget* view_;
-};
+using GroupsScene = HostingScene<GroupsModel>;
 
 void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
   QDir().mkpath(QString::fromStdString(path.parent_path().string()));
