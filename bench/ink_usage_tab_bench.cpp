@@ -39,13 +39,18 @@ Bench& bench() {
   return instance;
 }
 
+// On screen at the usual size, laid out and painted once.
+void showAndPaint(views::InkUsageTab& tab) {
+  tab.resize(1280, 900);
+  tab.show();
+  QApplication::processEvents();
+}
+
 void BM_OpenTab(benchmark::State& state) {
   auto& b = bench();
   for (auto _ : state) {
     auto tab = std::make_unique<views::InkUsageTab>(*b.harness.model, b.harness.clock);
-    tab->resize(1280, 900);
-    tab->show();
-    QApplication::processEvents();  // laid out and painted once
+    showAndPaint(*tab);
     state.PauseTiming();
     tab.reset();
     QApplication::processEvents();
@@ -58,9 +63,7 @@ BENCHMARK(BM_OpenTab)->Unit(benchmark::kMillisecond)->Iterations(20);
 void BM_RebuildAfterOneNewJob(benchmark::State& state) {
   auto& b = bench();
   views::InkUsageTab tab(*b.harness.model, b.harness.clock);
-  tab.resize(1280, 900);
-  tab.show();
-  QApplication::processEvents();
+  showAndPaint(tab);
   for (auto _ : state) {
     state.PauseTiming();
     // The model's own merge and save are not the tab's cost.
@@ -80,9 +83,7 @@ BENCHMARK(BM_RebuildAfterOneNewJob)->Unit(benchmark::kMillisecond)->Iterations(2
 void BM_SwitchToAllAndBack(benchmark::State& state) {
   auto& b = bench();
   views::InkUsageTab tab(*b.harness.model, b.harness.clock);
-  tab.resize(1280, 900);
-  tab.show();
-  QApplication::processEvents();
+  showAndPaint(tab);
   for (auto _ : state) {
     tab.setRange(InkUsageRange::all);
     QApplication::processEvents();
@@ -98,9 +99,7 @@ BENCHMARK(BM_SwitchToAllAndBack)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_RebuildOnly(benchmark::State& state) {
   auto& b = bench();
   views::InkUsageTab tab(*b.harness.model, b.harness.clock);
-  tab.resize(1280, 900);
-  tab.show();
-  QApplication::processEvents();
+  showAndPaint(tab);
   for (auto _ : state) tab.rebuild();
 }
 BENCHMARK(BM_RebuildOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
