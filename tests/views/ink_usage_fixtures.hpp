@@ -25,7 +25,7 @@ inline std::vector<double> slotArray(const Slots& values) {
   return out;
 }
 
-struct JobSpec {
+struct JobShape {
   std::string taskID;
   Instant finish{};
   Slots print;
@@ -34,17 +34,17 @@ struct JobSpec {
   std::string status = "FINISHED";
 };
 
-inline CompletedJobRecord makeJob(const JobSpec& spec) {
+inline CompletedJobRecord makeJob(const JobShape& shape) {
   CompletedJobRecord job;
-  job.taskID = spec.taskID;
-  job.name = "Job " + spec.taskID;
-  job.status = spec.status;
-  job.createdAt = spec.finish - std::chrono::minutes(20);
-  job.finishTime = spec.finish;
+  job.taskID = shape.taskID;
+  job.name = "Job " + shape.taskID;
+  job.status = shape.status;
+  job.createdAt = shape.finish - std::chrono::minutes(20);
+  job.finishTime = shape.finish;
   job.processingTime = 1200;
-  job.inkUsedUl = slotArray(spec.print);
-  job.cleanInkUsedUl = slotArray(spec.clean);
-  job.inkIsEstimate = spec.estimate;
+  job.inkUsedUl = slotArray(shape.print);
+  job.cleanInkUsedUl = slotArray(shape.clean);
+  job.inkIsEstimate = shape.estimate;
   return job;
 }
 
@@ -86,15 +86,15 @@ inline std::vector<CompletedJobRecord> richHistory(Instant now, int count, int d
     const auto back = span * (i + 1) / (count + 1);
     const Instant finish = now - std::chrono::duration_cast<Microseconds>(back);
     if (next() % 5 == 0) continue;  // a quiet day here and there
-    JobSpec spec;
-    spec.taskID = std::to_string(1'000'000 + i);
-    spec.finish = finish;
+    JobShape shape;
+    shape.taskID = std::to_string(1'000'000 + i);
+    shape.finish = finish;
     const double scale = 200 + static_cast<double>(next() % 900);
-    spec.print = {{0, scale * 0.9}, {1, scale * 0.7}, {2, scale * 0.8}, {3, scale * 0.5}};
-    if (next() % 3 == 0) spec.print.push_back({5, scale * 1.4});
-    if (next() % 4 == 0) spec.clean = {{0, 60}, {1, 60}, {2, 60}, {3, 60}};
-    spec.estimate = next() % 9 == 0;
-    jobs.push_back(makeJob(spec));
+    shape.print = {{0, scale * 0.9}, {1, scale * 0.7}, {2, scale * 0.8}, {3, scale * 0.5}};
+    if (next() % 3 == 0) shape.print.push_back({5, scale * 1.4});
+    if (next() % 4 == 0) shape.clean = {{0, 60}, {1, 60}, {2, 60}, {3, 60}};
+    shape.estimate = next() % 9 == 0;
+    jobs.push_back(makeJob(shape));
   }
   return jobs;
 }
