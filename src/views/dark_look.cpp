@@ -5,6 +5,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
 
 #include "views/palette.hpp"
 #include "views/text_styles.hpp"
@@ -128,6 +129,14 @@ void applyDarkLook(QApplication& application) {
   QFont body = application.font();
   body.setPixelSize(pixelSize(TextStyle::body));
   application.setFont(body);
+}
+
+void fillWithPageBackground(QWidget& widget) {
+  QPalette colors = widget.palette();
+  colors.setColor(QPalette::Window, Palette::pageBackground());
+  colors.setColor(QPalette::Base, Palette::pageBackground());
+  widget.setPalette(colors);
+  widget.setAutoFillBackground(true);
 }
 
 }  // namespace tintwell::views

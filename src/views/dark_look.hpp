@@ -4,6 +4,7 @@
 #include <QPalette>
 
 class QApplication;
+class QWidget;
 
 namespace tintwell::views {
 
@@ -16,6 +17,10 @@ QPalette darkPalette();
 QColor indicatorOutlineBase();
 // The same for the frames of text and date fields: a quieter grey, as fields are many.
 QColor fieldOutlineBase();
+
+// Paints the widget, and what it holds, on the dark page colour: for a tab's page, a scroll
+// area's viewport and the lists on it.
+void fillWithPageBackground(QWidget& widget);
 
 // Fusion, the dark palette and the body font for the whole application: the same look on every
 // platform, whatever the desktop's own theme.

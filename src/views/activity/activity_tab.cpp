@@ -10,6 +10,7 @@
 #include "model/tintwell_view_model.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
+#include "views/dark_look.hpp"
 #include "views/palette.hpp"
 #include "views/segmented_control.hpp"
 
@@ -26,14 +27,6 @@ struct ActivityTab::Lists {
 
 namespace {
 
-void paintOnPage(QWidget& widget) {
-  QPalette colors = widget.palette();
-  colors.setColor(QPalette::Window, Palette::pageBackground());
-  colors.setColor(QPalette::Base, Palette::pageBackground());
-  widget.setPalette(colors);
-  widget.setAutoFillBackground(true);
-}
-
 constexpr int pickerMaximumWidth = 600;
 
 }  // namespace
@@ -48,7 +41,7 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
           new activity::ActivityRowDelegate(*rows_, *list_, [this] { allowNotifications(); })),
       lists_(std::make_unique<Lists>()) {
   setObjectName(QStringLiteral("activityTab"));
-  paintOnPage(*this);
+  fillWithPageBackground(*this);
   allowAction_ = [this] {
     // A task of its own on the main thread, after the click has been handled.
     QMetaObject::invokeMethod(
@@ -80,8 +73,8 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->setResizeMode(QListView::Adjust);
   list_->verticalScrollBar()->setSingleStep(24);
-  paintOnPage(*list_);
-  paintOnPage(*list_->viewport());
+  fillWithPageBackground(*list_);
+  fillWithPageBackground(*list_->viewport());
   list_->installEventFilter(this);
 
   auto* top = new QHBoxLayout;

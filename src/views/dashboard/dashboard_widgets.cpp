@@ -9,6 +9,7 @@
 
 #include "views/capsule_bar.hpp"
 #include "views/color_dot.hpp"
+#include "views/dark_look.hpp"
 #include "views/display_text.hpp"
 #include "views/fit_label.hpp"
 #include "views/palette.hpp"
@@ -424,13 +425,6 @@ void InkLevelsSection::setDescription(const InkLevelsDescription& description) {
 }
 
 // --- DashboardPage -----------------------------------------------------------------------
-
-void fillWithPageBackground(QWidget& widget) {
-  widget.setAutoFillBackground(true);
-  QPalette p = widget.palette();
-  p.setColor(QPalette::Window, Palette::pageBackground());
-  widget.setPalette(p);
-}
 
 DashboardPage::DashboardPage(QWidget* parent) : QWidget(parent) {
   auto* outer = new QVBoxLayout(this);

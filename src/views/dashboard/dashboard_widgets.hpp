@@ -160,7 +160,4 @@ class DashboardPage : public QWidget {
   InkLevelsSection* levels_;
 };
 
-// The dark page behind a tab's content.
-void fillWithPageBackground(QWidget& widget);
-
 }  // namespace tintwell::views::dashboard

@@ -8,24 +8,13 @@
 #include <QVBoxLayout>
 
 #include "model/tintwell_view_model.hpp"
+#include "views/dark_look.hpp"
 #include "views/jobs/job_list.hpp"
 #include "views/jobs/row_text.hpp"
 #include "views/palette.hpp"
 #include "views/text_styles.hpp"
 
 namespace tintwell::views {
-
-namespace {
-
-void paintOnPage(QWidget& widget) {
-  QPalette colors = widget.palette();
-  colors.setColor(QPalette::Window, Palette::pageBackground());
-  colors.setColor(QPalette::Base, Palette::pageBackground());
-  widget.setPalette(colors);
-  widget.setAutoFillBackground(true);
-}
-
-}  // namespace
 
 JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
     : QWidget(parent),
@@ -36,7 +25,7 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
       empty_(new QLabel(jobs::jobsEmptyText())),
       stack_(new QStackedLayout(this)) {
   setObjectName(QStringLiteral("jobsTab"));
-  paintOnPage(*this);
+  fillWithPageBackground(*this);
 
   auto* emptyPage = new QWidget;
   emptyPage->setObjectName(QStringLiteral("jobsEmptyPage"));
@@ -65,8 +54,8 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   list_->setResizeMode(QListView::Adjust);
   list_->setUniformItemSizes(false);
   list_->verticalScrollBar()->setSingleStep(24);
-  paintOnPage(*list_);
-  paintOnPage(*list_->viewport());
+  fillWithPageBackground(*list_);
+  fillWithPageBackground(*list_->viewport());
   list_->installEventFilter(this);
 
   stack_->setContentsMargins(0, 0, 0, 0);

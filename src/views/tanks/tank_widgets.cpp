@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "views/dark_look.hpp"
 #include "views/dashboard/dashboard_widgets.hpp"
 #include "views/display_text.hpp"
 #include "views/fit_label.hpp"
@@ -252,12 +253,12 @@ TankInformationPage::TankInformationPage(QWidget* parent) : QWidget(parent) {
   scroll->setFrameShape(QFrame::NoFrame);
   scroll->setWidgetResizable(true);
   scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  dashboard::fillWithPageBackground(*scroll->viewport());
+  fillWithPageBackground(*scroll->viewport());
   outer->addWidget(scroll);
 
   auto* content = new QWidget;
   content->setObjectName(QStringLiteral("tankInformationPage"));
-  dashboard::fillWithPageBackground(*content);
+  fillWithPageBackground(*content);
   auto* page = new QVBoxLayout(content);
   page->setContentsMargins(24, 24, 24, 24);
   gallery_ = new TankGallerySection(content);
