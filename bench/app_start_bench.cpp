@@ -35,6 +35,7 @@
 #include "model/tintwell_database.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "support/child_process.hpp"
+#include "support/temporary_folder.hpp"
 #include "views/dark_look.hpp"
 
 namespace {
@@ -44,9 +45,9 @@ using Clock = std::chrono::steady_clock;
 
 // The data folder the application would use with --data-dir, with a long history in it:
 // 100,000 jobs, 10,000 alarms and 1,000 cartridge changes.
-struct DataFolder : bench::BenchFolder {
-  DataFolder() : BenchFolder("tintwell-start-bench-") {
-    const std::filesystem::path history = model::StorageLocations::below(path).historyDirectory();
+struct DataFolder : test_support::TemporaryFolder {
+  DataFolder() : TemporaryFolder("tintwell-start-bench-") {
+    const std::filesystem::path history = model::StorageLocations::below(path()).historyDirectory();
     std::filesystem::create_directories(history);
     model::TintwellDatabase database(history);
     std::mt19937 random{7};
@@ -131,7 +132,7 @@ std::string selfPath() {
 
 void StartToFirstPaint(benchmark::State& state) {
   static DataFolder data;
-  const std::string report = (data.path / "report.txt").string();
+  const std::string report = (data / "report.txt").string();
   double peakMb = 0;
   double jobs = 0;
   std::array<double, 3> phases{};
@@ -147,7 +148,7 @@ void StartToFirstPaint(benchmark::State& state) {
     test_support::ChildOptions options;
     options.environment = environment;
     const int status = test_support::runChild(
-        {selfPath(), "--start", data.path.string(), std::to_string(spawned), report}, options);
+        {selfPath(), "--start", data.path().string(), std::to_string(spawned), report}, options);
     std::ifstream in(report);
     std::int64_t elapsedUs = 0;
     std::int64_t rssKb = 0;

@@ -13,68 +13,29 @@
 #include <vector>
 
 #include "large_history.hpp"
-#include "model/memory_secret_store.hpp"
-#include "model/model_doubles.hpp"
-#include "model/model_environment.hpp"
-#include "model/notification_backend.hpp"
-#include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
-#include "model/tintwell_view_model.hpp"
-#include "model/user_defaults.hpp"
+#include "model/model_harness.hpp"
 #include "run_command.hpp"
 
 namespace tintwell::model {
 namespace {
 
 namespace fs = std::filesystem;
-using bench::BenchFolder;
 using bench::historyStart;
 using bench::makeHistoryJob;
 using bench::runQuietly;
-using test_support::model_doubles::Defaults;
-using test_support::model_doubles::Notifications;
-
-// Nothing runs on its own: the benchmark drives the model directly.
-class IdleQueue : public MainQueue {
- public:
-  void post(std::function<void()>) override {}
-  ScheduledTask postAfter(Microseconds, std::function<void()>) override { return {}; }
-};
-
-class NoSessions : public PrinterSessionFactory {
- public:
-  std::unique_ptr<PrinterSessionPort> makeSession(std::string, std::string, std::string) override {
-    return nullptr;
-  }
-};
-
-class NoWorker : public ParseWorker {
- public:
-  void run(std::function<void()>) override {}
-};
+using test_support::ModelHarness;
+using test_support::TemporaryFolder;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 2'000;
 constexpr int changeCount = 500;
 
-// One model on a store of its own.
-struct ModelOnStore {
-  explicit ModelOnStore(const fs::path& home)
-      : store(defaults, secrets, StorageLocations::below(home)),
-        notifications(backend),
-        model(store, notifications, ModelEnvironment{queue, clock, sessions, worker}) {}
-
-  Defaults defaults;
-  MemorySecretStore secrets;
-  SettingsStore store;
-  Notifications backend;
-  NotificationService notifications;
-  IdleQueue queue;
-  SystemClock clock;
-  NoSessions sessions;
-  NoWorker worker;
-  TintwellViewModel model;
-};
+// A model on a store of its own; the benchmark drives it directly, and nothing is parsed.
+std::unique_ptr<ModelHarness> modelOnStore() {
+  auto harness = std::make_unique<ModelHarness>("tintwell-bench-");
+  harness->worker.hold = true;
+  return harness;
+}
 
 // A history of 100,000 jobs with alarms and changes, written once into a model's store.
 void fillHistory(SettingsStore& store, const std::string& prefix) {
@@ -109,26 +70,24 @@ void fillHistory(SettingsStore& store, const std::string& prefix) {
 }
 
 // A model that loaded the history from its store, as at start.
-std::unique_ptr<ModelOnStore> filled(const fs::path& home, const std::string& prefix) {
-  fillHistory(std::make_unique<ModelOnStore>(home)->store, prefix);
-  return std::make_unique<ModelOnStore>(home);
+std::unique_ptr<ModelHarness> filled(const std::string& prefix) {
+  auto harness = modelOnStore();
+  fillHistory(*harness->store, prefix);
+  harness->makeModel();
+  return harness;
 }
 
 // Two backups with different histories, so that every restore replaces every row.
 struct Backups {
-  BenchFolder folder;
-  fs::path first = folder.path / "first.tintwellbackup";
-  fs::path second = folder.path / "second.tintwellbackup";
-  std::unique_ptr<ModelOnStore> exporter;
+  TemporaryFolder folder{"tintwell-bench-"};
+  fs::path first = folder / "first.tintwellbackup";
+  fs::path second = folder / "second.tintwellbackup";
+  std::unique_ptr<ModelHarness> exporter;
 
   Backups() {
-    {
-      BenchFolder home;
-      filled(home.path, "other-")->model.exportBackup(second);
-    }
-    fs::create_directories(folder.path / "exporter");
-    exporter = filled(folder.path / "exporter", "task-");
-    exporter->model.exportBackup(first);
+    filled("other-")->model->exportBackup(second);
+    exporter = filled("task-");
+    exporter->model->exportBackup(first);
   }
 };
 
@@ -143,29 +102,29 @@ double megabytes(const fs::path& file) {
 
 void ExportBackup(benchmark::State& state) {
   Backups& b = backups();
-  const fs::path out = b.folder.path / "export.tintwellbackup";
-  for (auto _ : state) b.exporter->model.exportBackup(out);
-  state.counters["jobs"] = static_cast<double>(b.exporter->model.completedJobs().size());
+  const fs::path out = b.folder / "export.tintwellbackup";
+  for (auto _ : state) b.exporter->model->exportBackup(out);
+  state.counters["jobs"] = static_cast<double>(b.exporter->model->completedJobs().size());
   state.counters["file_MB"] = megabytes(out);
 }
 
 void RestoreBackup(benchmark::State& state) {
   Backups& b = backups();
-  BenchFolder home;
-  ModelOnStore target(home.path);
+  const auto target = modelOnStore();
+  auto& model = target->makeModel();
   bool useFirst = true;
   for (auto _ : state) {
-    target.model.restoreBackup(useFirst ? b.first : b.second);
+    model.restoreBackup(useFirst ? b.first : b.second);
     useFirst = !useFirst;
   }
-  state.counters["jobs"] = static_cast<double>(target.model.completedJobs().size());
+  state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
   state.counters["file_MB"] = megabytes(b.first);
 }
 
 // The same file read, sorted and written again by jq.
 void JqReadAndWrite(benchmark::State& state) {
   Backups& b = backups();
-  const fs::path out = b.folder.path / "jq.json";
+  const fs::path out = b.folder / "jq.json";
   for (auto _ : state) {
     if (runQuietly({"jq", "-S", ".", b.first.string()}, out.string()) != 0) {
       state.SkipWithError("jq -S . failed (is jq installed?)");

@@ -10,12 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "large_history.hpp"
-#include "model/memory_secret_store.hpp"
-#include "model/model_doubles.hpp"
-#include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
-#include "model/tintwell_view_model.hpp"
+#include "model/model_harness.hpp"
 #include "views/dark_look.hpp"
 #include "views/dashboard/dashboard_tab.hpp"
 
@@ -23,11 +18,6 @@ namespace tintwell {
 namespace {
 
 using namespace model;
-
-class FixedClock : public Clock {
- public:
-  Instant now() const override { return instantFromUnixMicroseconds(1'780'000'000'000'000); }
-};
 
 Cartridge cartridge(int road, int slot, const char* name, InkFamily family, const char* code,
                     double percent) {
@@ -80,15 +70,10 @@ PrinterSnapshot busyPrinter(double progress) {
 class Fixture {
  public:
   Fixture() {
-    store_ =
-        std::make_unique<SettingsStore>(defaults_, secrets_, StorageLocations::below(folder_.path));
-    store_->saveHost("192.168.1.20");
-    store_->saveCartridgeInventoryOnHand({{"UV-C", 4}, {"UV-M", 2}, {"moist", 6}});
-    notifications_ = std::make_unique<NotificationService>(backend_);
-    model_ = std::make_unique<TintwellViewModel>(
-        *store_, *notifications_, ModelEnvironment{queue_, clock_, sessions_, worker_});
-    model_->start();
-    queue_.runAll();
+    harness_.backend.decide(false);
+    harness_.store->saveHost("192.168.1.20");
+    harness_.store->saveCartridgeInventoryOnHand({{"UV-C", 4}, {"UV-M", 2}, {"moist", 6}});
+    auto& model = harness_.startModel();
     std::vector<CompletedJobRecord> jobs;
     for (int i = 0; i < 3000; ++i) {
       CompletedJobRecord job;
@@ -99,10 +84,10 @@ class Fixture {
       job.finishTime = instantFromUnixMicroseconds(1'700'000'000'000'000 + i * 3'600'000'000LL);
       jobs.push_back(std::move(job));
     }
-    model_->mergeCompletedJobs(jobs);
+    model.mergeCompletedJobs(jobs);
     receive(busyPrinter(1));
 
-    tab_ = std::make_unique<views::DashboardTab>(*model_);
+    tab_ = std::make_unique<views::DashboardTab>(model);
     tab_->resize(1280, 900);
     tab_->show();
     QApplication::processEvents();
@@ -111,14 +96,11 @@ class Fixture {
 
   ~Fixture() {
     tab_.reset();
-    model_.reset();
+    harness_.model.reset();
   }
 
   // The model's part: the session's event handled on the main thread.
-  void receive(const PrinterSnapshot& snapshot) {
-    sessions_.made->send(snapshot);
-    queue_.runAll();
-  }
+  void receive(const PrinterSnapshot& snapshot) { harness_.receive(snapshot); }
 
   // The tab's part: rebuilt from the model, then what changed is painted into the window, as
   // the event loop does after a change.
@@ -134,17 +116,7 @@ class Fixture {
   }
 
  private:
-  bench::BenchFolder folder_;
-  test_support::model_doubles::Defaults defaults_;
-  MemorySecretStore secrets_;
-  test_support::model_doubles::Notifications backend_;
-  test_support::model_doubles::ManualQueue queue_{true};
-  FixedClock clock_;
-  test_support::model_doubles::Sessions sessions_;
-  test_support::model_doubles::InlineWorker worker_;
-  std::unique_ptr<SettingsStore> store_;
-  std::unique_ptr<NotificationService> notifications_;
-  std::unique_ptr<TintwellViewModel> model_;
+  model::test_support::ModelHarness harness_;
   std::unique_ptr<views::DashboardTab> tab_;
   QImage image_;
 };

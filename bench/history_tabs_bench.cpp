@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "model/model_harness.hpp"
 #include "views/activity/activity_tab.hpp"
 #include "views/dark_look.hpp"
-#include "views/history_tabs_model.hpp"
 #include "views/jobs/jobs_tab.hpp"
 
 namespace {
@@ -25,9 +25,9 @@ using tintwell::Instant;
 using tintwell::JobEvent;
 using tintwell::OmniLogImportResult;
 using tintwell::UUID;
+using tintwell::model::test_support::ModelHarness;
 using tintwell::views::ActivityTab;
 using tintwell::views::JobsTab;
-using tintwell::views::history_fixtures::HistoryTabsModel;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;
@@ -60,14 +60,14 @@ AlarmRecord alarm(int i) {
 
 // One model with the long history, shared by every benchmark; each new job is newer than all.
 struct History {
-  History() : model(false) {
+  History() {
     std::vector<CompletedJobRecord> jobs;
     jobs.reserve(jobCount);
     for (int i = 0; i < jobCount; ++i) jobs.push_back(job(i));
     std::vector<AlarmRecord> alarms;
     alarms.reserve(alarmCount);
     for (int i = 0; i < alarmCount; ++i) alarms.push_back(alarm(i));
-    auto& m = model.makeModel();
+    auto& m = harness.startModel();
     m.mergeCompletedJobs(jobs);
     m.mergeAlarms(alarms);
   }
@@ -83,10 +83,10 @@ struct History {
     event.title = "Job finished";
     event.detail = result.jobs.back().name;
     result.activityEvents.push_back(event);
-    model.model().applyImportResult(result);
+    harness.model->applyImportResult(result);
   }
 
-  HistoryTabsModel model;
+  ModelHarness harness;
   int added = 0;
 };
 
@@ -114,7 +114,7 @@ void showAndPaint(QWidget& tab) {
 
 template <class Tab>
 void openTab(benchmark::State& state) {
-  auto& model = history().model.model();
+  auto& model = *history().harness.model;
   for (auto _ : state) {
     auto tab = std::make_unique<Tab>(model);
     showAndPaint(*tab);
@@ -128,7 +128,7 @@ void openTab(benchmark::State& state) {
 template <class Tab>
 void rebuildAfterOneNewJob(benchmark::State& state) {
   auto& shared = history();
-  Tab tab(shared.model.model());
+  Tab tab(*shared.harness.model);
   showAndPaint(tab);
   for (auto _ : state) {
     state.PauseTiming();

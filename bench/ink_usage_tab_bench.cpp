@@ -1,14 +1,12 @@
 // The Ink Usage tab with 100,000 jobs: opening it, and redrawing it after one new job arrives.
 // Runs offscreen; no display is needed.
 
-// The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
-// they come before every Qt header.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <memory>
 
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "views/dark_look.hpp"
 #include "views/ink_usage_fixtures.hpp"
 #include "views/usage/ink_usage_tab.hpp"

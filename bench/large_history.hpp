@@ -1,17 +1,11 @@
-// What the benchmarks share: a long made-up history (jobs, alarms, cartridge changes) and a
-// folder of their own below the temporary folder. The model's stand-ins are the tests' own
-// (model/model_doubles.hpp under tests/).
+// What the benchmarks share: a long made-up history (jobs, alarms, cartridge changes). The
+// model around it and the temporary folders are the tests' own (model/model_harness.hpp and
+// support/temporary_folder.hpp under tests/).
 #pragma once
 
-#include <stdlib.h>
-
 #include <chrono>
-#include <filesystem>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "model/tintwell_view_model.hpp"
@@ -97,25 +91,6 @@ struct LargeHistory {
     for (int i = 0; i < size.changes; ++i) history.changes.push_back(makeHistoryChange(i));
     return history;
   }
-};
-
-// A folder of its own below the temporary folder, removed with everything in it at the end.
-class BenchFolder {
- public:
-  explicit BenchFolder(std::string_view prefix = "tintwell-bench-") {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path = pattern;
-  }
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-
-  std::filesystem::path path;
 };
 
 }  // namespace tintwell::bench

@@ -12,23 +12,12 @@
 #include <vector>
 
 #include "large_history.hpp"
-#include "model/memory_secret_store.hpp"
-#include "model/model_doubles.hpp"
-#include "model/notification_backend.hpp"
-#include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
-#include "model/tintwell_view_model.hpp"
-#include "model/user_defaults.hpp"
+#include "model/model_harness.hpp"
 
 namespace tintwell::model {
 namespace {
 
-using bench::BenchFolder;
-using test_support::model_doubles::Defaults;
-using test_support::model_doubles::InlineWorker;
-using test_support::model_doubles::ManualQueue;
-using test_support::model_doubles::Notifications;
-using test_support::model_doubles::Sessions;
+using test_support::ModelHarness;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;
@@ -36,12 +25,6 @@ constexpr int changeCount = 1'000;
 constexpr int sampleCount = 4'000;
 
 const Instant start = bench::historyStart;
-
-class Clock5s : public Clock {
- public:
-  Instant now() const override { return time; }
-  Instant time = start + std::chrono::hours(24 * 365 * 3);
-};
 
 CompletedJobRecord makeJob(int number) {
   CompletedJobRecord record;
@@ -75,6 +58,8 @@ CartridgeChangeRecord makeChange(int number) {
 // A model that has seen its printer, with the long history stored and loaded.
 struct Fixture {
   Fixture() {
+    harness.backend.decide(true);
+    harness.clock.time = start + std::chrono::hours(24 * 365 * 3);
     std::vector<CompletedJobRecord> jobs;
     for (int i = 0; i < jobCount; ++i) jobs.push_back(makeJob(i));
     sortCompletedJobs(jobs);
@@ -97,10 +82,7 @@ struct Fixture {
     store.saveCartridgeInventoryOnHand({{"UV-C", 1}, {"UV-M", 5}});
     store.saveHost("10.0.0.2");
 
-    model = std::make_unique<TintwellViewModel>(store, notifications,
-                                                ModelEnvironment{queue, clock, sessions, worker});
-    model->start();
-    queue.runAll();
+    model = &harness.startModel();
     feed(nextSnapshot({}, true));
     feed(nextSnapshot({}));
   }
@@ -137,22 +119,12 @@ struct Fixture {
     return s;
   }
 
-  void feed(PrinterSnapshot s) {
-    sessions.made->send(std::move(s));
-    queue.runAll();
-  }
+  void feed(PrinterSnapshot s) { harness.receive(std::move(s)); }
 
-  BenchFolder folder;
-  Defaults defaults;
-  MemorySecretStore secrets;
-  SettingsStore store{defaults, secrets, StorageLocations::below(folder.path)};
-  Notifications backend{true};
-  NotificationService notifications{backend};
-  ManualQueue queue{true};
-  Clock5s clock;
-  Sessions sessions;
-  InlineWorker worker;
-  std::unique_ptr<TintwellViewModel> model;
+  ModelHarness harness;
+  SettingsStore& store = *harness.store;
+  ManualClock& clock = harness.clock;
+  TintwellViewModel* model = nullptr;
   int step = 0;
   int reading = 0;
   MaintenanceObservation observation;

@@ -10,24 +10,25 @@
 
 #include "large_history.hpp"
 #include "model/tintwell_database.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace tintwell::model {
 namespace {
 
-using bench::BenchFolder;
 using bench::LargeHistory;
+using test_support::TemporaryFolder;
 
 constexpr int jobCount = 100'000;
 
 struct History {
-  BenchFolder folder;
+  TemporaryFolder folder;
   std::unique_ptr<TintwellDatabase> database;
   std::mt19937 random{7};
   std::vector<CompletedJobRecord> jobs;
   int next = jobCount;
 
   History() {
-    database = std::make_unique<TintwellDatabase>(folder.path);
+    database = std::make_unique<TintwellDatabase>(folder.path());
     LargeHistory history =
         LargeHistory::make({.jobs = jobCount, .alarms = 10'000, .changes = 1'000}, random);
     jobs = std::move(history.jobs);

@@ -1,10 +1,10 @@
 #pragma once
 
-// The stand-ins an application model needs to run without GoogleTest, a printer, a desktop or
-// an event loop: for the screenshots and the benchmarks. Nothing here needs Qt.
-//
-// The session's hand-over is named `send`, not `emit`, so that this header may come after
-// Qt's headers.
+// The stand-ins around the application model, for its tests, the views' tests, the screenshot
+// scenes and the benchmarks alike (so nothing here needs GoogleTest): a main queue run by hand
+// on virtual time, a clock set by hand, a session that records its commands and takes events
+// from the caller, a parse worker that runs or holds its jobs, a notification backend that
+// records, and a recorder of change notices.
 
 #include <atomic>
 #include <deque>
@@ -12,132 +12,250 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "model/model_change_hub.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_backend.hpp"
-#include "model/user_defaults.hpp"
+#include "model_test_support.hpp"
 
-namespace tintwell::test_support::model_doubles {
+namespace tintwell::model::test_support {
 
-// The user's preferences, in memory.
-class Defaults : public model::UserDefaults {
+// Nothing runs until the caller says so; delayed tasks run when the caller moves the virtual
+// time past them.
+class ManualMainQueue : public MainQueue {
  public:
-  std::optional<model::DefaultsValue> value(std::string_view key) const override {
-    const auto found = values_.find(key);
-    if (found == values_.end()) return std::nullopt;
-    return found->second;
-  }
-  void setValue(std::string_view key, const model::DefaultsValue& value) override {
-    values_.insert_or_assign(std::string(key), value);
-  }
-  void removeValue(std::string_view key) override {
-    const auto found = values_.find(key);
-    if (found != values_.end()) values_.erase(found);
-  }
-
- private:
-  std::map<std::string, model::DefaultsValue, std::less<>> values_;
-};
-
-// Posted work runs when the caller says so; delayed work never runs, and its handle reports
-// it as still pending or, when so set, as called off.
-class ManualQueue : public model::MainQueue {
- public:
-  explicit ManualQueue(bool calledOff = false) : delayedWorkCalledOff(calledOff) {}
-
   void post(std::function<void()> task) override { ready_.push_back(std::move(task)); }
-  model::ScheduledTask postAfter(Microseconds, std::function<void()>) override {
-    return model::ScheduledTask(std::make_shared<std::atomic<bool>>(delayedWorkCalledOff));
+
+  ScheduledTask postAfter(Microseconds delay, std::function<void()> task) override {
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    delayed_.emplace(now_ + delay, Delayed{std::move(task), cancelled});
+    delays.push_back(delay);
+    return ScheduledTask(cancelled);
   }
-  void runAll() {
+
+  // Runs what is ready, and what that posts, until nothing is left.
+  int runUntilIdle() {
+    int ran = 0;
     while (!ready_.empty()) {
       auto task = std::move(ready_.front());
       ready_.pop_front();
       task();
+      ++ran;
     }
+    return ran;
   }
 
-  bool delayedWorkCalledOff;
+  // Moves the virtual time on, running each delayed task that falls due, in time order.
+  void advance(Microseconds by) {
+    const Microseconds until = now_ + by;
+    runUntilIdle();
+    while (!delayed_.empty() && delayed_.begin()->first <= until) {
+      auto node = delayed_.extract(delayed_.begin());
+      now_ = node.key();
+      if (!node.mapped().cancelled->load()) node.mapped().task();
+      runUntilIdle();
+    }
+    now_ = until;
+  }
+
+  std::size_t waitingDelayed() const { return delayed_.size(); }
+  // Every delay asked for, in order.
+  std::vector<Microseconds> delays;
 
  private:
+  struct Delayed {
+    std::function<void()> task;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+  };
   std::deque<std::function<void()>> ready_;
+  std::multimap<Microseconds, Delayed> delayed_;
+  Microseconds now_{0};
 };
 
-// A printer session that connects nothing and hands the model what it is given.
-class Session : public model::PrinterSessionPort {
+class ManualClock : public Clock {
  public:
-  void setWakeUp(std::function<void()> wakeUp) override { wakeUp_ = std::move(wakeUp); }
+  Instant now() const override { return time; }
+  Instant time = instantFromUnixMicroseconds(1'780'000'000'000'000);  // a day in 2026
+};
+
+// A session that does nothing by itself: the caller hands in its events and reads its commands.
+class FakeSession : public PrinterSessionPort {
+ public:
+  FakeSession(std::string host, std::string token, std::string pin)
+      : host(std::move(host)), pairingToken(std::move(token)), certificatePin(std::move(pin)) {}
+
+  void setWakeUp(std::function<void()> wakeUp) override {
+    wakeUp_ = std::move(wakeUp);
+    if (!events_.empty() && wakeUp_) wakeUp_();
+  }
   std::optional<SessionEvent> nextEvent() override {
     if (events_.empty()) return std::nullopt;
     SessionEvent event = std::move(events_.front());
     events_.pop_front();
+    ++taken;
     return event;
   }
-  void start() override {}
-  void pollNow() override {}
-  void updateHost(std::string, Started) override {}
-  void reconnect(std::string, Started) override {}
-  void configure(std::string, std::string, std::string, Started) override {}
-  void forget(Started) override {}
-
-  void send(SessionEvent::Payload payload) {
-    events_.push_back(SessionEvent{0, std::move(payload)});
-    if (wakeUp_) wakeUp_();
+  void start() override { commands.push_back("start"); }
+  void pollNow() override { commands.push_back("pollNow"); }
+  void updateHost(std::string h, Started s) override {
+    commands.push_back("updateHost " + h);
+    unanswered.push_back(std::move(s));
   }
+  void reconnect(std::string h, Started s) override {
+    commands.push_back("reconnect " + h);
+    unanswered.push_back(std::move(s));
+  }
+  void configure(std::string h, std::string token, std::string pin, Started s) override {
+    commands.push_back("configure " + h);
+    configured.push_back({h, std::move(token), std::move(pin)});
+    unanswered.push_back(std::move(s));
+  }
+  void forget(Started s) override {
+    commands.push_back("forget");
+    unanswered.push_back(std::move(s));
+  }
+
+  // Hands the oldest restarting command not answered yet the generation it began, as the
+  // session's own thread would, whenever the caller chooses.
+  void answerRestart(ConnectionGeneration generation) {
+    if (unanswered.empty()) throw std::logic_error("no restarting command waits for an answer");
+    Started started = std::move(unanswered.front());
+    unanswered.pop_front();
+    if (started) started(generation);
+  }
+  std::deque<Started> unanswered;
+
+  // As the session's thread would: queued, and the reader woken when the queue was empty.
+  void emit(SessionEvent::Payload payload, ConnectionGeneration generation = 0) {
+    const bool wasEmpty = events_.empty();
+    events_.push_back(SessionEvent{generation, std::move(payload)});
+    if (wasEmpty && wakeUp_) wakeUp_();
+  }
+  std::size_t waiting() const { return events_.size(); }
+
+  std::string host;
+  std::string pairingToken;
+  std::string certificatePin;
+  std::vector<std::string> commands;
+  // Every configure, with the credentials it handed over.
+  struct Configured {
+    std::string host;
+    std::string pairingToken;
+    std::string certificatePin;
+    bool operator==(const Configured&) const = default;
+  };
+  std::vector<Configured> configured;
+  int taken = 0;
 
  private:
   std::deque<SessionEvent> events_;
   std::function<void()> wakeUp_;
 };
 
-class Sessions : public model::PrinterSessionFactory {
+class FakeSessionFactory : public PrinterSessionFactory {
  public:
-  std::unique_ptr<model::PrinterSessionPort> makeSession(std::string, std::string,
-                                                         std::string) override {
-    auto session = std::make_unique<Session>();
-    made = session.get();
+  std::unique_ptr<PrinterSessionPort> makeSession(std::string host, std::string token,
+                                                  std::string pin) override {
+    auto session = std::make_unique<FakeSession>(std::move(host), std::move(token), std::move(pin));
+    made.push_back(session.get());
     return session;
   }
-  Session* made = nullptr;
+  // Every session made; alive as long as the model that holds it.
+  std::vector<FakeSession*> made;
 };
 
-// Parses on the calling thread.
-class InlineWorker : public model::ParseWorker {
+// Runs parse jobs at once, on the calling thread; with `hold`, keeps them until the caller lets
+// them run, so that it can act while a parse is under way (or show one for good).
+class InlineParseWorker : public ParseWorker {
  public:
-  void run(std::function<void()> job) override { job(); }
-};
-
-// Never parses: nothing is imported.
-class NoWorker : public model::ParseWorker {
- public:
-  void run(std::function<void()>) override {}
-};
-
-// The desktop's notifications, allowed or not; what is posted is only counted.
-class Notifications : public model::NotificationBackend {
- public:
-  explicit Notifications(bool allowed = false) : allowed_(allowed) {}
-  void queryAuthorization(std::function<void(model::NotificationAuthorization)> done) override {
-    done(allowed_ ? model::NotificationAuthorization::authorized
-                  : model::NotificationAuthorization::denied);
+  void run(std::function<void()> job) override {
+    ++jobs;
+    if (hold) {
+      held.push_back(std::move(job));
+      return;
+    }
+    job();
   }
-  void requestAuthorization(std::function<void(bool)> done) override { done(allowed_); }
-  void post(const std::string&, const std::string&, const std::string&) override { ++posts; }
+  // Runs the oldest held job.
+  void releaseOne() {
+    if (held.empty()) throw std::logic_error("no parse job is held");
+    auto job = std::move(held.front());
+    held.pop_front();
+    job();
+  }
+  int jobs = 0;
+  bool hold = false;
+  std::deque<std::function<void()>> held;
+};
 
-  int posts = 0;
+// Records what is posted; the authorisation answer is `status`, or, with `holdAnswers`, held
+// back until the caller gives it.
+class RecordingNotificationBackend : public NotificationBackend {
+ public:
+  struct Post {
+    std::string identifier;
+    std::string title;
+    std::string body;
+  };
+
+  NotificationAuthorization status = NotificationAuthorization::notDetermined;
+  bool grants = false;
+  bool holdAnswers = false;
+  std::vector<Post> posts;
+  std::vector<std::function<void(NotificationAuthorization)>> held;
+
+  void queryAuthorization(std::function<void(NotificationAuthorization)> done) override {
+    if (holdAnswers) {
+      held.push_back(std::move(done));
+      return;
+    }
+    done(status);
+  }
+  void requestAuthorization(std::function<void(bool granted)> done) override { done(grants); }
+  void post(const std::string& identifier, const std::string& title,
+            const std::string& body) override {
+    posts.push_back({identifier, title, body});
+  }
+
+  // Gives every held query its answer.
+  void answer() {
+    auto waiting = std::move(held);
+    held.clear();
+    for (auto& done : waiting) done(status);
+  }
+  // The desktop's answer, allowed or refused, to queries and requests alike.
+  void decide(bool allowed) {
+    status = allowed ? NotificationAuthorization::authorized : NotificationAuthorization::denied;
+    grants = allowed;
+  }
+};
+
+// Every change notice, as the views would get it.
+class ChangeRecorder : public ModelChangeListener {
+ public:
+  explicit ChangeRecorder(ModelChangeHub& hub) : hub_(hub) { hub_.addListener(*this); }
+  ~ChangeRecorder() override { hub_.removeListener(*this); }
+  void modelChanged(const ModelPropertySet& changed) override {
+    notices.push_back(changed);
+    if (onNotice) onNotice(changed);
+  }
+  // How many notices named the property.
+  int count(ModelProperty property) const {
+    int n = 0;
+    for (const auto& notice : notices) n += notice.contains(property) ? 1 : 0;
+    return n;
+  }
+  void clear() { notices.clear(); }
+
+  std::vector<ModelPropertySet> notices;
+  std::function<void(const ModelPropertySet&)> onNotice;
 
  private:
-  bool allowed_;
+  ModelChangeHub& hub_;
 };
 
-// A day in 2026, unless set otherwise.
-class FixedClock : public model::Clock {
- public:
-  Instant now() const override { return time; }
-  Instant time = instantFromUnixMicroseconds(1'780'000'000'000'000);
-};
-
-}  // namespace tintwell::test_support::model_doubles
+}  // namespace tintwell::model::test_support

@@ -1,12 +1,10 @@
 #pragma once
 
 // Small doubles and helpers for the storage tests: a private temporary folder per test, user
-// defaults and a secret store in memory (the latter able to refuse), a notification backend
-// that records, and a second SQLite connection to look at what a file really holds.
+// defaults and a secret store in memory (the latter able to refuse), and a second SQLite
+// connection to look at what a file really holds.
 
-#include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -22,34 +21,13 @@
 
 #include "base/number_text.hpp"
 #include "model/memory_secret_store.hpp"
-#include "model/notification_backend.hpp"
 #include "model/secret_store.hpp"
 #include "model/user_defaults.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace tintwell::model::test_support {
 
-// A folder of its own for one test, removed with everything in it afterwards.
-class TemporaryFolder {
- public:
-  TemporaryFolder() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "tintwell-model-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TemporaryFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
+using ::tintwell::test_support::TemporaryFolder;
 
 class MemoryUserDefaults : public UserDefaults {
  public:
@@ -99,28 +77,6 @@ class ScriptedSecretStore : public SecretStore {
 
  private:
   MemorySecretStore store_;
-};
-
-class RecordingNotificationBackend : public NotificationBackend {
- public:
-  struct Post {
-    std::string identifier;
-    std::string title;
-    std::string body;
-  };
-
-  NotificationAuthorization status = NotificationAuthorization::notDetermined;
-  bool grants = false;
-  std::vector<Post> posts;
-
-  void queryAuthorization(std::function<void(NotificationAuthorization)> done) override {
-    done(status);
-  }
-  void requestAuthorization(std::function<void(bool granted)> done) override { done(grants); }
-  void post(const std::string& identifier, const std::string& title,
-            const std::string& body) override {
-    posts.push_back({identifier, title, body});
-  }
 };
 
 // A connection of its own to a database file, for looking at and meddling with what the code

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "model_test_support.hpp"
+#include "model_doubles.hpp"
 
 namespace tintwell::model {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "model/database_error.hpp"
 #include "model/tintwell_backup.hpp"
+#include "model_harness.hpp"
 #include "support/instants.hpp"
-#include "view_model_test_support.hpp"
 
 namespace tintwell::model {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/database_error.hpp"
-#include "view_model_test_support.hpp"
+#include "model_harness.hpp"
 
 namespace tintwell::model {
 namespace {

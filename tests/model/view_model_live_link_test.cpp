@@ -20,7 +20,7 @@
 #include "model/o1_session_port.hpp"
 #include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
-#include "model_test_support.hpp"
+#include "model_doubles.hpp"
 
 namespace tintwell::model {
 namespace {
@@ -28,6 +28,7 @@ namespace {
 using namespace std::chrono_literals;
 using fake::FakeO1Printer;
 using fake::FakePrinter;
+using test_support::InlineParseWorker;
 using test_support::MemoryUserDefaults;
 using test_support::RecordingNotificationBackend;
 using test_support::ScriptedSecretStore;
@@ -72,11 +73,6 @@ class ThreadedMainQueue : public MainQueue {
   std::deque<std::function<void()>> tasks_;
 };
 
-class InlineWorker : public ParseWorker {
- public:
-  void run(std::function<void()> job) override { job(); }
-};
-
 // The link's schedule at a fiftieth of its pace; waits that only bound a healthy exchange
 // stay long, so that a loaded machine does not fail them.
 O1SessionOptions fastOptions() {
@@ -100,7 +96,7 @@ struct AppRun {
   // Declared before the model, which posts into the backend until it is gone.
   RecordingNotificationBackend backend;
   SystemClock clock;
-  InlineWorker worker;
+  InlineParseWorker worker;
   SettingsStore store;
   NotificationService notifications;
   TintwellViewModel model;

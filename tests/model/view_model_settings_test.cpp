@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "model_harness.hpp"
 #include "support/instants.hpp"
-#include "view_model_test_support.hpp"
 
 namespace tintwell::model {
 namespace {

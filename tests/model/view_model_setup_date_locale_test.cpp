@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/local_date.hpp"
+#include "model_harness.hpp"
 #include "support/instants.hpp"
 #include "support/local_settings.hpp"
-#include "view_model_test_support.hpp"
 
 namespace tintwell::model {
 namespace {

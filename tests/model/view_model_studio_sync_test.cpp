@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "model/database_error.hpp"
-#include "studio_import/archive_builder.hpp"
+#include "model_harness.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
 #include "studio_import/omni_log_import_error.hpp"
-#include "view_model_test_support.hpp"
+#include "support/archive_builder.hpp"
 
 namespace tintwell::model {
 

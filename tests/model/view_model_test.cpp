@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view_model_test_support.hpp"
+#include "model_harness.hpp"
 
 namespace tintwell::model {
 namespace {

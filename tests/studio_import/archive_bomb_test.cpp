@@ -10,10 +10,10 @@
 #include <new>
 #include <string>
 
-#include "archive_builder.hpp"
 #include "studio_import/gzip_reader.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 #include "studio_import/zip_reader.hpp"
+#include "support/archive_builder.hpp"
 
 namespace {
 

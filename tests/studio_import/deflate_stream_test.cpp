@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "support/archive_builder.hpp"
 
 namespace tintwell {
 namespace {

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "archive_builder.hpp"
 #include "studio_import/log_text.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "support/archive_builder.hpp"
 
 namespace tintwell {
 namespace {

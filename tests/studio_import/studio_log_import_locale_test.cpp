@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "archive_builder.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 #include "studio_import/studio_log_import.hpp"
 #include "studio_log_fixture.hpp"
+#include "support/archive_builder.hpp"
 #include "support/local_settings.hpp"
 
 namespace tintwell {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.hpp"
 #include "base/json_value.hpp"
 #include "base/uuid.hpp"
+#include "support/archive_builder.hpp"
 #include "support/child_process.hpp"
 
 namespace tintwell {

@@ -9,13 +9,11 @@
 #include <vector>
 
 #include "activity_fixtures.hpp"
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
 #include "views/segmented_control.hpp"
 #include "views_test_app.hpp"
-
-// This file calls the fake session's emit() by name.
 
 namespace tintwell::views {
 namespace {
@@ -57,8 +55,7 @@ class ActivityTabTest : public testing::Test {
   void sendSnapshot(std::vector<PrinterAlarm> alarms) {
     PrinterSnapshot snapshot;
     snapshot.alarms = std::move(alarms);
-    h.session().emit(snapshot);
-    h.queue.runUntilIdle();
+    h.receive(snapshot);
   }
   void open(ActivityTab& tab) {
     tab.resize(1280, 900);

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "dashboard_fixtures.hpp"
-#include "dashboard_tab_harness.hpp"
+#include "model/model_harness.hpp"
 #include "views/capsule_bar.hpp"
 #include "views/color_dot.hpp"
 #include "views/fit_label.hpp"
@@ -22,7 +22,7 @@ namespace tintwell::views {
 namespace {
 
 using dashboard::MetricTile;
-using test::TabHarness;
+using model::test_support::ModelHarness;
 
 std::vector<std::string> tileIds(DashboardTab& tab) {
   std::vector<std::string> ids;
@@ -77,7 +77,7 @@ TEST(DashboardTab, ShowsEachEditionsTilesAndColumns) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TabHarness h;
+    ModelHarness h;
     auto& model = h.startModel();
     h.receive(c.snapshot);
     DashboardTab tab(model);
@@ -104,7 +104,7 @@ TEST(DashboardTab, ShowsEachEditionsTilesAndColumns) {
 }
 
 TEST(DashboardTab, EmptyPrinterShowsTheNoteAndTheSetupButton) {
-  TabHarness h;  // no address stored: setup is needed
+  ModelHarness h;  // no address stored: setup is needed
   auto& model = h.startModel();
   ASSERT_TRUE(model.needsSetup());
   DashboardTab tab(model);
@@ -129,7 +129,7 @@ TEST(DashboardTab, EmptyPrinterShowsTheNoteAndTheSetupButton) {
 }
 
 TEST(DashboardTab, NoSetupButtonOnceAnAddressIsStoredAndTheLinkConnects) {
-  TabHarness h;
+  ModelHarness h;
   h.store->saveHost("192.168.1.20");
   auto& model = h.startModel();
   PrinterSnapshot connecting;
@@ -144,7 +144,7 @@ TEST(DashboardTab, NoSetupButtonOnceAnAddressIsStoredAndTheLinkConnects) {
 }
 
 TEST(DashboardTab, ANewReadingChangesTextsInTheSameTiles) {
-  TabHarness h;
+  ModelHarness h;
   h.store->saveHost("192.168.1.20");
   h.store->saveTemperatureUnit(TemperatureUnit::fahrenheit);
   h.store->saveCartridgeInventoryOnHand({{"UV-C", 2}, {"moist", 7}});
@@ -174,7 +174,7 @@ TEST(DashboardTab, ANewReadingChangesTextsInTheSameTiles) {
 }
 
 TEST(DashboardTab, AnotherPrinterRebuildsTilesAndColumns) {
-  TabHarness h;
+  ModelHarness h;
   h.store->saveHost("192.168.1.20");
   auto& model = h.startModel();
   DashboardTab tab(model);
@@ -196,7 +196,7 @@ TEST(DashboardTab, AnotherPrinterRebuildsTilesAndColumns) {
 }
 
 TEST(DashboardTab, DependsOnWhatItShows) {
-  TabHarness h;
+  ModelHarness h;
   auto& model = h.startModel();
   DashboardTab tab(model);
   using model::ModelProperty;

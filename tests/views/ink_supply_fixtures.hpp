@@ -7,16 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/view_model_test_support.hpp"
-
-namespace tintwell::views::test {
-
-// Hands the session's reader one event, as the printer link would.
-inline void sendToModel(model::test_support::FakeSession& session, SessionEvent::Payload payload) {
-  session.emit(std::move(payload));
-}
-
-}  // namespace tintwell::views::test
+#include "model/model_harness.hpp"
 
 namespace tintwell::views::test {
 
@@ -47,11 +38,8 @@ inline PrinterSnapshot snapshotWithInks() {
 inline model::TintwellViewModel& startedModel(model::test_support::ModelHarness& h,
                                               const PrinterSnapshot& snapshot) {
   h.store->saveHost("127.0.0.1");
-  auto& model = h.makeModel();
-  model.start();
-  h.queue.runUntilIdle();
-  sendToModel(h.session(), snapshot);
-  h.queue.runUntilIdle();
+  auto& model = h.startModel();
+  h.receive(snapshot);
   return model;
 }
 

@@ -1,5 +1,3 @@
-// The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
-// they come before every Qt header.
 #include "views/usage/ink_usage_tab.hpp"
 
 #include <gtest/gtest.h>
@@ -18,7 +16,7 @@
 #include <vector>
 
 #include "ink_usage_fixtures.hpp"
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "views/capsule_bar.hpp"
 #include "views/segmented_control.hpp"
 #include "views/usage/daily_ink_chart.hpp"

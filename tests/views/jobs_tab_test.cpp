@@ -11,7 +11,7 @@
 #include <string>
 
 #include "jobs_fixtures.hpp"
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "views/jobs/job_list.hpp"
 #include "views_test_app.hpp"
 

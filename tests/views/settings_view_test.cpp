@@ -136,8 +136,7 @@ class SettingsViewTest : public testing::Test {
     snapshot.link = phase;
     snapshot.reachable = phase == LinkPhase::reachable;
     snapshot.statusMessage = std::move(message);
-    test::sendToModel(h.session(), snapshot);
-    h.queue.runUntilIdle();
+    h.receive(snapshot);
     view->rebuild();
   }
 

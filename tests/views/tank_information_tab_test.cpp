@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "dashboard_fixtures.hpp"
-#include "dashboard_tab_harness.hpp"
+#include "model/model_harness.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {
 namespace {
 
+using model::test_support::ModelHarness;
 using tanks::TankCard;
-using test::TabHarness;
 
 std::vector<std::string> blockIds(TankInformationTab& tab) {
   std::vector<std::string> ids;
@@ -64,7 +64,7 @@ TEST(TankInformationTab, ShowsEachEditionsBlocksAndCards) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    TabHarness h;
+    ModelHarness h;
     auto& model = h.startModel();
     h.receive(c.snapshot);
     TankInformationTab tab(model, h.clock);
@@ -73,7 +73,7 @@ TEST(TankInformationTab, ShowsEachEditionsBlocksAndCards) {
     EXPECT_TRUE(tab.findChild<QLabel*>(QStringLiteral("galleryHint"))->isVisibleTo(&tab));
   }
 
-  TabHarness h;
+  ModelHarness h;
   auto& model = h.startModel();
   h.receive(test::dualUVSnapshot());
   TankInformationTab tab(model, h.clock);
@@ -85,7 +85,7 @@ TEST(TankInformationTab, ShowsEachEditionsBlocksAndCards) {
 }
 
 TEST(TankInformationTab, EmptyPrinterShowsOnlyTheNote) {
-  TabHarness h;
+  ModelHarness h;
   auto& model = h.startModel();
   TankInformationTab tab(model, h.clock);
   EXPECT_TRUE(blockIds(tab).empty());
@@ -140,7 +140,7 @@ void chooseReset(TankCard* card) {
 }
 
 TEST(TankInformationTab, ResetFromTheContextMenuCallsTheModelWithTheKeyAndTheTime) {
-  TabHarness h;
+  ModelHarness h;
   h.store->saveAllowCartridgeRefillReset(true);
   auto& model = h.startModel();
   PrinterSnapshot s = test::dualUVSnapshot();
@@ -174,7 +174,7 @@ TEST(TankInformationTab, ResetFromTheContextMenuCallsTheModelWithTheKeyAndTheTim
 TEST(TankInformationTab, AResetThatRedrawsTheTabAtOnceIsSafe) {
   // The window may rebuild the tab while the menu's action still runs: the card whose menu it
   // is must outlive that.
-  TabHarness h;
+  ModelHarness h;
   h.store->saveAllowCartridgeRefillReset(true);
   auto& model = h.startModel();
   h.receive(test::uvSnapshot());
@@ -203,7 +203,7 @@ TEST(TankInformationTab, AResetThatRedrawsTheTabAtOnceIsSafe) {
 }
 
 TEST(TankInformationTab, NoResetWhileRefillsAreNotAllowed) {
-  TabHarness h;
+  ModelHarness h;
   auto& model = h.startModel();
   ASSERT_FALSE(model.allowCartridgeRefillReset());
   h.receive(test::uvSnapshot());
@@ -222,7 +222,7 @@ TEST(TankInformationTab, NoResetWhileRefillsAreNotAllowed) {
 }
 
 TEST(TankInformationTab, CardsShowTheirChangeAndTheSetupDate) {
-  TabHarness h;
+  ModelHarness h;
   h.store->saveCartridgeChanges({test::change("r1", test::fixtureInstant,
                                               CartridgeChangeKind::waste, "waste", "installed-1")});
   h.store->saveInitialSetupDate(test::fixtureInstant - std::chrono::hours(24 * 30));
@@ -250,7 +250,7 @@ TEST(TankInformationTab, CardsShowTheirChangeAndTheSetupDate) {
 }
 
 TEST(TankInformationTab, ResetToFullThroughTheModelRestartsTheCalculatedLine) {
-  TabHarness h;
+  ModelHarness h;
   h.store->saveAllowCartridgeRefillReset(true);
   h.store->saveInitialSetupDate(test::fixtureInstant - std::chrono::hours(24 * 30));
   // 40 ml of cyan and 10 ml of moisturizing fluid used since the setup date.

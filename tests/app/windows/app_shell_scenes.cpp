@@ -8,7 +8,7 @@
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/main_window.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "views/screenshots/scene_registry.hpp"
 
 namespace tintwell::views::screenshots {
@@ -24,14 +24,9 @@ struct SceneModel {
 
   explicit SceneModel(const std::string& host) {
     if (!host.empty()) harness.store->saveHost(host);
-    model = &harness.makeModel();
-    model->start();
-    harness.queue.runUntilIdle();
+    model = &harness.startModel();
   }
-  void push(const PrinterSnapshot& snapshot) {
-    harness.session().emit(snapshot);
-    harness.queue.runUntilIdle();
-  }
+  void push(const PrinterSnapshot& snapshot) { harness.receive(snapshot); }
 };
 
 SceneModel& newModel(const std::string& host = "192.168.1.20") {

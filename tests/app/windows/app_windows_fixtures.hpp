@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "printer/printer_snapshot.hpp"
 
 namespace tintwell::app::test {

@@ -2,11 +2,11 @@
 #include <memory>
 #include <utility>
 
+#include "scene_model.hpp"
 #include "scene_registry.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_tab.hpp"
 #include "views/activity_fixtures.hpp"
-#include "views/history_tabs_model.hpp"
 
 namespace tintwell::views::screenshots {
 
@@ -18,8 +18,8 @@ using history_fixtures::jobEvent;
 
 class HostedActivityTab final : public QWidget {
  public:
-  explicit HostedActivityTab(std::unique_ptr<history_fixtures::HistoryTabsModel> model)
-      : model_(std::move(model)), tab_(new ActivityTab(model_->model(), this)) {
+  explicit HostedActivityTab(std::unique_ptr<SceneModel> model)
+      : model_(std::move(model)), tab_(new ActivityTab(*model_->model, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tab_);
@@ -27,7 +27,7 @@ class HostedActivityTab final : public QWidget {
   ActivityTab& tab() { return *tab_; }
 
  private:
-  std::unique_ptr<history_fixtures::HistoryTabsModel> model_;
+  std::unique_ptr<SceneModel> model_;
   ActivityTab* tab_;
 };
 
@@ -49,9 +49,9 @@ std::vector<JobEvent> richEvents() {
 }
 
 std::unique_ptr<QWidget> activityTab(bool rich, ActivityFeedFilter filter, bool allowed) {
-  auto model = std::make_unique<history_fixtures::HistoryTabsModel>(allowed);
-  if (rich) model->store().saveEvents(richEvents());
-  auto& m = model->makeModel();
+  auto model = std::make_unique<SceneModel>(allowed);
+  if (rich) model->store->saveEvents(richEvents());
+  auto& m = model->startModel();
   if (rich) {
     m.mergeAlarms({
         history_fixtures::alarm("5027|Lid open|a", activityTime(11, 17, 13, 8), "5027", "warning",
@@ -68,7 +68,7 @@ std::unique_ptr<QWidget> activityTab(bool rich, ActivityFeedFilter filter, bool 
     });
     PrinterSnapshot snapshot;
     snapshot.alarms = {history_fixtures::activeAlarm("5027", "warning", "Lid open")};
-    model->sendSnapshot(snapshot);
+    model->offer(snapshot);
   }
   auto host = std::make_unique<HostedActivityTab>(std::move(model));
   host->tab().rebuild();

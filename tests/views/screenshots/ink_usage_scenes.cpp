@@ -1,8 +1,6 @@
 // The Ink Usage tab with a rich history and with none, at the main window's default and minimum
 // sizes, and with the daily chart's read-out at its left and right edges.
 
-// The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
-// they come before every Qt header.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -12,7 +10,7 @@
 #include <optional>
 
 #include "../ink_usage_fixtures.hpp"
-#include "model/view_model_test_support.hpp"
+#include "model/model_harness.hpp"
 #include "scene_registry.hpp"
 #include "views/usage/daily_ink_chart.hpp"
 #include "views/usage/ink_usage_tab.hpp"

@@ -2,8 +2,8 @@
 #include <memory>
 #include <utility>
 
+#include "scene_model.hpp"
 #include "scene_registry.hpp"
-#include "views/history_tabs_model.hpp"
 #include "views/jobs/jobs_tab.hpp"
 #include "views/jobs_fixtures.hpp"
 
@@ -17,8 +17,8 @@ using history_fixtures::localTime;
 // The tab with the model it draws, which must outlive it.
 class HostedJobsTab final : public QWidget {
  public:
-  explicit HostedJobsTab(std::unique_ptr<history_fixtures::HistoryTabsModel> model)
-      : model_(std::move(model)), tab_(new JobsTab(model_->model(), this)) {
+  explicit HostedJobsTab(std::unique_ptr<SceneModel> model)
+      : model_(std::move(model)), tab_(new JobsTab(*model_->model, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tab_);
@@ -26,7 +26,7 @@ class HostedJobsTab final : public QWidget {
   JobsTab& tab() { return *tab_; }
 
  private:
-  std::unique_ptr<history_fixtures::HistoryTabsModel> model_;
+  std::unique_ptr<SceneModel> model_;
   JobsTab* tab_;
 };
 
@@ -109,8 +109,8 @@ std::vector<CompletedJobRecord> richJobs() {
 }
 
 std::unique_ptr<QWidget> jobsTab(bool rich, bool expanded) {
-  auto model = std::make_unique<history_fixtures::HistoryTabsModel>();
-  auto& m = model->makeModel();
+  auto model = std::make_unique<SceneModel>();
+  auto& m = model->startModel();
   if (rich) m.mergeCompletedJobs(richJobs());
   auto host = std::make_unique<HostedJobsTab>(std::move(model));
   if (expanded) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Builds ZIP archives and gzip files in memory for the reader's tests, with zlib doing the
-// DEFLATE and every header field open to being set wrong on purpose.
+// Builds ZIP archives and gzip files in memory for the tests, with zlib doing the DEFLATE and
+// every header field open to being set wrong on purpose.
 
 #include <zlib.h>
 
@@ -18,6 +18,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 inline Bytes toBytes(std::string_view text) {
   return Bytes(text.begin(), text.end());
+}
+
+// The bytes as a string, for helpers that take text.
+inline std::string asString(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
 }
 
 inline void put16(Bytes& out, std::uint32_t value) {

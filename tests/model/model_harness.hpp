@@ -1,0 +1,79 @@
+#pragma once
+
+// The application model on a store in a temporary folder, among the doubles of
+// model_doubles.hpp: for the model's tests, the views' tests, the screenshot scenes and the
+// benchmarks. Seed the store, build the model, then drive it step by step.
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/notification_service.hpp"
+#include "model/settings_store.hpp"
+#include "model/tintwell_view_model.hpp"
+#include "model_doubles.hpp"
+#include "model_test_support.hpp"
+#include "printer/printer_snapshot.hpp"
+#include "studio_import/studio_log_import.hpp"
+
+namespace tintwell::model::test_support {
+
+// A store on a folder of its own with everything around the model, before the model exists,
+// so that the caller can seed the store first.
+class ModelHarness {
+ public:
+  explicit ModelHarness(std::string_view folderPrefix = "tintwell-model-")
+      : folder(folderPrefix),
+        store(std::make_unique<SettingsStore>(defaults, secrets,
+                                              StorageLocations::below(folder.path()))),
+        notifications(backend) {}
+
+  TintwellViewModel& makeModel() {
+    // The importer is looked up at each parse, so it may be set at any time.
+    StudioLogImporter importing = [this](const std::vector<std::filesystem::path>& files) {
+      return importer ? importer(files) : importStudioLogs(files);
+    };
+    model = std::make_unique<TintwellViewModel>(
+        *store, notifications, ModelEnvironment{queue, clock, sessions, worker, importing});
+    return *model;
+  }
+  // Builds and starts the model, taking the store as seeded so far.
+  TintwellViewModel& startModel() {
+    auto& started = makeModel();
+    started.start();
+    queue.runUntilIdle();
+    return started;
+  }
+  // Notifications reach the backend only once the model has learned they are allowed.
+  void allowNotifications() { backend.status = NotificationAuthorization::authorized; }
+
+  // The one session the model made.
+  FakeSession& session() {
+    if (sessions.made.size() != 1) throw std::logic_error("the model made no or several sessions");
+    return *sessions.made.back();
+  }
+  // Hands the model a snapshot as the printer session would.
+  void receive(PrinterSnapshot snapshot) {
+    session().emit(std::move(snapshot));
+    queue.runUntilIdle();
+  }
+
+  TemporaryFolder folder;
+  MemoryUserDefaults defaults;
+  ScriptedSecretStore secrets;
+  std::unique_ptr<SettingsStore> store;
+  RecordingNotificationBackend backend;
+  NotificationService notifications;
+  ManualMainQueue queue;
+  ManualClock clock;
+  FakeSessionFactory sessions;
+  InlineParseWorker worker;
+  // Empty: the real Studio log import.
+  StudioLogImporter importer;
+  std::unique_ptr<TintwellViewModel> model;
+};
+
+}  // namespace tintwell::model::test_support
