@@ -123,7 +123,7 @@ struct Fixture {
 
   ModelHarness harness;
   SettingsStore& store = *harness.store;
-  ManualClock& clock = harness.clock;
+  test_support::ManualClock& clock = harness.clock;
   TintwellViewModel* model = nullptr;
   int step = 0;
   int reading = 0;

@@ -8,7 +8,7 @@
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/main_window.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
-#include "model/model_harness.hpp"
+#include "app_windows_fixtures.hpp"
 #include "views/screenshots/scene_registry.hpp"
 
 namespace tintwell::views::screenshots {
@@ -17,33 +17,19 @@ namespace {
 using namespace std::chrono_literals;
 using model::test_support::ModelHarness;
 
-// A model on a store of its own, kept for the whole run: the pictures' widgets read it.
-struct SceneModel {
-  ModelHarness harness;
-  model::TintwellViewModel* model;
+using app::test::snapshotIn;
 
-  explicit SceneModel(const std::string& host) {
-    if (!host.empty()) harness.store->saveHost(host);
-    model = &harness.startModel();
-  }
-  void push(const PrinterSnapshot& snapshot) { harness.receive(snapshot); }
-};
-
-SceneModel& newModel(const std::string& host = "192.168.1.20") {
-  static std::list<SceneModel> models;
-  return models.emplace_back(host);
-}
-
-PrinterSnapshot inPhase(LinkPhase link, std::string statusMessage = {}) {
-  PrinterSnapshot snapshot;
-  snapshot.link = link;
-  snapshot.reachable = link == LinkPhase::reachable;
-  snapshot.statusMessage = std::move(statusMessage);
-  return snapshot;
+// A started model on a store of its own, kept for the whole run: the pictures' widgets read it.
+ModelHarness& newModel(const std::string& host = "192.168.1.20") {
+  static std::list<ModelHarness> models;
+  ModelHarness& harness = models.emplace_back();
+  if (!host.empty()) harness.store->saveHost(host);
+  harness.startModel();
+  return harness;
 }
 
 PrinterSnapshot identified() {
-  PrinterSnapshot snapshot = inPhase(LinkPhase::reachable);
+  PrinterSnapshot snapshot = snapshotIn(LinkPhase::reachable);
   snapshot.deviceName = "Studio O1";
   snapshot.serialNumber = "MXO1-2024-0042";
   snapshot.firmwareVersion = "40.51.012.11";
@@ -54,10 +40,10 @@ PrinterSnapshot identified() {
 
 std::function<std::unique_ptr<QWidget>()> mainWindow(int tab) {
   return [tab] {
-    SceneModel& scene = newModel();
-    scene.push(identified());
-    auto window = std::make_unique<app::MainWindow>(*scene.model, scene.harness.clock,
-                                                    app::MainWindow::Actions{});
+    ModelHarness& scene = newModel();
+    scene.receive(identified());
+    auto window =
+        std::make_unique<app::MainWindow>(*scene.model, scene.clock, app::MainWindow::Actions{});
     window->tabs()->setCurrentIndex(tab);
     return window;
   };
@@ -69,16 +55,16 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
                                                      std::string host = "192.168.1.20",
                                                      QString typed = {}) {
   return [snapshot, after, host, typed] {
-    SceneModel& scene = newModel(host);
-    scene.push(snapshot);
-    auto sheet = std::make_unique<app::PrinterSetupSheet>(
-        *scene.model, scene.harness.clock, nullptr, nullptr, [](const std::string&) {});
+    ModelHarness& scene = newModel(host);
+    scene.receive(snapshot);
+    auto sheet = std::make_unique<app::PrinterSetupSheet>(*scene.model, scene.clock, nullptr,
+                                                          nullptr, [](const std::string&) {});
     if (!typed.isEmpty()) {
       if (auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("setupAddressField"))) {
         field->setText(typed);
       }
     }
-    scene.harness.clock.time += after;
+    scene.clock.time += after;
     sheet->tick();
     return sheet;
   };
@@ -86,8 +72,8 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
 
 std::function<std::unique_ptr<QWidget>()> aboutSheet(bool filled) {
   return [filled] {
-    SceneModel& scene = newModel();
-    if (filled) scene.push(identified());
+    ModelHarness& scene = newModel();
+    if (filled) scene.receive(identified());
     return std::make_unique<app::AboutSheet>(*scene.model);
   };
 }
@@ -103,21 +89,22 @@ const SceneRegistration appShellScenes({
     {"main-window-jobs.png", mainWindow(3), defaultSize},
     {"main-window-activity.png", mainWindow(4), defaultSize},
     {"main-window-ink-supply-minimum.png", mainWindow(5), smallestSize},
-    {"setup-needs-address.png", setupSheet(inPhase(LinkPhase::needsAddress), 0s, ""), std::nullopt},
-    {"setup-needs-address-typed.png",
-     setupSheet(inPhase(LinkPhase::needsAddress), 0s, "", QStringLiteral("192.168.1.20")),
+    {"setup-needs-address.png", setupSheet(snapshotIn(LinkPhase::needsAddress), 0s, ""),
      std::nullopt},
-    {"setup-connecting.png", setupSheet(inPhase(LinkPhase::connecting)), std::nullopt},
-    {"setup-pairing-30s.png", setupSheet(inPhase(LinkPhase::pairing), 30s), std::nullopt},
+    {"setup-needs-address-typed.png",
+     setupSheet(snapshotIn(LinkPhase::needsAddress), 0s, "", QStringLiteral("192.168.1.20")),
+     std::nullopt},
+    {"setup-connecting.png", setupSheet(snapshotIn(LinkPhase::connecting)), std::nullopt},
+    {"setup-pairing-30s.png", setupSheet(snapshotIn(LinkPhase::pairing), 30s), std::nullopt},
     {"setup-pairing-0s.png",
-     setupSheet(inPhase(LinkPhase::pairing, "Press the button on the printer to pair Tintwell."),
+     setupSheet(snapshotIn(LinkPhase::pairing, "Press the button on the printer to pair Tintwell."),
                 60s),
      std::nullopt},
-    {"setup-reachable.png", setupSheet(inPhase(LinkPhase::reachable)), std::nullopt},
+    {"setup-reachable.png", setupSheet(snapshotIn(LinkPhase::reachable)), std::nullopt},
     {"setup-not-responding.png",
-     setupSheet(inPhase(LinkPhase::notResponding,
-                        "The printer did not answer at 192.168.1.20:28900 within 15 seconds. It "
-                        "may be off, asleep, or on another network.")),
+     setupSheet(snapshotIn(LinkPhase::notResponding,
+                           "The printer did not answer at 192.168.1.20:28900 within 15 seconds. It "
+                           "may be off, asleep, or on another network.")),
      std::nullopt},
     {"about-empty.png", aboutSheet(false), std::nullopt},
     {"about-filled.png", aboutSheet(true), std::nullopt},
