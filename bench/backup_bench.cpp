@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "large_history.hpp"
-#include "model/memory_secret_store.hpp"
 #include "model/model_doubles.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_backend.hpp"
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
-#include "model/user_defaults.hpp"
 #include "run_command.hpp"
+#include "store/memory_secret_store.hpp"
+#include "store/settings_store.hpp"
+#include "store/user_defaults.hpp"
 
 namespace tintwell::model {
 namespace {
@@ -60,13 +60,13 @@ constexpr int changeCount = 500;
 // One model on a store of its own.
 struct ModelOnStore {
   explicit ModelOnStore(const fs::path& home)
-      : store(defaults, secrets, StorageLocations::below(home)),
+      : store(defaults, secrets, store::StorageLocations::below(home)),
         notifications(backend),
         model(store, notifications, ModelEnvironment{queue, clock, sessions, worker}) {}
 
   Defaults defaults;
-  MemorySecretStore secrets;
-  SettingsStore store;
+  store::MemorySecretStore secrets;
+  store::SettingsStore store;
   Notifications backend;
   NotificationService notifications;
   IdleQueue queue;
@@ -77,7 +77,7 @@ struct ModelOnStore {
 };
 
 // A history of 100,000 jobs with alarms and changes, written once into a model's store.
-void fillHistory(SettingsStore& store, const std::string& prefix) {
+void fillHistory(store::SettingsStore& store, const std::string& prefix) {
   std::mt19937 random(prefix.size());
   std::vector<CompletedJobRecord> jobs;
   for (int i = 0; i < jobCount; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));

@@ -11,11 +11,11 @@
 #include <memory>
 
 #include "large_history.hpp"
-#include "model/memory_secret_store.hpp"
 #include "model/model_doubles.hpp"
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/memory_secret_store.hpp"
+#include "store/settings_store.hpp"
 #include "views/dark_look.hpp"
 #include "views/dashboard/dashboard_tab.hpp"
 
@@ -80,8 +80,8 @@ PrinterSnapshot busyPrinter(double progress) {
 class Fixture {
  public:
   Fixture() {
-    store_ =
-        std::make_unique<SettingsStore>(defaults_, secrets_, StorageLocations::below(folder_.path));
+    store_ = std::make_unique<store::SettingsStore>(defaults_, secrets_,
+                                                    store::StorageLocations::below(folder_.path));
     store_->saveHost("192.168.1.20");
     store_->saveCartridgeInventoryOnHand({{"UV-C", 4}, {"UV-M", 2}, {"moist", 6}});
     notifications_ = std::make_unique<NotificationService>(backend_);
@@ -136,13 +136,13 @@ class Fixture {
  private:
   bench::BenchFolder folder_;
   test_support::model_doubles::Defaults defaults_;
-  MemorySecretStore secrets_;
+  store::MemorySecretStore secrets_;
   test_support::model_doubles::Notifications backend_;
   test_support::model_doubles::ManualQueue queue_{true};
   FixedClock clock_;
   test_support::model_doubles::Sessions sessions_;
   test_support::model_doubles::InlineWorker worker_;
-  std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<store::SettingsStore> store_;
   std::unique_ptr<NotificationService> notifications_;
   std::unique_ptr<TintwellViewModel> model_;
   std::unique_ptr<views::DashboardTab> tab_;

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "large_history.hpp"
-#include "model/memory_secret_store.hpp"
 #include "model/model_doubles.hpp"
 #include "model/notification_backend.hpp"
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
-#include "model/user_defaults.hpp"
+#include "store/memory_secret_store.hpp"
+#include "store/settings_store.hpp"
+#include "store/user_defaults.hpp"
 
 namespace tintwell::model {
 namespace {
@@ -144,8 +144,8 @@ struct Fixture {
 
   BenchFolder folder;
   Defaults defaults;
-  MemorySecretStore secrets;
-  SettingsStore store{defaults, secrets, StorageLocations::below(folder.path)};
+  store::MemorySecretStore secrets;
+  store::SettingsStore store{defaults, secrets, store::StorageLocations::below(folder.path)};
   Notifications backend{true};
   NotificationService notifications{backend};
   ManualQueue queue{true};

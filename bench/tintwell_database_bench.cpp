@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "large_history.hpp"
-#include "model/tintwell_database.hpp"
+#include "store/tintwell_database.hpp"
 
-namespace tintwell::model {
+namespace tintwell::store {
 namespace {
 
 using bench::BenchFolder;
@@ -128,6 +128,6 @@ BENCHMARK(LoadHistory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BareSelectOfTheSameRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-}  // namespace tintwell::model
+}  // namespace tintwell::store
 
 BENCHMARK_MAIN();

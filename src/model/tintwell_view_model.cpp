@@ -5,7 +5,7 @@
 
 #include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
-#include "model/database_error.hpp"
+#include "store/database_error.hpp"
 
 namespace tintwell::model {
 
@@ -54,14 +54,15 @@ bool TintwellViewModel::ignoringStorageFailure(const std::function<void()>& writ
   try {
     write();
     return true;
-  } catch (const DatabaseError& error) {
+  } catch (const store::DatabaseError& error) {
     // Not the user's to act on: the next change writes the value again.
     writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
     return false;
   }
 }
 
-TintwellViewModel::TintwellViewModel(SettingsStore& settings, NotificationService& notifications,
+TintwellViewModel::TintwellViewModel(store::SettingsStore& settings,
+                                     NotificationService& notifications,
                                      ModelEnvironment environment)
     : settings_(settings),
       notifications_(notifications),
@@ -174,7 +175,7 @@ void TintwellViewModel::start() {
   ModelChangeHub::Batch batch(hub_);
   state_.started.set(true);
 
-  const PairingCredentials credentials = settings_.loadPairingCredentials();
+  const store::PairingCredentials credentials = settings_.loadPairingCredentials();
   noteStoredPairingToken(credentials.pairingToken);
   std::shared_ptr<PrinterSessionPort> session = environment_.sessions.makeSession(
       host(), credentials.pairingToken, credentials.certificatePin);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/tintwell_backup.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/tintwell_backup.hpp"
 
 namespace tintwell::model {
 
@@ -68,7 +68,7 @@ void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
   cancelStudioWork();
 
   // Read, checked and stored in one transaction before the model takes any of it.
-  settings_.applyBackup(TintwellBackup::decode(TintwellBackup::readFile(file)));
+  settings_.applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
 
   loadStoredRecordsAndSettings();
   // Alerts are worked out again from the next snapshot.
@@ -86,7 +86,7 @@ void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
 void TintwellViewModel::handOverRestoredAddress() {
   // A token from the backup has replaced the stored one and dropped its pin; without one,
   // the stored token and pin stay, and the pin keeps them from reaching another printer.
-  const PairingCredentials credentials = settings_.loadPairingCredentials();
+  const store::PairingCredentials credentials = settings_.loadPairingCredentials();
   noteStoredPairingToken(credentials.pairingToken);
 
   if (state_.started.get()) {

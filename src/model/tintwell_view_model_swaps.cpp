@@ -189,7 +189,7 @@ void TintwellViewModel::detectWasteTankChange(std::optional<bool> wasPresent,
 }
 
 void TintwellViewModel::saveKnownCartridgeSerials() {
-  KnownCartridgeSerials stored;
+  store::KnownCartridgeSerials stored;
   for (const auto& [key, entry] : state_.knownCartridgeSerials.get()) {
     stored.emplace(key, KnownCartridgeSerial{entry.serial, entry.remain});
   }

@@ -18,19 +18,19 @@
 
 #include "model/model_environment.hpp"
 #include "model/notification_backend.hpp"
-#include "model/user_defaults.hpp"
+#include "store/user_defaults.hpp"
 
 namespace tintwell::test_support::model_doubles {
 
 // The user's preferences, in memory.
-class Defaults : public model::UserDefaults {
+class Defaults : public store::UserDefaults {
  public:
-  std::optional<model::DefaultsValue> value(std::string_view key) const override {
+  std::optional<store::DefaultsValue> value(std::string_view key) const override {
     const auto found = values_.find(key);
     if (found == values_.end()) return std::nullopt;
     return found->second;
   }
-  void setValue(std::string_view key, const model::DefaultsValue& value) override {
+  void setValue(std::string_view key, const store::DefaultsValue& value) override {
     values_.insert_or_assign(std::string(key), value);
   }
   void removeValue(std::string_view key) override {
@@ -39,7 +39,7 @@ class Defaults : public model::UserDefaults {
   }
 
  private:
-  std::map<std::string, model::DefaultsValue, std::less<>> values_;
+  std::map<std::string, store::DefaultsValue, std::less<>> values_;
 };
 
 // Posted work runs when the caller says so; delayed work never runs, and its handle reports

@@ -18,9 +18,9 @@
 #include "fake_printer/printer_paths.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
-#include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_test_support.hpp"
+#include "store/settings_store.hpp"
 
 namespace tintwell::model {
 namespace {
@@ -93,7 +93,7 @@ O1SessionOptions fastOptions() {
 struct AppRun {
   AppRun(TemporaryFolder& folder, MemoryUserDefaults& defaults, ScriptedSecretStore& secrets,
          ThreadedMainQueue& queue, PrinterSessionFactory& sessions)
-      : store(defaults, secrets, StorageLocations::below(folder.path())),
+      : store(defaults, secrets, store::StorageLocations::below(folder.path())),
         notifications(backend),
         model(store, notifications, ModelEnvironment{queue, clock, sessions, worker}) {}
 
@@ -101,7 +101,7 @@ struct AppRun {
   RecordingNotificationBackend backend;
   SystemClock clock;
   InlineWorker worker;
-  SettingsStore store;
+  store::SettingsStore store;
   NotificationService notifications;
   TintwellViewModel model;
 

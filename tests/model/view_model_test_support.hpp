@@ -19,9 +19,9 @@
 #include "model/model_change_hub.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_test_support.hpp"
+#include "store/settings_store.hpp"
 #include "studio_import/studio_log_import.hpp"
 
 namespace tintwell::model::test_support {
@@ -242,8 +242,8 @@ class ChangeRecorder : public ModelChangeListener {
 class ModelHarness {
  public:
   ModelHarness()
-      : store(std::make_unique<SettingsStore>(defaults, secrets,
-                                              StorageLocations::below(folder.path()))),
+      : store(std::make_unique<store::SettingsStore>(
+            defaults, secrets, store::StorageLocations::below(folder.path()))),
         notifications(backend) {}
 
   TintwellViewModel& makeModel() {
@@ -266,7 +266,7 @@ class ModelHarness {
   TemporaryFolder folder;
   MemoryUserDefaults defaults;
   ScriptedSecretStore secrets;
-  std::unique_ptr<SettingsStore> store;
+  std::unique_ptr<store::SettingsStore> store;
   HoldingNotificationBackend backend;
   NotificationService notifications;
   ManualMainQueue queue;

@@ -19,7 +19,7 @@ class HistoryTabsModel {
   }
 
   // The store, before the model reads it.
-  model::SettingsStore& store() { return *harness_.store; }
+  store::SettingsStore& store() { return *harness_.store; }
 
   model::TintwellViewModel& makeModel() {
     auto& made = harness_.makeModel();

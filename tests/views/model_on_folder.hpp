@@ -7,11 +7,11 @@
 #include <filesystem>
 #include <memory>
 
-#include "model/memory_secret_store.hpp"
 #include "model/model_doubles.hpp"
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/memory_secret_store.hpp"
+#include "store/settings_store.hpp"
 
 namespace tintwell::views::model_doubles {
 
@@ -24,8 +24,8 @@ struct ModelOnFolder {
   ModelOnFolder() : ModelOnFolder(false) {}
   explicit ModelOnFolder(bool notificationsAllowed)
       : backend(notificationsAllowed),
-        store(std::make_unique<model::SettingsStore>(
-            defaults, secrets, model::StorageLocations::below(folder.path().toStdString()))),
+        store(std::make_unique<store::SettingsStore>(
+            defaults, secrets, store::StorageLocations::below(folder.path().toStdString()))),
         notifications(backend) {}
 
   model::TintwellViewModel& makeModel() {
@@ -41,9 +41,9 @@ struct ModelOnFolder {
 
   QTemporaryDir folder;
   Defaults defaults;
-  model::MemorySecretStore secrets;
+  store::MemorySecretStore secrets;
   Notifications backend;
-  std::unique_ptr<model::SettingsStore> store;
+  std::unique_ptr<store::SettingsStore> store;
   model::NotificationService notifications;
   FixedClock clock;
   Queue queue;

@@ -17,10 +17,10 @@
 
 #include "base/local_date.hpp"
 #include "ink_supply_fixtures.hpp"
-#include "model/database_error.hpp"
-#include "model/tintwell_backup.hpp"
 #include "model/view_model_test_support.hpp"
 #include "settings_groups_fixtures.hpp"
+#include "store/database_error.hpp"
+#include "store/tintwell_backup.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/palette.hpp"
 #include "views/segmented_control.hpp"
@@ -168,7 +168,7 @@ class SettingsGroupsTest : public testing::Test {
   void restoresIntoStore(SettingsActions& a) {
     a.restoreBackup = [this](const fs::path& file) {
       log.push_back("restoreBackup");
-      h.store->applyBackup(model::TintwellBackup::decode(model::TintwellBackup::readFile(file)));
+      h.store->applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
     };
   }
 
@@ -354,7 +354,7 @@ TEST_F(SettingsGroupsTest, ADamagedArchiveOrAFailedPanelShowsTheRedLine) {
 
 TEST_F(SettingsGroupsTest, ClearAllFollowsTheHistoryAndShowsItsFailureInRed) {
   open([](SettingsActions& a) {
-    a.clearHistory = [] { throw model::DatabaseError::execFailed("disk I/O error"); };
+    a.clearHistory = [] { throw store::DatabaseError::execFailed("disk I/O error"); };
   });
   QPushButton* clearAll = button("clearAllButton");
   EXPECT_FALSE(clearAll->isEnabled());
@@ -395,13 +395,13 @@ TEST_F(SettingsGroupsTest, BackupRoundTrip) {
   EXPECT_EQ(log, (Log{"saveAddressAndConnect 10.0.0.2", "setCartridgeCosts UV-C 25",
                       "setInitialSetupDate", "exportBackup"}));
   EXPECT_EQ(savePanel.opened, 1);
-  EXPECT_EQ(savePanel.proposedName, model::TintwellBackup::defaultFileName(h.clock.now()));
+  EXPECT_EQ(savePanel.proposedName, store::TintwellBackup::defaultFileName(h.clock.now()));
   EXPECT_EQ(savePanel.proposedName.rfind("Tintwell Backup 2026-", 0), 0U);
 
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  const auto backup = model::TintwellBackup::decode(test::readFile(saved));
+  const auto backup = store::TintwellBackup::decode(test::readFile(saved));
   EXPECT_TRUE(leftoverTemporaryFiles().empty());
   EXPECT_EQ(line("backupStatusLine")->text(), "Backup saved.");
   EXPECT_EQ(summary(SettingsGroup::backup), "Backup saved.");
@@ -443,7 +443,7 @@ TEST_F(SettingsGroupsTest, ACorruptBackupShowsTheRedLineAndChangesNothing) {
 
   std::string expected;
   try {
-    model::TintwellBackup::decode(test::readFile(corrupt));
+    store::TintwellBackup::decode(test::readFile(corrupt));
   } catch (const std::exception& failure) {
     expected = failure.what();
   }
@@ -507,7 +507,7 @@ TEST_F(SettingsGroupsTest, AFailedExportOpensNoPanelAndLeavesNoFile) {
       {"half a file, then the failure",
        [](const fs::path& file) {
          test::writeFile(file, "{");
-         throw model::TintwellBackupError::writeFailed("disk full");
+         throw store::TintwellBackupError::writeFailed("disk full");
        },
        "Could not write the backup file (disk full)."},
       // No file to save: never an empty backup reported as saved.
@@ -563,8 +563,8 @@ class SettingsOnTheRealModel : public SettingsGroupsTest {
     view.reset();
     h.model.reset();
     model = nullptr;
-    h.store = std::make_unique<model::SettingsStore>(
-        h.defaults, h.secrets, model::StorageLocations::below(h.folder.path()));
+    h.store = std::make_unique<store::SettingsStore>(
+        h.defaults, h.secrets, store::StorageLocations::below(h.folder.path()));
     openReal();
   }
 
@@ -695,7 +695,7 @@ TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
   EXPECT_FALSE(line("backupErrorLine")->isVisibleTo(view.get()));
   const InkPriceTable exported{{"UV-C", 20}, {"UV-M", 18}};
   EXPECT_EQ(model->cartridgeCosts(), exported);
-  EXPECT_EQ(model::TintwellBackup::decode(test::readFile(saved)).cartridgeCosts, exported);
+  EXPECT_EQ(store::TintwellBackup::decode(test::readFile(saved)).cartridgeCosts, exported);
 
   // Afterwards the user changes things, and leaves an edit unsaved.
   model->saveAddressAndConnect("other.local");

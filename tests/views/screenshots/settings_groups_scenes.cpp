@@ -7,9 +7,9 @@
 #include <deque>
 #include <memory>
 
-#include "model/tintwell_backup.hpp"
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
+#include "store/tintwell_backup.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/settings/backup_section.hpp"
 #include "views/settings/history_section.hpp"
@@ -189,7 +189,7 @@ std::unique_ptr<QWidget> backupRestoreFailed() {
       [](GroupsModel& m, SettingsActions& a) {
         a.restoreBackup = [&m](const std::filesystem::path& file) {
           m.store->applyBackup(
-              model::TintwellBackup::decode(model::TintwellBackup::readFile(file)));
+              store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
         };
       });
 }
