@@ -23,10 +23,10 @@ namespace tintwell::store {
 //
 // Saving a list leaves exactly the table that deleting every row and inserting the list would
 // leave, but writes only the rows that differ from what the table held after its last
-// committed write. That baseline lives here, per table, and is read from the table itself
-// inside the first write transaction that needs it; it moves only when a transaction commits,
-// so the rows of a failed save are written by the next good one. When another connection has
-// committed meanwhile, every baseline is read again.
+// committed write. That baseline (table_baselines.hpp) is kept per table and read from the
+// table itself inside the first write transaction that needs it; it moves only when a
+// transaction commits, so the rows of a failed save are written by the next good one. When
+// another connection has committed meanwhile, every baseline is read again.
 //
 // Every public operation holds one lock for its whole duration, a transaction included, so
 // calls from several threads never interleave on the connection. Writes throw DatabaseError;
