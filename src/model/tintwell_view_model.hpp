@@ -104,7 +104,6 @@ struct ModelState {
 // notification and change it only through its operations.
 class TintwellViewModel {
  public:
-  static constexpr int eventLimit = 50;
   // How long after start the first Studio log sync waits.
   static constexpr Microseconds studioSyncDelay = std::chrono::seconds(2);
 
@@ -195,8 +194,8 @@ class TintwellViewModel {
   // Puts the printer's job names into the listed job events and the completed jobs; stores
   // each list only when a name in it changed.
   void applyJobNames(const JobNames& names);
-  // Lists a job event (newest first, at most `eventLimit`) and announces it; an alert is
-  // announced only, a nozzle check's placeholder task neither.
+  // Lists a job event (newest first, at most the store's `eventLimit`) and announces it; an alert
+  // is announced only, a nozzle check's placeholder task neither.
   void appendJobEvent(JobEvent event);
 
   // --- Refill resets and remaining estimates -----------------------------------------------

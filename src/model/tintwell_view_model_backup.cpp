@@ -16,22 +16,25 @@ void TintwellViewModel::clearHistory() {
   // store still holds.
   settings_.resetAll();
 
+  // What resetAll left, from the same defaults.
   state_.events.set({});
   state_.completedJobs.set({});
   state_.cartridgeChanges.set({});
   state_.alarmHistory.set({});
-  state_.cartridgeInventoryOnHand.set({});
-  state_.inkSupplyTrackingStarted.set(false);
-  state_.dismissedInkSupplyAlerts.set({});
+  state_.cartridgeInventoryOnHand.set(store::settingsKey::cartridgeInventoryOnHand.defaultValue());
+  state_.inkSupplyTrackingStarted.set(store::settingsKey::inkSupplyTrackingStarted.defaultValue());
+  state_.dismissedInkSupplyAlerts.set(store::settingsKey::dismissedInkSupplyAlerts.defaultValue());
   state_.acknowledgedInkSupplyAlerts.set({});
   state_.presentedInkSupplyAlerts.set({});
-  state_.maintenance.set(MaintenanceSnapshot());
-  state_.maintenanceCounterSamples.set({});
-  state_.cartridgeCosts.set(defaultInkPrices());
-  state_.initialSetupDate.set(std::nullopt);
-  state_.includeInkUsageEstimates.set(false);
-  state_.allowCartridgeRefillReset.set(false);
-  state_.cartridgeRefillResets.set({});
+  state_.maintenance.set(store::settingsKey::maintenanceSnapshot.defaultValue());
+  state_.maintenanceCounterSamples.set(
+      store::settingsKey::maintenanceCounterSamples.defaultValue());
+  state_.cartridgeCosts.set(store::settingsKey::cartridgeCosts.defaultValue());
+  state_.initialSetupDate.set(store::settingsKey::initialSetupDate.defaultValue());
+  state_.includeInkUsageEstimates.set(store::settingsKey::includeInkUsageEstimates.defaultValue());
+  state_.allowCartridgeRefillReset.set(
+      store::settingsKey::allowCartridgeRefillReset.defaultValue());
+  state_.cartridgeRefillResets.set(store::settingsKey::cartridgeRefillResets.defaultValue());
   state_.studioSyncStatus.set(std::nullopt);
   resetCartridgeSerialBaseline();
   state_.wasteSwapSawFull.set(false);

@@ -19,7 +19,6 @@ namespace tintwell::store {
 namespace {
 
 constexpr std::string_view logCategory = "settings";
-constexpr std::int64_t defaultInkSupplyAlertLevel = 3;
 
 // Older history files an earlier build kept beside the database.
 constexpr const char* legacyHistoryFiles[] = {
@@ -151,8 +150,8 @@ void SettingsStore::saveHost(std::string_view host) {
   }
 }
 
-bool SettingsStore::loadBool(std::string_view key, bool defaultValue) {
-  return database_->boolSetting(key, defaultValue);
+bool SettingsStore::loadBool(const Setting<bool>& setting) {
+  return database_->boolSetting(setting, setting.defaultValue());
 }
 
 void SettingsStore::saveBool(std::string_view key, bool value) {
@@ -163,7 +162,8 @@ bool SettingsStore::loadCartridgeGalleryExpanded() {
   if (const auto text = database_->stringSetting(settingsKey::cartridgeGalleryExpanded)) {
     return settingsValue::boolFromText(*text);
   }
-  return defaultsBool(defaults_, defaultsKey::cartridgeGalleryExpanded).value_or(true);
+  return defaultsBool(defaults_, defaultsKey::cartridgeGalleryExpanded)
+      .value_or(settingsKey::cartridgeGalleryExpanded.defaultValue());
 }
 
 void SettingsStore::saveCartridgeGalleryExpanded(bool expanded) {
@@ -172,19 +172,19 @@ void SettingsStore::saveCartridgeGalleryExpanded(bool expanded) {
 }
 
 bool SettingsStore::loadIncludeInkUsageEstimates() {
-  return loadBool(settingsKey::includeInkUsageEstimates, false);
+  return loadBool(settingsKey::includeInkUsageEstimates);
 }
 bool SettingsStore::loadAllowCartridgeRefillReset() {
-  return loadBool(settingsKey::allowCartridgeRefillReset, false);
+  return loadBool(settingsKey::allowCartridgeRefillReset);
 }
 bool SettingsStore::loadSuppressInkLowAlerts() {
-  return loadBool(settingsKey::suppressInkLowAlerts, false);
+  return loadBool(settingsKey::suppressInkLowAlerts);
 }
 bool SettingsStore::loadHideNozzleChecksInJobs() {
-  return loadBool(settingsKey::hideNozzleChecksInJobs, false);
+  return loadBool(settingsKey::hideNozzleChecksInJobs);
 }
 bool SettingsStore::loadInkSupplyTrackingStarted() {
-  return loadBool(settingsKey::inkSupplyTrackingStarted, false);
+  return loadBool(settingsKey::inkSupplyTrackingStarted);
 }
 void SettingsStore::saveIncludeInkUsageEstimates(bool include) {
   saveBool(settingsKey::includeInkUsageEstimates, include);
@@ -204,7 +204,9 @@ void SettingsStore::saveInkSupplyTrackingStarted(bool started) {
 
 TemperatureUnit SettingsStore::loadTemperatureUnit() {
   const auto text = database_->stringSetting(settingsKey::temperatureUnit);
-  return text == "fahrenheit" ? TemperatureUnit::fahrenheit : TemperatureUnit::celsius;
+  if (text == "fahrenheit") return TemperatureUnit::fahrenheit;
+  if (text == "celsius") return TemperatureUnit::celsius;
+  return settingsKey::temperatureUnit.defaultValue();
 }
 
 void SettingsStore::saveTemperatureUnit(TemperatureUnit unit) {
@@ -214,7 +216,7 @@ void SettingsStore::saveTemperatureUnit(TemperatureUnit unit) {
 std::int64_t SettingsStore::loadInkSupplyAlertLevel() {
   const auto text = database_->stringSetting(settingsKey::inkSupplyAlertLevel);
   const auto level = text ? parseInt64(*text, true) : std::nullopt;
-  if (!level) return defaultInkSupplyAlertLevel;
+  if (!level) return settingsKey::inkSupplyAlertLevel.defaultValue();
   return *level < 0 ? 0 : *level;
 }
 
@@ -224,7 +226,8 @@ void SettingsStore::saveInkSupplyAlertLevel(std::int64_t level) {
 
 std::int64_t SettingsStore::loadStudioLogParserVersion() {
   const auto text = database_->stringSetting(settingsKey::studioLogParserVersion);
-  return text ? parseInt64(*text, true).value_or(0) : 0;
+  const auto version = text ? parseInt64(*text, true) : std::nullopt;
+  return version.value_or(settingsKey::studioLogParserVersion.defaultValue());
 }
 
 void SettingsStore::saveStudioLogParserVersion(std::int64_t version) {
@@ -244,8 +247,8 @@ void SettingsStore::saveJSON(std::string_view key, const std::optional<std::stri
 
 std::set<std::string> SettingsStore::loadDismissedInkSupplyAlerts() {
   const auto text = database_->stringSetting(settingsKey::dismissedInkSupplyAlerts);
-  if (!text) return {};
-  return settingsValue::dismissedAlertsFrom(*text).value_or(std::set<std::string>());
+  const auto keys = text ? settingsValue::dismissedAlertsFrom(*text) : std::nullopt;
+  return keys ? *keys : settingsKey::dismissedInkSupplyAlerts.defaultValue();
 }
 
 void SettingsStore::saveDismissedInkSupplyAlerts(const std::set<std::string>& keys) {
@@ -257,8 +260,8 @@ void SettingsStore::saveDismissedInkSupplyAlerts(const std::set<std::string>& ke
 
 KnownCartridgeSerials SettingsStore::loadKnownCartridgeSerials() {
   const auto text = database_->stringSetting(settingsKey::knownCartridgeSerials);
-  if (!text) return {};
-  return settingsValue::knownSerialsFrom(*text).value_or(KnownCartridgeSerials());
+  auto serials = text ? settingsValue::knownSerialsFrom(*text) : std::nullopt;
+  return serials ? std::move(*serials) : settingsKey::knownCartridgeSerials.defaultValue();
 }
 
 void SettingsStore::saveKnownCartridgeSerials(const KnownCartridgeSerials& serials) {
@@ -270,8 +273,8 @@ void SettingsStore::saveKnownCartridgeSerials(const KnownCartridgeSerials& seria
 
 CartridgeRefillResets SettingsStore::loadCartridgeRefillResets() {
   const auto text = database_->stringSetting(settingsKey::cartridgeRefillResets);
-  if (!text) return {};
-  return settingsValue::refillResetsFrom(*text).value_or(CartridgeRefillResets());
+  auto resets = text ? settingsValue::refillResetsFrom(*text) : std::nullopt;
+  return resets ? std::move(*resets) : settingsKey::cartridgeRefillResets.defaultValue();
 }
 
 void SettingsStore::saveCartridgeRefillResets(const CartridgeRefillResets& resets) {
@@ -288,7 +291,7 @@ std::optional<Instant> SettingsStore::loadInitialSetupDate() {
   if (const auto seconds = defaultsDouble(defaults_, defaultsKey::initialSetupDate)) {
     return settingsValue::dateFromSeconds(*seconds);
   }
-  return std::nullopt;
+  return settingsKey::initialSetupDate.defaultValue();
 }
 
 void SettingsStore::saveInitialSetupDate(std::optional<Instant> date) {
@@ -312,7 +315,7 @@ InkPriceTable SettingsStore::loadCartridgeCosts() {
       costs = settingsValue::pricesFrom(*bytes);
     }
   }
-  if (!costs || costs->empty()) return defaultInkPrices();
+  if (!costs || costs->empty()) return settingsKey::cartridgeCosts.defaultValue();
   return std::move(*costs);
 }
 
@@ -324,8 +327,9 @@ void SettingsStore::saveCartridgeCosts(const InkPriceTable& costs) {
 
 InkStockTable SettingsStore::loadCartridgeInventoryOnHand() {
   const auto text = database_->stringSetting(settingsKey::cartridgeInventoryOnHand);
-  if (!text) return {};
-  return mergeMoistureInventory(settingsValue::stockFrom(*text).value_or(InkStockTable()));
+  const auto stock = text ? settingsValue::stockFrom(*text) : std::nullopt;
+  if (!stock) return settingsKey::cartridgeInventoryOnHand.defaultValue();
+  return mergeMoistureInventory(*stock);
 }
 
 void SettingsStore::saveCartridgeInventoryOnHand(const InkStockTable& onHand) {
@@ -339,8 +343,8 @@ void SettingsStore::saveCartridgeInventoryOnHand(const InkStockTable& onHand) {
 
 MaintenanceSnapshot SettingsStore::loadMaintenance() {
   const auto text = database_->stringSetting(settingsKey::maintenanceSnapshot);
-  if (!text) return {};
-  return settingsValue::maintenanceFrom(*text).value_or(MaintenanceSnapshot());
+  auto snapshot = text ? settingsValue::maintenanceFrom(*text) : std::nullopt;
+  return snapshot ? std::move(*snapshot) : settingsKey::maintenanceSnapshot.defaultValue();
 }
 
 void SettingsStore::saveMaintenance(const MaintenanceSnapshot& snapshot) {
@@ -352,8 +356,8 @@ void SettingsStore::saveMaintenance(const MaintenanceSnapshot& snapshot) {
 
 std::vector<MaintenanceCounterSample> SettingsStore::loadMaintenanceCounterSamples() {
   const auto text = database_->stringSetting(settingsKey::maintenanceCounterSamples);
-  if (!text) return {};
-  return settingsValue::samplesFrom(*text).value_or(std::vector<MaintenanceCounterSample>());
+  auto samples = text ? settingsValue::samplesFrom(*text) : std::nullopt;
+  return samples ? std::move(*samples) : settingsKey::maintenanceCounterSamples.defaultValue();
 }
 
 void SettingsStore::saveMaintenanceCounterSamples(
@@ -371,7 +375,7 @@ LogModificationTimes SettingsStore::loadStudioLogFileMTimes() {
   if (const auto bytes = defaultsBytes(defaults_, defaultsKey::studioLogFileMTimes)) {
     if (auto times = settingsValue::modificationTimesFrom(*bytes)) return std::move(*times);
   }
-  return {};
+  return settingsKey::studioLogFileMTimes.defaultValue();
 }
 
 void SettingsStore::saveStudioLogFileMTimes(const LogModificationTimes& times) {
@@ -542,25 +546,31 @@ void SettingsStore::removeLegacyHistoryFiles() {
 void SettingsStore::resetAll() {
   // Everything that can fail is in the one transaction; the user-default copies and the
   // older files follow only once it committed.
-  const auto costs = settingsValue::storableJSONText(settingsValue::pricesJSON(defaultInkPrices()));
+  const auto costs = settingsValue::storableJSONText(
+      settingsValue::pricesJSON(settingsKey::cartridgeCosts.defaultValue()));
   const auto times = settingsValue::storableJSONText(
       settingsValue::modificationTimesJSON(currentStudioLogTimes()));
   database_->write([&](TintwellDatabase::Transaction& transaction) {
+    const auto resetFlag = [&](const Setting<bool>& setting) {
+      transaction.setSetting(setting, settingsValue::boolText(setting.defaultValue()));
+    };
+    // These settings' defaults are empty, and an empty value has no row.
+    const auto removeRow = [&](std::string_view key) { transaction.setSetting(key, std::nullopt); };
     transaction.replaceEvents({}, eventLimit);
     transaction.replaceCompletedJobs({});
     transaction.replaceCartridgeChanges({});
     transaction.replaceAlarms({});
     transaction.setSetting(settingsKey::cartridgeCosts, costs);
-    transaction.setSetting(settingsKey::initialSetupDate, std::nullopt);
-    transaction.setSetting(settingsKey::cartridgeInventoryOnHand, std::nullopt);
-    transaction.setSetting(settingsKey::inkSupplyTrackingStarted, settingsValue::boolText(false));
-    transaction.setSetting(settingsKey::dismissedInkSupplyAlerts, std::nullopt);
-    transaction.setSetting(settingsKey::maintenanceSnapshot, std::nullopt);
-    transaction.setSetting(settingsKey::maintenanceCounterSamples, std::nullopt);
-    transaction.setSetting(settingsKey::includeInkUsageEstimates, settingsValue::boolText(false));
-    transaction.setSetting(settingsKey::allowCartridgeRefillReset, settingsValue::boolText(false));
-    transaction.setSetting(settingsKey::cartridgeRefillResets, std::nullopt);
-    transaction.setSetting(settingsKey::knownCartridgeSerials, std::nullopt);
+    removeRow(settingsKey::initialSetupDate);
+    removeRow(settingsKey::cartridgeInventoryOnHand);
+    resetFlag(settingsKey::inkSupplyTrackingStarted);
+    removeRow(settingsKey::dismissedInkSupplyAlerts);
+    removeRow(settingsKey::maintenanceSnapshot);
+    removeRow(settingsKey::maintenanceCounterSamples);
+    resetFlag(settingsKey::includeInkUsageEstimates);
+    resetFlag(settingsKey::allowCartridgeRefillReset);
+    removeRow(settingsKey::cartridgeRefillResets);
+    removeRow(settingsKey::knownCartridgeSerials);
     transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
     if (times) transaction.setSetting(settingsKey::studioLogFileMTimes, times);
   });

@@ -20,6 +20,7 @@
 #include "printer/snapshot_display.hpp"
 #include "store/counter_samples_text.hpp"
 #include "store/secret_store.hpp"
+#include "store/settings_keys.hpp"
 #include "store/tintwell_database.hpp"
 #include "store/user_defaults.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
@@ -48,9 +49,6 @@ struct StorageLocations {
 
 struct TintwellBackup;
 
-using KnownCartridgeSerials = std::map<std::string, KnownCartridgeSerial, std::less<>>;
-using CartridgeRefillResets = std::map<std::string, CartridgeRefillReset, std::less<>>;
-
 // Where this run's database lives.
 enum class DatabasePlacement { historyFolder, temporaryFolder, inMemory };
 
@@ -60,6 +58,7 @@ enum class DatabasePlacement { historyFolder, temporaryFolder, inMemory };
 // only after the row was written.
 class SettingsStore {
  public:
+  // The job events kept: the newest this many.
   static constexpr int eventLimit = 50;
 
   SettingsStore(UserDefaults& defaults, SecretStore& secrets,
@@ -135,7 +134,7 @@ class SettingsStore {
   bool saveCertificatePin(const std::string& pin);
   bool savePairingCredentials(const PairingCredentials& credentials);
 
-  // The newest 50 job events; while the table has none, the older user-default list.
+  // The newest `eventLimit` job events; while the table has none, the older user-default list.
   std::vector<JobEvent> loadEvents();
   void saveEvents(const std::vector<JobEvent>& events);
   // Without the placeholder records, which are also removed from the table when found.
@@ -175,7 +174,7 @@ class SettingsStore {
   // Imports the preferences file of a sandboxed earlier build, once.
   void migrateSandboxPreferencesIfNeeded();
 
-  bool loadBool(std::string_view key, bool defaultValue);
+  bool loadBool(const Setting<bool>& setting);
   void saveBool(std::string_view key, bool value);
   void saveJSON(std::string_view key, const std::optional<std::string>& text);
   LogModificationTimes currentStudioLogTimes() const;

@@ -175,9 +175,9 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
   }
   for (const auto& [key, isReadable] :
        {std::pair{
-            settingsKey::cartridgeCosts,
+            std::string_view(settingsKey::cartridgeCosts),
             +[](std::string_view text) { return settingsValue::pricesFrom(text).has_value(); }},
-        std::pair{settingsKey::studioLogFileMTimes, +[](std::string_view text) {
+        std::pair{std::string_view(settingsKey::studioLogFileMTimes), +[](std::string_view text) {
                     return settingsValue::modificationTimesFrom(text).has_value();
                   }}}) {
     if (!missing(key)) continue;

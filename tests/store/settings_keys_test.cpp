@@ -113,6 +113,35 @@ std::string loaded(SettingsStore& store, std::string_view key) {
   return "unknown key";
 }
 
+// Without a row or a user default, every load gives the default the table declares.
+TEST_F(SettingsKeysTest, AFreshStoreLoadsTheDeclaredDefaults) {
+  using namespace settingsKey;
+  EXPECT_EQ(store.loadHost(), host.defaultValue());
+  EXPECT_EQ(store.loadCartridgeGalleryExpanded(), cartridgeGalleryExpanded.defaultValue());
+  EXPECT_EQ(store.loadIncludeInkUsageEstimates(), includeInkUsageEstimates.defaultValue());
+  EXPECT_EQ(store.loadAllowCartridgeRefillReset(), allowCartridgeRefillReset.defaultValue());
+  EXPECT_EQ(store.loadSuppressInkLowAlerts(), suppressInkLowAlerts.defaultValue());
+  EXPECT_EQ(store.loadHideNozzleChecksInJobs(), hideNozzleChecksInJobs.defaultValue());
+  EXPECT_EQ(store.loadInkSupplyTrackingStarted(), inkSupplyTrackingStarted.defaultValue());
+  EXPECT_EQ(store.loadTemperatureUnit(), temperatureUnit.defaultValue());
+  EXPECT_EQ(store.loadInkSupplyAlertLevel(), inkSupplyAlertLevel.defaultValue());
+  EXPECT_EQ(store.loadStudioLogParserVersion(), studioLogParserVersion.defaultValue());
+  EXPECT_EQ(store.loadDismissedInkSupplyAlerts(), dismissedInkSupplyAlerts.defaultValue());
+  EXPECT_EQ(store.loadKnownCartridgeSerials(), knownCartridgeSerials.defaultValue());
+  EXPECT_EQ(store.loadCartridgeRefillResets(), cartridgeRefillResets.defaultValue());
+  EXPECT_EQ(store.loadInitialSetupDate(), initialSetupDate.defaultValue());
+  EXPECT_EQ(store.loadCartridgeCosts(), cartridgeCosts.defaultValue());
+  EXPECT_EQ(store.loadCartridgeInventoryOnHand(), cartridgeInventoryOnHand.defaultValue());
+  EXPECT_EQ(store.loadMaintenance(), maintenanceSnapshot.defaultValue());
+  EXPECT_EQ(store.loadMaintenanceCounterSamples(), maintenanceCounterSamples.defaultValue());
+  EXPECT_EQ(store.loadStudioLogFileMTimes(), studioLogFileMTimes.defaultValue());
+  // The declared defaults themselves, as the settings window first shows them.
+  EXPECT_TRUE(cartridgeGalleryExpanded.defaultValue());
+  EXPECT_EQ(inkSupplyAlertLevel.defaultValue(), 3);
+  EXPECT_EQ(temperatureUnit.defaultValue(), TemperatureUnit::celsius);
+  EXPECT_EQ(cartridgeCosts.defaultValue(), defaultInkPrices());
+}
+
 TEST_F(SettingsKeysTest, EachKeyReadsItsStoredTextOrFallsBack) {
   using namespace settingsKey;
   const std::optional<std::string> missing;

@@ -419,8 +419,9 @@ TEST_P(PreferencesFileTest, EntriesOfAnotherTypeOrBlankAreSkippedAndTheMarkerWri
                     {"cartridgeGalleryExpanded", plist_new_string("false")}});
   const auto store = makeStore();
   auto& database = store->database();
-  for (const auto key : {settingsKey::host, settingsKey::cartridgeCosts,
-                         settingsKey::initialSetupDate, settingsKey::cartridgeGalleryExpanded}) {
+  for (const std::string_view key : std::initializer_list<std::string_view>{
+           settingsKey::host, settingsKey::cartridgeCosts, settingsKey::initialSetupDate,
+           settingsKey::cartridgeGalleryExpanded}) {
     EXPECT_EQ(database.stringSetting(key), std::nullopt) << key;
   }
   EXPECT_EQ(store->loadPairingToken(), "");

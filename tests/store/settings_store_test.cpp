@@ -318,6 +318,22 @@ TEST_F(ResetAllTest, LeavesExactlyTheKeysThatSurviveAClear) {
   EXPECT_FALSE(std::filesystem::exists(historyFolder() / "alarmHistory.json"));
 }
 
+TEST_F(ResetAllTest, TheClearedSettingsLoadAsTheirDeclaredDefaults) {
+  store->resetAll();
+  using namespace settingsKey;
+  EXPECT_EQ(store->loadIncludeInkUsageEstimates(), includeInkUsageEstimates.defaultValue());
+  EXPECT_EQ(store->loadAllowCartridgeRefillReset(), allowCartridgeRefillReset.defaultValue());
+  EXPECT_EQ(store->loadInkSupplyTrackingStarted(), inkSupplyTrackingStarted.defaultValue());
+  EXPECT_EQ(store->loadDismissedInkSupplyAlerts(), dismissedInkSupplyAlerts.defaultValue());
+  EXPECT_EQ(store->loadKnownCartridgeSerials(), knownCartridgeSerials.defaultValue());
+  EXPECT_EQ(store->loadCartridgeRefillResets(), cartridgeRefillResets.defaultValue());
+  EXPECT_EQ(store->loadInitialSetupDate(), initialSetupDate.defaultValue());
+  EXPECT_EQ(store->loadCartridgeCosts(), cartridgeCosts.defaultValue());
+  EXPECT_EQ(store->loadCartridgeInventoryOnHand(), cartridgeInventoryOnHand.defaultValue());
+  EXPECT_EQ(store->loadMaintenance(), maintenanceSnapshot.defaultValue());
+  EXPECT_EQ(store->loadMaintenanceCounterSamples(), maintenanceCounterSamples.defaultValue());
+}
+
 TEST_F(ResetAllTest, AWriteRefusedHalfWayLeavesEverythingAsItWas) {
   {
     RawDatabase raw(store->database().path());
