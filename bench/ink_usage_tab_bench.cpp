@@ -1,8 +1,6 @@
 // The Ink Usage tab with 100,000 jobs: opening it, and redrawing it after one new job arrives.
 // Runs offscreen; no display is needed.
 
-// The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
-// they come before every Qt header.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>

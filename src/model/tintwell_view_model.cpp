@@ -1,3 +1,5 @@
+// The model's state, its construction from the store, and the start of the session and the sync.
+
 #include "model/tintwell_view_model.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The session's events on the main thread: snapshots, raised alarms, job names, job events.
+
 #include <algorithm>
 #include <numeric>
 #include <set>

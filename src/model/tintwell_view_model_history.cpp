@@ -1,3 +1,5 @@
+// The history lists: merges of jobs, alarms and changes, maintenance samples, saving them.
+
 #include <algorithm>
 #include <cstddef>
 #include <map>

@@ -1,3 +1,5 @@
+// Cartridge and waste-tank swaps seen in the snapshots, and the known serials behind them.
+
 #include <charconv>
 #include <map>
 #include <set>

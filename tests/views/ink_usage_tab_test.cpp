@@ -1,5 +1,3 @@
-// The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
-// they come before every Qt header.
 #include "views/usage/ink_usage_tab.hpp"
 
 #include <gtest/gtest.h>

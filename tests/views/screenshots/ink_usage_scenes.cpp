@@ -1,8 +1,6 @@
 // The Ink Usage tab with a rich history and with none, at the main window's default and minimum
 // sizes, and with the daily chart's read-out at its left and right edges.
 
-// The model's test doubles have a member named `emit`, which Qt's keyword macro would rewrite:
-// they come before every Qt header.
 #include <QApplication>
 #include <QMouseEvent>
 #include <QScrollArea>
