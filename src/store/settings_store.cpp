@@ -43,6 +43,16 @@ void logProblem(std::string_view what, std::string_view detail) {
   writeLog(LogLevel::error, logCategory, std::string(what) + ": ", detail);
 }
 
+// The value of a row whose text `decode` reads; the setting's default when the row is missing
+// or cannot be read.
+template <class T>
+T decodedRow(TintwellDatabase& database, const Setting<T>& setting,
+             std::optional<T> (*decode)(std::string_view)) {
+  const auto text = database.stringSetting(setting);
+  std::optional<T> value = text ? decode(*text) : std::nullopt;
+  return value ? std::move(*value) : setting.defaultValue();
+}
+
 }  // namespace
 
 // Locations
@@ -246,9 +256,8 @@ void SettingsStore::saveJSON(std::string_view key, const std::optional<std::stri
 }
 
 std::set<std::string> SettingsStore::loadDismissedInkSupplyAlerts() {
-  const auto text = database_->stringSetting(settingsKey::dismissedInkSupplyAlerts);
-  const auto keys = text ? settingsValue::dismissedAlertsFrom(*text) : std::nullopt;
-  return keys ? *keys : settingsKey::dismissedInkSupplyAlerts.defaultValue();
+  return decodedRow(*database_, settingsKey::dismissedInkSupplyAlerts,
+                    settingsValue::dismissedAlertsFrom);
 }
 
 void SettingsStore::saveDismissedInkSupplyAlerts(const std::set<std::string>& keys) {
@@ -259,9 +268,8 @@ void SettingsStore::saveDismissedInkSupplyAlerts(const std::set<std::string>& ke
 }
 
 KnownCartridgeSerials SettingsStore::loadKnownCartridgeSerials() {
-  const auto text = database_->stringSetting(settingsKey::knownCartridgeSerials);
-  auto serials = text ? settingsValue::knownSerialsFrom(*text) : std::nullopt;
-  return serials ? std::move(*serials) : settingsKey::knownCartridgeSerials.defaultValue();
+  return decodedRow(*database_, settingsKey::knownCartridgeSerials,
+                    settingsValue::knownSerialsFrom);
 }
 
 void SettingsStore::saveKnownCartridgeSerials(const KnownCartridgeSerials& serials) {
@@ -272,9 +280,8 @@ void SettingsStore::saveKnownCartridgeSerials(const KnownCartridgeSerials& seria
 }
 
 CartridgeRefillResets SettingsStore::loadCartridgeRefillResets() {
-  const auto text = database_->stringSetting(settingsKey::cartridgeRefillResets);
-  auto resets = text ? settingsValue::refillResetsFrom(*text) : std::nullopt;
-  return resets ? std::move(*resets) : settingsKey::cartridgeRefillResets.defaultValue();
+  return decodedRow(*database_, settingsKey::cartridgeRefillResets,
+                    settingsValue::refillResetsFrom);
 }
 
 void SettingsStore::saveCartridgeRefillResets(const CartridgeRefillResets& resets) {
@@ -326,10 +333,8 @@ void SettingsStore::saveCartridgeCosts(const InkPriceTable& costs) {
 }
 
 InkStockTable SettingsStore::loadCartridgeInventoryOnHand() {
-  const auto text = database_->stringSetting(settingsKey::cartridgeInventoryOnHand);
-  const auto stock = text ? settingsValue::stockFrom(*text) : std::nullopt;
-  if (!stock) return settingsKey::cartridgeInventoryOnHand.defaultValue();
-  return mergeMoistureInventory(*stock);
+  return mergeMoistureInventory(
+      decodedRow(*database_, settingsKey::cartridgeInventoryOnHand, settingsValue::stockFrom));
 }
 
 void SettingsStore::saveCartridgeInventoryOnHand(const InkStockTable& onHand) {
@@ -342,9 +347,7 @@ void SettingsStore::saveCartridgeInventoryOnHand(const InkStockTable& onHand) {
 }
 
 MaintenanceSnapshot SettingsStore::loadMaintenance() {
-  const auto text = database_->stringSetting(settingsKey::maintenanceSnapshot);
-  auto snapshot = text ? settingsValue::maintenanceFrom(*text) : std::nullopt;
-  return snapshot ? std::move(*snapshot) : settingsKey::maintenanceSnapshot.defaultValue();
+  return decodedRow(*database_, settingsKey::maintenanceSnapshot, settingsValue::maintenanceFrom);
 }
 
 void SettingsStore::saveMaintenance(const MaintenanceSnapshot& snapshot) {
@@ -355,9 +358,7 @@ void SettingsStore::saveMaintenance(const MaintenanceSnapshot& snapshot) {
 }
 
 std::vector<MaintenanceCounterSample> SettingsStore::loadMaintenanceCounterSamples() {
-  const auto text = database_->stringSetting(settingsKey::maintenanceCounterSamples);
-  auto samples = text ? settingsValue::samplesFrom(*text) : std::nullopt;
-  return samples ? std::move(*samples) : settingsKey::maintenanceCounterSamples.defaultValue();
+  return decodedRow(*database_, settingsKey::maintenanceCounterSamples, settingsValue::samplesFrom);
 }
 
 void SettingsStore::saveMaintenanceCounterSamples(
