@@ -30,9 +30,9 @@
 #include "large_history.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
-#include "model/settings_store.hpp"
+#include "store/settings_store.hpp"
 #include "model/thread_parse_worker.hpp"
-#include "model/tintwell_database.hpp"
+#include "store/tintwell_database.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "support/child_process.hpp"
 #include "support/temporary_folder.hpp"
@@ -47,9 +47,9 @@ using Clock = std::chrono::steady_clock;
 // 100,000 jobs, 10,000 alarms and 1,000 cartridge changes.
 struct DataFolder : test_support::TemporaryFolder {
   DataFolder() : TemporaryFolder("tintwell-start-bench-") {
-    const std::filesystem::path history = model::StorageLocations::below(path()).historyDirectory();
+    const std::filesystem::path history = store::StorageLocations::below(path()).historyDirectory();
     std::filesystem::create_directories(history);
-    model::TintwellDatabase database(history);
+    store::TintwellDatabase database(history);
     std::mt19937 random{7};
     const bench::LargeHistory records = bench::LargeHistory::make(
         {.jobs = 100'000, .alarms = 10'000, .changes = 1'000, .cleaningInk = false}, random);
@@ -103,7 +103,7 @@ int startApplication(const char* folder, std::string_view spawnedText, const cha
   model::SystemClock clock;
   model::O1SessionFactory sessions;
   model::ThreadParseWorker parseWorker;
-  model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
+  store::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);
   const std::int64_t storeOpened = sinceSpawn();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "large_history.hpp"
-#include "model/tintwell_database.hpp"
+#include "store/tintwell_database.hpp"
 #include "support/temporary_folder.hpp"
 
 namespace tintwell::model {

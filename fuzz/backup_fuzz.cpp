@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "model/tintwell_backup.hpp"
+#include "store/tintwell_backup.hpp"
 
 namespace {
 
 using namespace tintwell;
-using tintwell::model::TintwellBackup;
-using tintwell::model::TintwellBackupError;
+using tintwell::store::TintwellBackup;
+using tintwell::store::TintwellBackupError;
 
 void require(bool condition) {
   if (!condition) std::abort();

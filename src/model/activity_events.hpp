@@ -6,9 +6,6 @@
 
 namespace tintwell::model {
 
-// The activity list holds job events newest first, at most 50 of them.
-inline constexpr int activityEventLimit = 50;
-
 // Latest date first; events with equal dates keep their order.
 void sortNewestFirst(std::vector<JobEvent>& events);
 

@@ -8,45 +8,14 @@ namespace tintwell::model {
 namespace {
 
 constexpr std::array<std::string_view, modelPropertyCount> propertyNames = {
-    "snapshot",
-    "events",
-    "completedJobs",
-    "cartridgeChanges",
-    "alarmHistory",
-    "cartridgeCosts",
-    "cartridgeInventoryOnHand",
-    "maintenance",
-    "maintenanceCounterSamples",
-    "inkSupplyAlertLevel",
-    "hideNozzleChecksInJobs",
-    "temperatureUnit",
-    "suppressInkLowAlerts",
-    "dismissedInkSupplyAlerts",
-    "presentedInkSupplyAlerts",
-    "initialSetupDate",
-    "cartridgeGalleryExpanded",
-    "includeInkUsageEstimates",
-    "allowCartridgeRefillReset",
-    "cartridgeRefillResets",
-    "host",
-    "notificationsAllowed",
-    "studioSyncStatus",
-    "isSyncingStudioLogs",
-    "session",
-    "listenTask",
-    "started",
-    "sawReachableSnapshot",
-    "studioSyncTask",
-    "knownCartridgeSerials",
-    "cartridgeSerialBaselineReady",
-    "wasteSwapSawFull",
-    "wasteSwapSawRemoved",
-    "inkSupplyTrackingStarted",
-    "acknowledgedInkSupplyAlerts",
-    "hasPairingToken",
-    "isImportingStudioArchives",
-    "studioArchiveImportStatus",
-    "studioArchiveImportError"};
+#define TINTWELL_MODEL_PROPERTY(name) #name,
+    TINTWELL_MODEL_PROPERTIES(TINTWELL_MODEL_PROPERTY)
+#undef TINTWELL_MODEL_PROPERTY
+};
+// An array longer than its initializers fills the rest with empty names.
+static_assert(std::none_of(propertyNames.begin(), propertyNames.end(),
+                           [](std::string_view name) { return name.empty(); }),
+              "every model property has a name");
 
 }  // namespace
 

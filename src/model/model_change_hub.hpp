@@ -9,55 +9,63 @@
 
 namespace tintwell::model {
 
-// Every observable property of the application model, in the model's own order. The views'
-// state comes first; the model's private state after it, so that tests can watch it too.
+// Every observable property of the application model, in the model's own order, as one list
+// that gives both the enum and the names. The views' state comes first; the model's private
+// state after it, so that tests can watch it too. hasPairingToken tells whether a pairing
+// token is stored (kept by the model, so that a redraw never asks the keyring); the last
+// three follow the import of Studio archives the user picked: running, its summary line, its
+// error line.
+#define TINTWELL_MODEL_PROPERTIES(X) \
+  X(snapshot)                        \
+  X(events)                          \
+  X(completedJobs)                   \
+  X(cartridgeChanges)                \
+  X(alarmHistory)                    \
+  X(cartridgeCosts)                  \
+  X(cartridgeInventoryOnHand)        \
+  X(maintenance)                     \
+  X(maintenanceCounterSamples)       \
+  X(inkSupplyAlertLevel)             \
+  X(hideNozzleChecksInJobs)          \
+  X(temperatureUnit)                 \
+  X(suppressInkLowAlerts)            \
+  X(dismissedInkSupplyAlerts)        \
+  X(presentedInkSupplyAlerts)        \
+  X(initialSetupDate)                \
+  X(cartridgeGalleryExpanded)        \
+  X(includeInkUsageEstimates)        \
+  X(allowCartridgeRefillReset)       \
+  X(cartridgeRefillResets)           \
+  X(host)                            \
+  X(notificationsAllowed)            \
+  X(studioSyncStatus)                \
+  X(isSyncingStudioLogs)             \
+  X(session)                         \
+  X(listenTask)                      \
+  X(started)                         \
+  X(sawReachableSnapshot)            \
+  X(studioSyncTask)                  \
+  X(knownCartridgeSerials)           \
+  X(cartridgeSerialBaselineReady)    \
+  X(wasteSwapSawFull)                \
+  X(wasteSwapSawRemoved)             \
+  X(inkSupplyTrackingStarted)        \
+  X(acknowledgedInkSupplyAlerts)     \
+  X(hasPairingToken)                 \
+  X(isImportingStudioArchives)       \
+  X(studioArchiveImportStatus)       \
+  X(studioArchiveImportError)
+
 enum class ModelProperty : std::uint8_t {
-  snapshot,
-  events,
-  completedJobs,
-  cartridgeChanges,
-  alarmHistory,
-  cartridgeCosts,
-  cartridgeInventoryOnHand,
-  maintenance,
-  maintenanceCounterSamples,
-  inkSupplyAlertLevel,
-  hideNozzleChecksInJobs,
-  temperatureUnit,
-  suppressInkLowAlerts,
-  dismissedInkSupplyAlerts,
-  presentedInkSupplyAlerts,
-  initialSetupDate,
-  cartridgeGalleryExpanded,
-  includeInkUsageEstimates,
-  allowCartridgeRefillReset,
-  cartridgeRefillResets,
-  host,
-  notificationsAllowed,
-  studioSyncStatus,
-  isSyncingStudioLogs,
-  session,
-  listenTask,
-  started,
-  sawReachableSnapshot,
-  studioSyncTask,
-  knownCartridgeSerials,
-  cartridgeSerialBaselineReady,
-  wasteSwapSawFull,
-  wasteSwapSawRemoved,
-  inkSupplyTrackingStarted,
-  acknowledgedInkSupplyAlerts,
-  // Whether a pairing token is stored: kept by the model, so that a redraw never asks the
-  // keyring.
-  hasPairingToken,
-  // The import of Studio archives the user picked: running, its summary line, its error line.
-  isImportingStudioArchives,
-  studioArchiveImportStatus,
-  studioArchiveImportError,
+#define TINTWELL_MODEL_PROPERTY(name) name,
+  TINTWELL_MODEL_PROPERTIES(TINTWELL_MODEL_PROPERTY)
+#undef TINTWELL_MODEL_PROPERTY
 };
 
+#define TINTWELL_MODEL_PROPERTY(name) +1
 inline constexpr std::size_t modelPropertyCount =
-    static_cast<std::size_t>(ModelProperty::studioArchiveImportError) + 1;
+    0 TINTWELL_MODEL_PROPERTIES(TINTWELL_MODEL_PROPERTY);
+#undef TINTWELL_MODEL_PROPERTY
 
 std::string_view propertyName(ModelProperty property);
 

@@ -1,3 +1,5 @@
+// The model's state, its construction from the store, and the start of the session and the sync.
+
 #include "model/tintwell_view_model.hpp"
 
 #include <algorithm>
@@ -5,10 +7,12 @@
 
 #include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
-#include "model/database_error.hpp"
+#include "store/database_error.hpp"
 
 namespace tintwell::model {
 
+// A stored setting starts at the value its missing row gives; the prices alone start empty,
+// as the store's load that follows always sets them.
 ModelState::ModelState(ModelChangeHub& hub)
     : snapshot(hub, ModelProperty::snapshot),
       events(hub, ModelProperty::events),
@@ -16,21 +20,34 @@ ModelState::ModelState(ModelChangeHub& hub)
       cartridgeChanges(hub, ModelProperty::cartridgeChanges),
       alarmHistory(hub, ModelProperty::alarmHistory),
       cartridgeCosts(hub, ModelProperty::cartridgeCosts),
-      cartridgeInventoryOnHand(hub, ModelProperty::cartridgeInventoryOnHand),
-      maintenance(hub, ModelProperty::maintenance),
-      maintenanceCounterSamples(hub, ModelProperty::maintenanceCounterSamples),
-      inkSupplyAlertLevel(hub, ModelProperty::inkSupplyAlertLevel, 3),
-      hideNozzleChecksInJobs(hub, ModelProperty::hideNozzleChecksInJobs, false),
-      temperatureUnit(hub, ModelProperty::temperatureUnit, TemperatureUnit::celsius),
-      suppressInkLowAlerts(hub, ModelProperty::suppressInkLowAlerts, false),
-      dismissedInkSupplyAlerts(hub, ModelProperty::dismissedInkSupplyAlerts),
+      cartridgeInventoryOnHand(hub, ModelProperty::cartridgeInventoryOnHand,
+                               store::settingsKey::cartridgeInventoryOnHand.defaultValue()),
+      maintenance(hub, ModelProperty::maintenance,
+                  store::settingsKey::maintenanceSnapshot.defaultValue()),
+      maintenanceCounterSamples(hub, ModelProperty::maintenanceCounterSamples,
+                                store::settingsKey::maintenanceCounterSamples.defaultValue()),
+      inkSupplyAlertLevel(hub, ModelProperty::inkSupplyAlertLevel,
+                          store::settingsKey::inkSupplyAlertLevel.defaultValue()),
+      hideNozzleChecksInJobs(hub, ModelProperty::hideNozzleChecksInJobs,
+                             store::settingsKey::hideNozzleChecksInJobs.defaultValue()),
+      temperatureUnit(hub, ModelProperty::temperatureUnit,
+                      store::settingsKey::temperatureUnit.defaultValue()),
+      suppressInkLowAlerts(hub, ModelProperty::suppressInkLowAlerts,
+                           store::settingsKey::suppressInkLowAlerts.defaultValue()),
+      dismissedInkSupplyAlerts(hub, ModelProperty::dismissedInkSupplyAlerts,
+                               store::settingsKey::dismissedInkSupplyAlerts.defaultValue()),
       presentedInkSupplyAlerts(hub, ModelProperty::presentedInkSupplyAlerts),
-      initialSetupDate(hub, ModelProperty::initialSetupDate),
-      cartridgeGalleryExpanded(hub, ModelProperty::cartridgeGalleryExpanded, true),
-      includeInkUsageEstimates(hub, ModelProperty::includeInkUsageEstimates, false),
-      allowCartridgeRefillReset(hub, ModelProperty::allowCartridgeRefillReset, false),
-      cartridgeRefillResets(hub, ModelProperty::cartridgeRefillResets),
-      host(hub, ModelProperty::host),
+      initialSetupDate(hub, ModelProperty::initialSetupDate,
+                       store::settingsKey::initialSetupDate.defaultValue()),
+      cartridgeGalleryExpanded(hub, ModelProperty::cartridgeGalleryExpanded,
+                               store::settingsKey::cartridgeGalleryExpanded.defaultValue()),
+      includeInkUsageEstimates(hub, ModelProperty::includeInkUsageEstimates,
+                               store::settingsKey::includeInkUsageEstimates.defaultValue()),
+      allowCartridgeRefillReset(hub, ModelProperty::allowCartridgeRefillReset,
+                                store::settingsKey::allowCartridgeRefillReset.defaultValue()),
+      cartridgeRefillResets(hub, ModelProperty::cartridgeRefillResets,
+                            store::settingsKey::cartridgeRefillResets.defaultValue()),
+      host(hub, ModelProperty::host, store::settingsKey::host.defaultValue()),
       notificationsAllowed(hub, ModelProperty::notificationsAllowed, false),
       studioSyncStatus(hub, ModelProperty::studioSyncStatus),
       isSyncingStudioLogs(hub, ModelProperty::isSyncingStudioLogs, false),
@@ -43,7 +60,8 @@ ModelState::ModelState(ModelChangeHub& hub)
       cartridgeSerialBaselineReady(hub, ModelProperty::cartridgeSerialBaselineReady, false),
       wasteSwapSawFull(hub, ModelProperty::wasteSwapSawFull, false),
       wasteSwapSawRemoved(hub, ModelProperty::wasteSwapSawRemoved, false),
-      inkSupplyTrackingStarted(hub, ModelProperty::inkSupplyTrackingStarted, false),
+      inkSupplyTrackingStarted(hub, ModelProperty::inkSupplyTrackingStarted,
+                               store::settingsKey::inkSupplyTrackingStarted.defaultValue()),
       acknowledgedInkSupplyAlerts(hub, ModelProperty::acknowledgedInkSupplyAlerts),
       hasPairingToken(hub, ModelProperty::hasPairingToken, false),
       isImportingStudioArchives(hub, ModelProperty::isImportingStudioArchives, false),
@@ -54,14 +72,15 @@ bool TintwellViewModel::ignoringStorageFailure(const std::function<void()>& writ
   try {
     write();
     return true;
-  } catch (const DatabaseError& error) {
+  } catch (const store::DatabaseError& error) {
     // Not the user's to act on: the next change writes the value again.
     writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
     return false;
   }
 }
 
-TintwellViewModel::TintwellViewModel(SettingsStore& settings, NotificationService& notifications,
+TintwellViewModel::TintwellViewModel(store::SettingsStore& settings,
+                                     NotificationService& notifications,
                                      ModelEnvironment environment)
     : settings_(settings),
       notifications_(notifications),
@@ -174,7 +193,7 @@ void TintwellViewModel::start() {
   ModelChangeHub::Batch batch(hub_);
   state_.started.set(true);
 
-  const PairingCredentials credentials = settings_.loadPairingCredentials();
+  const store::PairingCredentials credentials = settings_.loadPairingCredentials();
   noteStoredPairingToken(credentials.pairingToken);
   std::shared_ptr<PrinterSessionPort> session = environment_.sessions.makeSession(
       host(), credentials.pairingToken, credentials.certificatePin);

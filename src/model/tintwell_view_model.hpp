@@ -25,10 +25,10 @@
 #include "model/model_change_hub.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
 #include "printer/job_event.hpp"
 #include "printer/printer_snapshot.hpp"
 #include "printer/snapshot_display.hpp"
+#include "store/settings_store.hpp"
 #include "studio_import/omni_log_import_result.hpp"
 
 namespace tintwell::model {
@@ -76,7 +76,7 @@ struct ModelState {
   Observed<bool> cartridgeGalleryExpanded;
   Observed<bool> includeInkUsageEstimates;
   Observed<bool> allowCartridgeRefillReset;
-  Observed<CartridgeRefillResets> cartridgeRefillResets;
+  Observed<store::CartridgeRefillResets> cartridgeRefillResets;
   Observed<std::string> host;
   Observed<bool> notificationsAllowed;
   Observed<std::optional<std::string>> studioSyncStatus;
@@ -104,13 +104,12 @@ struct ModelState {
 // notification and change it only through its operations.
 class TintwellViewModel {
  public:
-  static constexpr int eventLimit = 50;
   // How long after start the first Studio log sync waits.
   static constexpr Microseconds studioSyncDelay = std::chrono::seconds(2);
 
   // Loads the stored state; cannot fail. The store, the notification service and everything
   // in the environment must outlive the model.
-  TintwellViewModel(SettingsStore& settings, NotificationService& notifications,
+  TintwellViewModel(store::SettingsStore& settings, NotificationService& notifications,
                     ModelEnvironment environment);
   ~TintwellViewModel();
   TintwellViewModel(const TintwellViewModel&) = delete;
@@ -150,7 +149,7 @@ class TintwellViewModel {
   bool cartridgeGalleryExpanded() const { return state_.cartridgeGalleryExpanded.get(); }
   bool includeInkUsageEstimates() const { return state_.includeInkUsageEstimates.get(); }
   bool allowCartridgeRefillReset() const { return state_.allowCartridgeRefillReset.get(); }
-  const CartridgeRefillResets& cartridgeRefillResets() const {
+  const store::CartridgeRefillResets& cartridgeRefillResets() const {
     return state_.cartridgeRefillResets.get();
   }
   const std::string& host() const { return state_.host.get(); }
@@ -195,8 +194,8 @@ class TintwellViewModel {
   // Puts the printer's job names into the listed job events and the completed jobs; stores
   // each list only when a name in it changed.
   void applyJobNames(const JobNames& names);
-  // Lists a job event (newest first, at most `eventLimit`) and announces it; an alert is
-  // announced only, a nozzle check's placeholder task neither.
+  // Lists a job event (newest first, at most the store's `eventLimit`) and announces it; an alert
+  // is announced only, a nozzle check's placeholder task neither.
   void appendJobEvent(JobEvent event);
 
   // --- Refill resets and remaining estimates -----------------------------------------------
@@ -334,7 +333,7 @@ class TintwellViewModel {
   // is written again at the next change. True when the write went through.
   static bool ignoringStorageFailure(const std::function<void()>& write);
 
-  SettingsStore& settings_;
+  store::SettingsStore& settings_;
   NotificationService& notifications_;
   ModelEnvironment environment_;
   ModelChangeHub hub_;

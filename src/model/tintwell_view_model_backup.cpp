@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "model/tintwell_backup.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/tintwell_backup.hpp"
 
 namespace tintwell::model {
 
@@ -16,22 +16,25 @@ void TintwellViewModel::clearHistory() {
   // store still holds.
   settings_.resetAll();
 
+  // What resetAll left, from the same defaults.
   state_.events.set({});
   state_.completedJobs.set({});
   state_.cartridgeChanges.set({});
   state_.alarmHistory.set({});
-  state_.cartridgeInventoryOnHand.set({});
-  state_.inkSupplyTrackingStarted.set(false);
-  state_.dismissedInkSupplyAlerts.set({});
+  state_.cartridgeInventoryOnHand.set(store::settingsKey::cartridgeInventoryOnHand.defaultValue());
+  state_.inkSupplyTrackingStarted.set(store::settingsKey::inkSupplyTrackingStarted.defaultValue());
+  state_.dismissedInkSupplyAlerts.set(store::settingsKey::dismissedInkSupplyAlerts.defaultValue());
   state_.acknowledgedInkSupplyAlerts.set({});
   state_.presentedInkSupplyAlerts.set({});
-  state_.maintenance.set(MaintenanceSnapshot());
-  state_.maintenanceCounterSamples.set({});
-  state_.cartridgeCosts.set(defaultInkPrices());
-  state_.initialSetupDate.set(std::nullopt);
-  state_.includeInkUsageEstimates.set(false);
-  state_.allowCartridgeRefillReset.set(false);
-  state_.cartridgeRefillResets.set({});
+  state_.maintenance.set(store::settingsKey::maintenanceSnapshot.defaultValue());
+  state_.maintenanceCounterSamples.set(
+      store::settingsKey::maintenanceCounterSamples.defaultValue());
+  state_.cartridgeCosts.set(store::settingsKey::cartridgeCosts.defaultValue());
+  state_.initialSetupDate.set(store::settingsKey::initialSetupDate.defaultValue());
+  state_.includeInkUsageEstimates.set(store::settingsKey::includeInkUsageEstimates.defaultValue());
+  state_.allowCartridgeRefillReset.set(
+      store::settingsKey::allowCartridgeRefillReset.defaultValue());
+  state_.cartridgeRefillResets.set(store::settingsKey::cartridgeRefillResets.defaultValue());
   state_.studioSyncStatus.set(std::nullopt);
   resetCartridgeSerialBaseline();
   state_.wasteSwapSawFull.set(false);
@@ -68,7 +71,7 @@ void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
   cancelStudioWork();
 
   // Read, checked and stored in one transaction before the model takes any of it.
-  settings_.applyBackup(TintwellBackup::decode(TintwellBackup::readFile(file)));
+  settings_.applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
 
   loadStoredRecordsAndSettings();
   // Alerts are worked out again from the next snapshot.
@@ -86,7 +89,7 @@ void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
 void TintwellViewModel::handOverRestoredAddress() {
   // A token from the backup has replaced the stored one and dropped its pin; without one,
   // the stored token and pin stay, and the pin keeps them from reaching another printer.
-  const PairingCredentials credentials = settings_.loadPairingCredentials();
+  const store::PairingCredentials credentials = settings_.loadPairingCredentials();
   noteStoredPairingToken(credentials.pairingToken);
 
   if (state_.started.get()) {

@@ -1,3 +1,5 @@
+// The user's commands to the link: connect, save an address, forget the printer, refresh.
+
 #include <string>
 #include <utility>
 

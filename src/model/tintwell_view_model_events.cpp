@@ -1,3 +1,5 @@
+// The session's events on the main thread: snapshots, raised alarms, job names, job events.
+
 #include <algorithm>
 #include <numeric>
 #include <set>
@@ -228,8 +230,8 @@ void TintwellViewModel::appendJobEvent(JobEvent event) {
   if (event.kind == EventKind::job) {
     state_.events.edit([&](std::vector<JobEvent>& list) {
       list.insert(list.begin(), event);
-      if (list.size() > static_cast<std::size_t>(eventLimit)) {
-        list.erase(list.begin() + eventLimit, list.end());
+      if (list.size() > static_cast<std::size_t>(store::SettingsStore::eventLimit)) {
+        list.erase(list.begin() + store::SettingsStore::eventLimit, list.end());
       }
     });
     ignoringStorageFailure([&] { settings_.saveEvents(events()); });

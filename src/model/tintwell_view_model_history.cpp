@@ -1,3 +1,5 @@
+// The history lists: merges of jobs, alarms and changes, maintenance samples, saving them.
+
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -201,7 +203,7 @@ OmniLogImportResult TintwellViewModel::applyImportResult(OmniLogImportResult res
 
   const auto jobStats = mergeCompletedJobs(result.jobs);
   const int added = state_.events.edit([&](std::vector<JobEvent>& list) {
-    return mergeEvents(result.activityEvents, list, eventLimit);
+    return mergeEvents(result.activityEvents, list, store::SettingsStore::eventLimit);
   });
   if (added > 0) ignoringStorageFailure([&] { settings_.saveEvents(events()); });
   const auto changeStats = mergeCartridgeChanges(result.cartridgeChanges);

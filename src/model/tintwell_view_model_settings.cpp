@@ -34,7 +34,7 @@ void TintwellViewModel::setAllowCartridgeRefillReset(bool allow) {
 void TintwellViewModel::recordRefillReset(const std::string& tankKey, double startingMl,
                                           Instant at) {
   ModelChangeHub::Batch batch(hub_);
-  CartridgeRefillResets resets = cartridgeRefillResets();
+  store::CartridgeRefillResets resets = cartridgeRefillResets();
   // One reset per tank: the newest stands for the last refill.
   resets.insert_or_assign(tankKey, CartridgeRefillReset{tankKey, at, startingMl});
   state_.cartridgeRefillResets.set(std::move(resets));

@@ -1,3 +1,5 @@
+// The ink stock on hand and its supply alerts.
+
 #include <algorithm>
 #include <limits>
 

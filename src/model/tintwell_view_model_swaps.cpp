@@ -1,3 +1,5 @@
+// Cartridge and waste-tank swaps seen in the snapshots, and the known serials behind them.
+
 #include <charconv>
 #include <map>
 #include <set>
@@ -189,7 +191,7 @@ void TintwellViewModel::detectWasteTankChange(std::optional<bool> wasPresent,
 }
 
 void TintwellViewModel::saveKnownCartridgeSerials() {
-  KnownCartridgeSerials stored;
+  store::KnownCartridgeSerials stored;
   for (const auto& [key, entry] : state_.knownCartridgeSerials.get()) {
     stored.emplace(key, KnownCartridgeSerial{entry.serial, entry.remain});
   }

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "model/database_error.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/database_error.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 #include "studio_import/studio_log_import.hpp"
@@ -118,7 +118,7 @@ void TintwellViewModel::scanStudioLogs(ModelTaskID run, bool forceAll) {
   if (changed.logs.empty()) {
     try {
       settings_.saveStudioLogFileMTimes(changed.current);
-    } catch (const DatabaseError& failure) {
+    } catch (const store::DatabaseError& failure) {
       endStudioSync(run, failedWith(failure.what()));
       return;
     }

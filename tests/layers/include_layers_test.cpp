@@ -21,6 +21,9 @@ TEST(IncludeLayers, RulesAreClosedOverTheFoldersBelow) {
   EXPECT_EQ(rules.allowed.at("printer"), (std::set<std::string>{"printer", "history", "base"}));
   EXPECT_EQ(rules.allowed.at("accounting").count("link"), 0U);
   EXPECT_EQ(rules.allowed.at("studio_import").count("link"), 0U);
+  EXPECT_EQ(rules.allowed.at("store").count("model"), 0U);
+  EXPECT_EQ(rules.allowed.at("store").count("link"), 0U);
+  EXPECT_EQ(rules.allowed.at("model").count("store"), 1U);
   EXPECT_EQ(rules.allowed.at("fake_printer"), (std::set<std::string>{"fake_printer"}));
 }
 
@@ -32,6 +35,8 @@ TEST(IncludeLayers, PlantedIncludesAgainstTheLayersAreFound) {
               ElementsAre("src/extra/thing.cpp: its folder extra has no rule",
                           "src/history/record.cpp:2: includes link/socket.hpp but history may "
                           "use only base",
+                          "src/store/settings.cpp:2: includes model/view_model.hpp but store may "
+                          "use only base, history",
                           "tests/history/record_test.cpp:4: includes link/socket.hpp but history "
                           "may use only base, support"));
 }

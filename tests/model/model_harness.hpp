@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "model/notification_service.hpp"
-#include "model/settings_store.hpp"
+#include "store/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_doubles.hpp"
 #include "model_test_support.hpp"
@@ -27,8 +27,8 @@ class ModelHarness {
  public:
   explicit ModelHarness(std::string_view folderPrefix = "tintwell-model-")
       : folder(folderPrefix),
-        store(std::make_unique<SettingsStore>(defaults, secrets,
-                                              StorageLocations::below(folder.path()))),
+        store(std::make_unique<store::SettingsStore>(defaults, secrets,
+                                              store::StorageLocations::below(folder.path()))),
         notifications(backend) {}
 
   TintwellViewModel& makeModel() {
@@ -64,7 +64,7 @@ class ModelHarness {
   TemporaryFolder folder;
   MemoryUserDefaults defaults;
   ScriptedSecretStore secrets;
-  std::unique_ptr<SettingsStore> store;
+  std::unique_ptr<store::SettingsStore> store;
   RecordingNotificationBackend backend;
   NotificationService notifications;
   ManualMainQueue queue;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "model/database_error.hpp"
-#include "model/tintwell_backup.hpp"
+#include "store/database_error.hpp"
+#include "store/tintwell_backup.hpp"
 #include "model_harness.hpp"
 #include "support/instants.hpp"
 
@@ -79,7 +79,7 @@ AlarmRecord alarm(Instant date) {
 }
 
 // Fills a store with one value of every kind the model keeps.
-void fill(SettingsStore& store, const std::string& host, int variant) {
+void fill(store::SettingsStore& store, const std::string& host, int variant) {
   const Instant base = utc(2026, 2, 1) + std::chrono::hours(24 * variant);
   store.saveHost(host);
   store.savePairingCredentials({storedToken, storedPin});
@@ -139,7 +139,7 @@ struct ModelFacts {
   bool cartridgeGalleryExpanded;
   bool includeInkUsageEstimates;
   bool allowCartridgeRefillReset;
-  CartridgeRefillResets cartridgeRefillResets;
+  store::CartridgeRefillResets cartridgeRefillResets;
   std::string host;
   KnownSerialMap knownCartridgeSerials;
   bool inkSupplyTrackingStarted;
@@ -304,7 +304,7 @@ TEST_F(BackupModelTest, ClearAllEmptiesTheHistoryAndKeepsTheAddressPairingAndDis
   EXPECT_EQ(after.hideNozzleChecksInJobs, before.hideNozzleChecksInJobs);
   EXPECT_EQ(after.cartridgeGalleryExpanded, before.cartridgeGalleryExpanded);
   EXPECT_EQ(after.snapshot, before.snapshot);
-  EXPECT_EQ(h.store->loadPairingCredentials(), (PairingCredentials{storedToken, storedPin}));
+  EXPECT_EQ(h.store->loadPairingCredentials(), (store::PairingCredentials{storedToken, storedPin}));
   EXPECT_TRUE(h.session().configured.empty());
   // One notice for the whole operation, naming only what changed.
   ASSERT_EQ(changes->notices.size(), 1U);
@@ -335,7 +335,7 @@ TEST_F(BackupModelTest, ClearAllThatTheStoreRefusesChangesNeitherStoreNorModel) 
   try {
     model->clearHistory();
     ADD_FAILURE() << "the clear was reported as done";
-  } catch (const DatabaseError& error) {
+  } catch (const store::DatabaseError& error) {
     EXPECT_THAT(error.what(), HasSubstr("disk full"));
   }
   EXPECT_EQ(everything(), storeBefore);
@@ -363,7 +363,7 @@ TEST_F(BackupModelTest, AnExportHoldsWhatTheModelShowsInAPrivateFile) {
 
   EXPECT_EQ(permissionBits(file), 0600U);
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
-  const TintwellBackup backup = TintwellBackup::decode(fileBytes(file));
+  const store::TintwellBackup backup = store::TintwellBackup::decode(fileBytes(file));
   EXPECT_EQ(backup.exportedAt, utc(2026, 3, 5, 12));
   EXPECT_EQ(backup.completedJobs, model->completedJobs());
   EXPECT_EQ(backup.host, "printer-a.local");
@@ -402,7 +402,7 @@ TEST_F(BackupModelTest, AnExportWhoseWritesFailReportsItAndLeavesNoFile) {
     try {
       model->exportBackup(folder / "backup.tintwellbackup");
       ADD_FAILURE() << "the export was reported as done";
-    } catch (const DatabaseError& error) {
+    } catch (const store::DatabaseError& error) {
       EXPECT_THAT(error.what(), HasSubstr(c.said));
     }
     EXPECT_TRUE(fs::is_empty(folder));
@@ -414,8 +414,8 @@ TEST_F(BackupModelTest, AnExportToAFolderThatIsNotThereFailsWithTheSystemsReason
   try {
     model->exportBackup(h.folder / "missing" / "backup.tintwellbackup");
     ADD_FAILURE() << "the export was reported as done";
-  } catch (const TintwellBackupError& error) {
-    EXPECT_EQ(error.kind(), TintwellBackupError::Kind::writeFailed);
+  } catch (const store::TintwellBackupError& error) {
+    EXPECT_EQ(error.kind(), store::TintwellBackupError::Kind::writeFailed);
   }
   EXPECT_FALSE(fs::exists(h.folder / "missing"));
 }
@@ -450,14 +450,14 @@ TEST_F(BackupModelTest, ARestoredExportGivesBackTheSameHistoryAndSettings) {
   // And the store holds it: exporting again gives the same file but for the time stamp.
   const fs::path again = h.folder / "again.tintwellbackup";
   model->exportBackup(again);
-  TintwellBackup first = TintwellBackup::decode(fileBytes(file));
-  TintwellBackup second = TintwellBackup::decode(fileBytes(again));
+  store::TintwellBackup first = store::TintwellBackup::decode(fileBytes(file));
+  store::TintwellBackup second = store::TintwellBackup::decode(fileBytes(again));
   second.exportedAt = first.exportedAt;
   EXPECT_EQ(second, first);
 }
 
 TEST_F(BackupModelTest, ATokenInTheFileIsHandedOnWithoutThePinOfTheStoredOne) {
-  TintwellBackup backup = TintwellBackup::decode(fileBytes(otherBackup()));
+  store::TintwellBackup backup = store::TintwellBackup::decode(fileBytes(otherBackup()));
   const fs::path file = h.folder / "with-token.tintwellbackup";
   std::string text = backup.encodedData();
   text.insert(text.find('{') + 1, "\n  \"pairingToken\" : \"token-from-the-file\",");
@@ -468,7 +468,7 @@ TEST_F(BackupModelTest, ATokenInTheFileIsHandedOnWithoutThePinOfTheStoredOne) {
 
   EXPECT_EQ(h.session().configured,
             (std::vector<Configured>{{"printer-b.local", "token-from-the-file", ""}}));
-  EXPECT_EQ(h.store->loadPairingCredentials(), (PairingCredentials{"token-from-the-file", ""}));
+  EXPECT_EQ(h.store->loadPairingCredentials(), (store::PairingCredentials{"token-from-the-file", ""}));
   EXPECT_TRUE(model->hasPairingToken());
 }
 
@@ -483,7 +483,7 @@ TEST_F(BackupModelTest, ARestoreThatFailsAtTheThirdTableChangesNeitherStoreNorMo
   const ModelFacts before = facts(*model);
   const auto defaultsBefore = h.defaults.values;
 
-  EXPECT_THROW(model->restoreBackup(file), DatabaseError);
+  EXPECT_THROW(model->restoreBackup(file), store::DatabaseError);
   h.queue.runUntilIdle();
 
   EXPECT_EQ(everything(), storeBefore);
@@ -505,10 +505,10 @@ TEST_F(BackupModelTest, ABadFileGivesAClearErrorAndChangesNothing) {
   struct Case {
     const char* name;
     std::string bytes;
-    TintwellBackupError::Kind kind;
+    store::TintwellBackupError::Kind kind;
     const char* said;
   };
-  using Kind = TintwellBackupError::Kind;
+  using Kind = store::TintwellBackupError::Kind;
   const std::vector<Case> cases = {
       {"truncated", good.substr(0, good.size() - 40), Kind::decodeFailed, "not valid JSON"},
       {"not JSON", "Tintwell Backup", Kind::decodeFailed, "not valid JSON"},
@@ -547,7 +547,7 @@ TEST_F(BackupModelTest, ABadFileGivesAClearErrorAndChangesNothing) {
     try {
       model->restoreBackup(file);
       ADD_FAILURE() << "was restored";
-    } catch (const TintwellBackupError& error) {
+    } catch (const store::TintwellBackupError& error) {
       EXPECT_EQ(error.kind(), c.kind);
       EXPECT_THAT(error.what(), HasSubstr(c.said));
     }
@@ -562,19 +562,19 @@ TEST_F(BackupModelTest, AFileThatCannotBeReadOrIsTooLargeIsRefusedUnread) {
   struct Case {
     const char* name;
     fs::path file;
-    TintwellBackupError::Kind kind;
+    store::TintwellBackupError::Kind kind;
     const char* said;
   };
   // Sparse: over the limit without taking the room.
   const fs::path huge = h.folder / "huge.tintwellbackup";
   writeFile(huge, "{");
-  fs::resize_file(huge, TintwellBackup::maxFileBytes + 1);
+  fs::resize_file(huge, store::TintwellBackup::maxFileBytes + 1);
   fs::create_directories(h.folder / "a folder.tintwellbackup");
   const Case cases[] = {
-      {"over the size limit", huge, TintwellBackupError::Kind::decodeFailed, "larger than"},
-      {"missing", h.folder / "missing.tintwellbackup", TintwellBackupError::Kind::readFailed,
+      {"over the size limit", huge, store::TintwellBackupError::Kind::decodeFailed, "larger than"},
+      {"missing", h.folder / "missing.tintwellbackup", store::TintwellBackupError::Kind::readFailed,
        "No such file"},
-      {"a folder", h.folder / "a folder.tintwellbackup", TintwellBackupError::Kind::readFailed,
+      {"a folder", h.folder / "a folder.tintwellbackup", store::TintwellBackupError::Kind::readFailed,
        "not a regular file"},
   };
   const Rows storeBefore = everything();
@@ -584,7 +584,7 @@ TEST_F(BackupModelTest, AFileThatCannotBeReadOrIsTooLargeIsRefusedUnread) {
     try {
       model->restoreBackup(c.file);
       ADD_FAILURE() << "was restored";
-    } catch (const TintwellBackupError& error) {
+    } catch (const store::TintwellBackupError& error) {
       EXPECT_EQ(error.kind(), c.kind);
       EXPECT_THAT(error.what(), HasSubstr(c.said));
     }
@@ -594,7 +594,7 @@ TEST_F(BackupModelTest, AFileThatCannotBeReadOrIsTooLargeIsRefusedUnread) {
 }
 
 TEST_F(BackupModelTest, RepeatedIdsAndIgnoredTasksInAFileAreRestoredOnce) {
-  TintwellBackup backup = TintwellBackup::decode(fileBytes(otherBackup()));
+  store::TintwellBackup backup = store::TintwellBackup::decode(fileBytes(otherBackup()));
   const Instant when = utc(2026, 3, 1);
   backup.completedJobs = {job("T5", when, 100), job("T5", when, 200), job("TaskNoQueue", when)};
   backup.events = {jobEvent("2F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9", when, "T5"),

@@ -129,7 +129,7 @@ TEST_F(Commands, ForgettingDropsAddressTokenAndPinAndRestartsTheSession) {
   model.forgetPrinter();
   EXPECT_EQ(model.host(), "");
   EXPECT_EQ(h.store->loadHost(), "");
-  EXPECT_EQ(h.store->loadPairingCredentials(), PairingCredentials{});
+  EXPECT_EQ(h.store->loadPairingCredentials(), store::PairingCredentials{});
   EXPECT_FALSE(model.hasPairingToken());
   EXPECT_TRUE(model.needsSetup());
   expectBaselinesCleared(model);

@@ -403,7 +403,7 @@ TEST_F(LiveModel, CredentialsAreStoredTrimmedAndAnEmptyOneForgetsNothing) {
   feed(CertificatePinned{"pin-hash"});
   feed(PairingTokenIssued{"  "});
   feed(CertificatePinned{""});
-  EXPECT_EQ(h.store->loadPairingCredentials(), (PairingCredentials{"PT-1", "pin-hash"}));
+  EXPECT_EQ(h.store->loadPairingCredentials(), (store::PairingCredentials{"PT-1", "pin-hash"}));
   EXPECT_TRUE(model.hasPairingToken());
   EXPECT_EQ(recorder.count(ModelProperty::snapshot), 0);
 }
@@ -504,7 +504,8 @@ TEST_F(LiveModel, ATokenArrivingWhileAReconnectIsPendingIsStillStored) {
   EXPECT_FALSE(model.hasPairingToken());  // held with the rest
   session().answerRestart(1);
   h.queue.runUntilIdle();
-  EXPECT_EQ(h.store->loadPairingCredentials(), (PairingCredentials{"PT-old-link", "pin-old-link"}));
+  EXPECT_EQ(h.store->loadPairingCredentials(),
+            (store::PairingCredentials{"PT-old-link", "pin-old-link"}));
   EXPECT_TRUE(model.hasPairingToken());
 }
 
@@ -516,7 +517,7 @@ TEST_F(LiveModel, CredentialsFromBeforeAForgettingRestartAreDropped) {
   session().answerRestart(1);
   feed(PairingTokenIssued{"PT-forgotten"}, 0);
   feed(CertificatePinned{"pin-forgotten"}, 0);
-  EXPECT_EQ(h.store->loadPairingCredentials(), PairingCredentials{});
+  EXPECT_EQ(h.store->loadPairingCredentials(), store::PairingCredentials{});
   // Pairing again with the next printer is kept.
   feed(PairingTokenIssued{"PT-2"}, 1);
   EXPECT_EQ(h.store->loadPairingToken(), "PT-2");

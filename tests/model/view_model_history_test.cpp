@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "model/database_error.hpp"
+#include "store/database_error.hpp"
 #include "model_harness.hpp"
 
 namespace tintwell::model {
@@ -171,7 +171,7 @@ TEST_F(HistoryTest, AFailedTableWriteKeepsTheMergeInMemory) {
   EXPECT_EQ(stats.added, 1);
   EXPECT_EQ(model->completedJobs().size(), 1U);
   EXPECT_TRUE(h.store->database().loadCompletedJobs().empty());
-  EXPECT_THROW(model->saveHistory(), DatabaseError);
+  EXPECT_THROW(model->saveHistory(), store::DatabaseError);
 }
 
 TEST(TotalCartridgeRemain, SumsOnlyPositiveValues) {
@@ -373,7 +373,7 @@ TEST_F(HistoryTest, AnImportWhoseSaveFailsThrowsAndKeepsItsMerges) {
   db.execute("CREATE TRIGGER refuse BEFORE INSERT ON alarms BEGIN SELECT RAISE(ABORT, 'no'); END");
   OmniLogImportResult result;
   result.alarms = {AlarmRecord::make(at(500), "5027", "warn", "Waste tank full")};
-  EXPECT_THROW(model->applyImportResult(result), DatabaseError);
+  EXPECT_THROW(model->applyImportResult(result), store::DatabaseError);
   EXPECT_EQ(model->alarmHistory().size(), 1U);
 }
 

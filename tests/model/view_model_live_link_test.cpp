@@ -18,7 +18,7 @@
 #include "fake_printer/printer_paths.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
-#include "model/settings_store.hpp"
+#include "store/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_doubles.hpp"
 
@@ -89,7 +89,7 @@ O1SessionOptions fastOptions() {
 struct AppRun {
   AppRun(TemporaryFolder& folder, MemoryUserDefaults& defaults, ScriptedSecretStore& secrets,
          ThreadedMainQueue& queue, PrinterSessionFactory& sessions)
-      : store(defaults, secrets, StorageLocations::below(folder.path())),
+      : store(defaults, secrets, store::StorageLocations::below(folder.path())),
         notifications(backend),
         model(store, notifications, ModelEnvironment{queue, clock, sessions, worker}) {}
 
@@ -97,7 +97,7 @@ struct AppRun {
   RecordingNotificationBackend backend;
   SystemClock clock;
   InlineParseWorker worker;
-  SettingsStore store;
+  store::SettingsStore store;
   NotificationService notifications;
   TintwellViewModel model;
 

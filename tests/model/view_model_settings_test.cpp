@@ -72,11 +72,12 @@ TEST_F(RefillResetTest, AResetStartsTheCountAgainFromAFullTankAndIsStored) {
   model = nullptr;
   h.model.reset();
   h.store.reset();
-  h.store = std::make_unique<SettingsStore>(h.defaults, h.secrets,
-                                            StorageLocations::below(h.folder.path()));
+  h.store = std::make_unique<store::SettingsStore>(h.defaults, h.secrets,
+                                                   store::StorageLocations::below(h.folder.path()));
   auto& again = h.makeModel();
-  EXPECT_EQ(again.cartridgeRefillResets(),
-            (CartridgeRefillResets{{"UV-C", CartridgeRefillReset{"UV-C", refilled, 125.0}}}));
+  EXPECT_EQ(
+      again.cartridgeRefillResets(),
+      (store::CartridgeRefillResets{{"UV-C", CartridgeRefillReset{"UV-C", refilled, 125.0}}}));
   EXPECT_EQ(again.remainingByKey().at(InkCostKey::uvC), after);
 }
 
@@ -160,7 +161,7 @@ struct SwitchCase {
   ModelProperty property;
   std::function<void(TintwellViewModel&)> change;
   std::function<bool(TintwellViewModel&)> changed;
-  std::function<bool(SettingsStore&)> stored;
+  std::function<bool(store::SettingsStore&)> stored;
   const char* row;
 };
 
@@ -169,24 +170,26 @@ TEST(ViewModelSettings, EachSettingIsStoredEveryTimeAndAnnouncedOnlyWhenItChange
       {"includeInkUsageEstimates", ModelProperty::includeInkUsageEstimates,
        [](TintwellViewModel& m) { m.setIncludeInkUsageEstimates(true); },
        [](TintwellViewModel& m) { return m.includeInkUsageEstimates(); },
-       [](SettingsStore& s) { return s.loadIncludeInkUsageEstimates(); }, "text:1"},
+       [](store::SettingsStore& s) { return s.loadIncludeInkUsageEstimates(); }, "text:1"},
       {"allowCartridgeRefillReset", ModelProperty::allowCartridgeRefillReset,
        [](TintwellViewModel& m) { m.setAllowCartridgeRefillReset(true); },
        [](TintwellViewModel& m) { return m.allowCartridgeRefillReset(); },
-       [](SettingsStore& s) { return s.loadAllowCartridgeRefillReset(); }, "text:1"},
+       [](store::SettingsStore& s) { return s.loadAllowCartridgeRefillReset(); }, "text:1"},
       {"hideNozzleChecksInJobs", ModelProperty::hideNozzleChecksInJobs,
        [](TintwellViewModel& m) { m.setHideNozzleChecksInJobs(true); },
        [](TintwellViewModel& m) { return m.hideNozzleChecksInJobs(); },
-       [](SettingsStore& s) { return s.loadHideNozzleChecksInJobs(); }, "text:1"},
+       [](store::SettingsStore& s) { return s.loadHideNozzleChecksInJobs(); }, "text:1"},
       {"temperatureUnit", ModelProperty::temperatureUnit,
        [](TintwellViewModel& m) { m.setTemperatureUnit(TemperatureUnit::fahrenheit); },
        [](TintwellViewModel& m) { return m.temperatureUnit() == TemperatureUnit::fahrenheit; },
-       [](SettingsStore& s) { return s.loadTemperatureUnit() == TemperatureUnit::fahrenheit; },
+       [](store::SettingsStore& s) {
+         return s.loadTemperatureUnit() == TemperatureUnit::fahrenheit;
+       },
        "text:fahrenheit"},
       {"cartridgeGalleryExpanded", ModelProperty::cartridgeGalleryExpanded,
        [](TintwellViewModel& m) { m.setCartridgeGalleryExpanded(false); },
        [](TintwellViewModel& m) { return !m.cartridgeGalleryExpanded(); },
-       [](SettingsStore& s) { return !s.loadCartridgeGalleryExpanded(); }, "text:0"},
+       [](store::SettingsStore& s) { return !s.loadCartridgeGalleryExpanded(); }, "text:0"},
   };
   for (const SwitchCase& c : cases) {
     SCOPED_TRACE(c.key);

@@ -108,8 +108,8 @@ TEST(SetupDate, SurvivesANewModelAndClearingDeletesTheRow) {
 
   h.model.reset();
   h.store.reset();
-  h.store = std::make_unique<SettingsStore>(h.defaults, h.secrets,
-                                            StorageLocations::below(h.folder.path()));
+  h.store = std::make_unique<store::SettingsStore>(h.defaults, h.secrets,
+                                                   store::StorageLocations::below(h.folder.path()));
   auto& again = h.makeModel();
   EXPECT_EQ(again.initialSetupDate(), stored);
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "model/database_error.hpp"
+#include "store/database_error.hpp"
 #include "model_harness.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
 #include "studio_import/omni_log_import_error.hpp"

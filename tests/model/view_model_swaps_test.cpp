@@ -52,7 +52,7 @@ struct Step {
 
 struct SwapCase {
   const char* name;
-  KnownCartridgeSerials stored;  // from an earlier run
+  store::KnownCartridgeSerials stored;  // from an earlier run
   std::vector<Step> steps;
   // "colour key: old → new (display name)"
   std::vector<std::string> records;
@@ -103,7 +103,7 @@ TEST_P(ChangeDetection, GivesTheExpectedRecordsStockAndNotifications) {
   // The waste sequence always ends idle here, and whatever is known is what is stored.
   EXPECT_FALSE(model.state().wasteSwapSawRemoved.get() && model.state().wasteSwapSawFull.get() &&
                present == true);
-  KnownCartridgeSerials known;
+  store::KnownCartridgeSerials known;
   for (const auto& [key, entry] : model.state().knownCartridgeSerials.get()) {
     known.emplace(key, KnownCartridgeSerial{entry.serial, entry.remain});
   }

@@ -182,8 +182,8 @@ TEST_F(InkUsageTabTest, TheSwitchIsStoredAndSurvivesARestart) {
 
   // A new run on the same folder.
   harness.model.reset();
-  harness.store = std::make_unique<model::SettingsStore>(
-      harness.defaults, harness.secrets, model::StorageLocations::below(harness.folder.path()));
+  harness.store = std::make_unique<store::SettingsStore>(
+      harness.defaults, harness.secrets, store::StorageLocations::below(harness.folder.path()));
   harness.makeModel();
   InkUsageTab reopened(*harness.model, harness.clock);
   EXPECT_TRUE(reopened.findChild<QCheckBox*>(QStringLiteral("usageEstimatesToggle"))->isChecked());
@@ -206,8 +206,8 @@ TEST_F(InkUsageTabTest, TheModelsOwnSwitchSurvivesANewModelOnTheSameFolder) {
   tab.reset();
 
   harness.model.reset();
-  harness.store = std::make_unique<model::SettingsStore>(
-      harness.defaults, harness.secrets, model::StorageLocations::below(harness.folder.path()));
+  harness.store = std::make_unique<store::SettingsStore>(
+      harness.defaults, harness.secrets, store::StorageLocations::below(harness.folder.path()));
   harness.makeModel();
   EXPECT_TRUE(harness.model->includeInkUsageEstimates());
   InkUsageTab reopened(*harness.model, harness.clock);

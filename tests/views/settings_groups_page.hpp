@@ -18,9 +18,9 @@
 
 #include "base/local_date.hpp"
 #include "ink_supply_fixtures.hpp"
-#include "model/database_error.hpp"
+#include "store/database_error.hpp"
 #include "model/model_harness.hpp"
-#include "model/tintwell_backup.hpp"
+#include "store/tintwell_backup.hpp"
 #include "settings_groups_fixtures.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/palette.hpp"
@@ -168,7 +168,7 @@ class SettingsGroupsTest : public testing::Test {
   void restoresIntoStore(SettingsActions& a) {
     a.restoreBackup = [this](const fs::path& file) {
       log.push_back("restoreBackup");
-      h.store->applyBackup(model::TintwellBackup::decode(model::TintwellBackup::readFile(file)));
+      h.store->applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
     };
   }
 

@@ -31,8 +31,8 @@ class SettingsOnTheRealModel : public SettingsGroupsTest {
     view.reset();
     h.model.reset();
     model = nullptr;
-    h.store = std::make_unique<model::SettingsStore>(
-        h.defaults, h.secrets, model::StorageLocations::below(h.folder.path()));
+    h.store = std::make_unique<store::SettingsStore>(
+        h.defaults, h.secrets, store::StorageLocations::below(h.folder.path()));
     openReal();
   }
 
@@ -163,7 +163,7 @@ TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
   EXPECT_FALSE(line("backupErrorLine")->isVisibleTo(view.get()));
   const InkPriceTable exported{{"UV-C", 20}, {"UV-M", 18}};
   EXPECT_EQ(model->cartridgeCosts(), exported);
-  EXPECT_EQ(model::TintwellBackup::decode(test::readFile(saved)).cartridgeCosts, exported);
+  EXPECT_EQ(store::TintwellBackup::decode(test::readFile(saved)).cartridgeCosts, exported);
 
   // Afterwards the user changes things, and leaves an edit unsaved.
   model->saveAddressAndConnect("other.local");

@@ -185,7 +185,7 @@ TEST_F(SettingsGroupsTest, ADamagedArchiveOrAFailedPanelShowsTheRedLine) {
 
 TEST_F(SettingsGroupsTest, ClearAllFollowsTheHistoryAndShowsItsFailureInRed) {
   open([](SettingsActions& a) {
-    a.clearHistory = [] { throw model::DatabaseError::execFailed("disk I/O error"); };
+    a.clearHistory = [] { throw store::DatabaseError::execFailed("disk I/O error"); };
   });
   QPushButton* clearAll = button("clearAllButton");
   EXPECT_FALSE(clearAll->isEnabled());
@@ -226,13 +226,13 @@ TEST_F(SettingsGroupsTest, BackupRoundTrip) {
   EXPECT_EQ(log, (Log{"saveAddressAndConnect 10.0.0.2", "setCartridgeCosts UV-C 25",
                       "setInitialSetupDate", "exportBackup"}));
   EXPECT_EQ(savePanel.opened, 1);
-  EXPECT_EQ(savePanel.proposedName, model::TintwellBackup::defaultFileName(h.clock.now()));
+  EXPECT_EQ(savePanel.proposedName, store::TintwellBackup::defaultFileName(h.clock.now()));
   EXPECT_EQ(savePanel.proposedName.rfind("Tintwell Backup 2026-", 0), 0U);
 
   ASSERT_TRUE(fs::exists(saved));
   EXPECT_EQ(fs::status(saved).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write);
-  const auto backup = model::TintwellBackup::decode(test::readFile(saved));
+  const auto backup = store::TintwellBackup::decode(test::readFile(saved));
   EXPECT_TRUE(leftoverTemporaryFiles().empty());
   EXPECT_EQ(line("backupStatusLine")->text(), "Backup saved.");
   EXPECT_EQ(summary(SettingsGroup::backup), "Backup saved.");
@@ -274,7 +274,7 @@ TEST_F(SettingsGroupsTest, ACorruptBackupShowsTheRedLineAndChangesNothing) {
 
   std::string expected;
   try {
-    model::TintwellBackup::decode(test::readFile(corrupt));
+    store::TintwellBackup::decode(test::readFile(corrupt));
   } catch (const std::exception& failure) {
     expected = failure.what();
   }
@@ -338,7 +338,7 @@ TEST_F(SettingsGroupsTest, AFailedExportOpensNoPanelAndLeavesNoFile) {
       {"half a file, then the failure",
        [](const fs::path& file) {
          test::writeFile(file, "{");
-         throw model::TintwellBackupError::writeFailed("disk full");
+         throw store::TintwellBackupError::writeFailed("disk full");
        },
        "Could not write the backup file (disk full)."},
       // No file to save: never an empty backup reported as saved.

@@ -17,9 +17,9 @@
 #include "app/windows/single_instance.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
-#include "model/settings_store.hpp"
 #include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/settings_store.hpp"
 #include "views/dark_look.hpp"
 
 namespace {
@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
   model::SystemClock clock;
   model::O1SessionFactory sessions;
   model::ThreadParseWorker parseWorker;
-  model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
+  store::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);
   model::TintwellViewModel model(settings, notifications,

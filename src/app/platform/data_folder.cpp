@@ -49,7 +49,7 @@ std::filesystem::path userDefaultsFileBelow(const std::filesystem::path& dataDir
 DataPlaces makeDataPlaces(const std::optional<std::filesystem::path>& dataDirectory) {
   DataPlaces places;
   if (!dataDirectory) {
-    places.locations = model::StorageLocations::standard();
+    places.locations = store::StorageLocations::standard();
     places.defaults = std::make_unique<QtUserDefaults>();
     places.secrets = std::make_unique<KeyringSecretStore>(KeyringSecretStore::userOptions());
     return places;
@@ -63,7 +63,7 @@ DataPlaces makeDataPlaces(const std::optional<std::filesystem::path>& dataDirect
     throw std::runtime_error("The data folder " + folder.string() + " cannot be made.");
   }
   if (made) ::chmod(folder.c_str(), 0700);
-  places.locations = model::StorageLocations::below(folder);
+  places.locations = store::StorageLocations::below(folder);
   places.defaults = std::make_unique<QtUserDefaults>(userDefaultsFileBelow(folder));
   places.secrets =
       std::make_unique<KeyringSecretStore>(KeyringSecretStore::fileOnlyOptions(folder / ".config"));

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "model/secret_store.hpp"
-#include "model/settings_store.hpp"
-#include "model/user_defaults.hpp"
+#include "store/secret_store.hpp"
+#include "store/settings_store.hpp"
+#include "store/user_defaults.hpp"
 
 namespace tintwell::platform {
 
@@ -27,9 +27,9 @@ CommandLine parseCommandLine(int argc, char** argv);
 // (home, keyring, user defaults), or all of them below one folder given on the command line,
 // with the pairing token in a private file there and the keyring never touched.
 struct DataPlaces {
-  model::StorageLocations locations;
-  std::unique_ptr<model::UserDefaults> defaults;
-  std::unique_ptr<model::SecretStore> secrets;
+  store::StorageLocations locations;
+  std::unique_ptr<store::UserDefaults> defaults;
+  std::unique_ptr<store::SecretStore> secrets;
 };
 // Creates the data folder (0700) when it is missing. Throws std::runtime_error with a text for
 // the user when it cannot.

@@ -17,9 +17,9 @@
 namespace tintwell::platform {
 namespace {
 
-using model::PairingCredentials;
-using ReadResult = model::SecretStore::ReadResult;
-using WriteResult = model::SecretStore::WriteResult;
+using store::PairingCredentials;
+using ReadResult = store::SecretStore::ReadResult;
+using WriteResult = store::SecretStore::WriteResult;
 using Clock = std::chrono::steady_clock;
 
 const QString serviceName = QStringLiteral("com.zelk.Tintwell");
@@ -249,13 +249,13 @@ Result KeyringSecretStore::run(Operation operation) {
   }
 }
 
-model::SecretStore::ReadResult KeyringSecretStore::read() {
+store::SecretStore::ReadResult KeyringSecretStore::read() {
   std::lock_guard lock(mutex_);
   if (unsaved_) return {true, *unsaved_, {}};
   return run<ReadResult>([](Core& core, Deadline deadline) { return core.read(deadline); });
 }
 
-model::SecretStore::WriteResult KeyringSecretStore::write(const PairingCredentials& credentials) {
+store::SecretStore::WriteResult KeyringSecretStore::write(const PairingCredentials& credentials) {
   std::lock_guard lock(mutex_);
   WriteResult result = run<WriteResult>(
       [credentials](Core& core, Deadline deadline) { return core.write(credentials, deadline); });
@@ -269,7 +269,7 @@ model::SecretStore::WriteResult KeyringSecretStore::write(const PairingCredentia
   return result;
 }
 
-model::SecretStore::WriteResult KeyringSecretStore::remove() {
+store::SecretStore::WriteResult KeyringSecretStore::remove() {
   std::lock_guard lock(mutex_);
   WriteResult result =
       run<WriteResult>([](Core& core, Deadline deadline) { return core.remove(deadline); });

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <optional>
 
-#include "model/secret_store.hpp"
+#include "store/secret_store.hpp"
 
 namespace tintwell::platform {
 
@@ -23,7 +23,7 @@ namespace tintwell::platform {
 //
 // Calls block the caller for at most the time-out while the work runs on the keychain thread,
 // so the caller's thread never spins a nested event loop. Needs a QCoreApplication.
-class KeyringSecretStore final : public model::SecretStore {
+class KeyringSecretStore final : public store::SecretStore {
  public:
   enum class Mode {
     keyringWhereAvailable,
@@ -46,7 +46,7 @@ class KeyringSecretStore final : public model::SecretStore {
   static Options fileOnlyOptions(std::filesystem::path configDirectory);
 
   ReadResult read() override;
-  WriteResult write(const model::PairingCredentials& credentials) override;
+  WriteResult write(const store::PairingCredentials& credentials) override;
   WriteResult remove() override;
 
  private:
@@ -59,7 +59,7 @@ class KeyringSecretStore final : public model::SecretStore {
 
   std::mutex mutex_;
   // Set when saving or removing failed: what this run goes on with (absent: removed).
-  std::optional<std::optional<model::PairingCredentials>> unsaved_;
+  std::optional<std::optional<store::PairingCredentials>> unsaved_;
 };
 
 }  // namespace tintwell::platform

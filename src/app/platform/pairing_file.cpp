@@ -19,9 +19,9 @@
 namespace tintwell::platform {
 namespace {
 
-using model::PairingCredentials;
-using ReadResult = model::SecretStore::ReadResult;
-using WriteResult = model::SecretStore::WriteResult;
+using store::PairingCredentials;
+using ReadResult = store::SecretStore::ReadResult;
+using WriteResult = store::SecretStore::WriteResult;
 
 constexpr off_t maxFileSize = 64 * 1024;
 constexpr const char* tokenKey = "pairingToken";

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "model/secret_store.hpp"
+#include "store/secret_store.hpp"
 
 namespace tintwell::platform {
 
@@ -21,10 +21,10 @@ class PairingFile {
 
   // A damaged file, or something other than a plain file in its place, is a failure, never
   // "nothing stored".
-  model::SecretStore::ReadResult read() const;
-  model::SecretStore::WriteResult write(const model::PairingCredentials& credentials) const;
+  store::SecretStore::ReadResult read() const;
+  store::SecretStore::WriteResult write(const store::PairingCredentials& credentials) const;
   // Removing a file that is not there succeeds.
-  model::SecretStore::WriteResult remove() const;
+  store::SecretStore::WriteResult remove() const;
 
  private:
   std::filesystem::path configDirectory_;

@@ -135,7 +135,7 @@ void QtUserDefaults::reportDamage() const {
 
 QtUserDefaults::~QtUserDefaults() = default;
 
-std::optional<model::DefaultsValue> QtUserDefaults::value(std::string_view key) const {
+std::optional<store::DefaultsValue> QtUserDefaults::value(std::string_view key) const {
   const QVariant stored = settings_->value(keyText(key));
   switch (stored.typeId()) {
     case QMetaType::QString:
@@ -143,7 +143,7 @@ std::optional<model::DefaultsValue> QtUserDefaults::value(std::string_view key) 
     case QMetaType::Bool:
       return stored.toBool();
     case QMetaType::QByteArray:
-      return model::DefaultsData{stored.toByteArray().toStdString()};
+      return store::DefaultsData{stored.toByteArray().toStdString()};
     case QMetaType::Double:
     case QMetaType::Float:
     case QMetaType::Int:
@@ -156,7 +156,7 @@ std::optional<model::DefaultsValue> QtUserDefaults::value(std::string_view key) 
   }
 }
 
-void QtUserDefaults::setValue(std::string_view key, const model::DefaultsValue& value) {
+void QtUserDefaults::setValue(std::string_view key, const store::DefaultsValue& value) {
   QVariant stored;
   if (const auto* text = std::get_if<std::string>(&value)) {
     stored = QString::fromStdString(*text);
@@ -165,7 +165,7 @@ void QtUserDefaults::setValue(std::string_view key, const model::DefaultsValue& 
   } else if (const auto* number = std::get_if<double>(&value)) {
     stored = *number;
   } else {
-    stored = QByteArray::fromStdString(std::get<model::DefaultsData>(value).bytes);
+    stored = QByteArray::fromStdString(std::get<store::DefaultsData>(value).bytes);
   }
   settings_->setValue(keyText(key), stored);
   save();

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "model/user_defaults.hpp"
+#include "store/user_defaults.hpp"
 
 class QSettings;
 
@@ -14,7 +14,7 @@ namespace tintwell::platform {
 // User defaults in QSettings. Texts, booleans, numbers and data keep their kinds across
 // runs: on Linux in a JSON file of typed values (QSettings' INI files read every value back
 // as a text), on macOS in the system's own property list.
-class QtUserDefaults final : public model::UserDefaults {
+class QtUserDefaults final : public store::UserDefaults {
  public:
   // The user's own, for organisation "com.zelk" and application "Tintwell".
   QtUserDefaults();
@@ -22,8 +22,8 @@ class QtUserDefaults final : public model::UserDefaults {
   explicit QtUserDefaults(const std::filesystem::path& file);
   ~QtUserDefaults() override;
 
-  std::optional<model::DefaultsValue> value(std::string_view key) const override;
-  void setValue(std::string_view key, const model::DefaultsValue& value) override;
+  std::optional<store::DefaultsValue> value(std::string_view key) const override;
+  void setValue(std::string_view key, const store::DefaultsValue& value) override;
   void removeValue(std::string_view key) override;
 
   std::filesystem::path fileName() const;

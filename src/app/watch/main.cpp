@@ -25,9 +25,9 @@
 #include "model/model_change_hub.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
-#include "model/settings_store.hpp"
 #include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/settings_store.hpp"
 
 namespace {
 
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   model::SystemClock clock;
   model::O1SessionFactory sessions;
   model::ThreadParseWorker parseWorker;
-  model::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
+  store::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   if (!address.empty()) {
     try {
       settings.saveHost(address);

@@ -9,7 +9,7 @@
 #include <QUuid>
 #include <system_error>
 
-#include "model/tintwell_backup.hpp"
+#include "store/tintwell_backup.hpp"
 #include "views/settings/settings_groups_text.hpp"
 #include "views/settings/settings_section_kit.hpp"
 #include "views/settings/settings_view.hpp"
@@ -34,7 +34,7 @@ QString backupHelpText() {
 
 BackupFileDocument BackupFileDocument::fromTemporaryFile(const std::filesystem::path& file) {
   BackupFileDocument document;
-  document.data = model::TintwellBackup::readFile(file);
+  document.data = store::TintwellBackup::readFile(file);
   document.temporaryFile = file;
   return document;
 }
@@ -42,17 +42,17 @@ BackupFileDocument BackupFileDocument::fromTemporaryFile(const std::filesystem::
 void BackupFileDocument::writeTo(const std::filesystem::path& file) const {
   QSaveFile out(QString::fromStdString(file.string()));
   if (!out.open(QIODevice::WriteOnly)) {
-    throw model::TintwellBackupError::writeFailed(out.errorString().toStdString());
+    throw store::TintwellBackupError::writeFailed(out.errorString().toStdString());
   }
   out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   const auto size = static_cast<qint64>(data.size());
   if (out.write(data.data(), size) != size) {
     const std::string reason = out.errorString().toStdString();
     out.cancelWriting();
-    throw model::TintwellBackupError::writeFailed(reason);
+    throw store::TintwellBackupError::writeFailed(reason);
   }
   if (!out.commit()) {
-    throw model::TintwellBackupError::writeFailed(out.errorString().toStdString());
+    throw store::TintwellBackupError::writeFailed(out.errorString().toStdString());
   }
 }
 
@@ -128,7 +128,7 @@ void BackupSection::startBackupExport() {
     showLines(std::nullopt, std::string(failure.what()));
     return;
   }
-  const std::string proposed = model::TintwellBackup::defaultFileName(clock_.now());
+  const std::string proposed = store::TintwellBackup::defaultFileName(clock_.now());
   if (!actions_.pickBackupDestination) {
     removeTemporaryBackupFile();
     return;

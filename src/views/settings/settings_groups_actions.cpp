@@ -4,8 +4,8 @@
 #include <QFileDialog>
 #include <QStringList>
 
-#include "model/tintwell_backup.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/tintwell_backup.hpp"
 #include "studio_import/studio_log_import.hpp"
 
 namespace tintwell::views {
@@ -35,8 +35,8 @@ void openPanel(QFileDialog* dialog, std::function<void(FilePick)> done) {
 
 QString backupFilter() {
   return QStringLiteral("Tintwell backup (*.") +
-         QString::fromUtf8(model::TintwellBackup::fileExtension.data(),
-                           static_cast<qsizetype>(model::TintwellBackup::fileExtension.size())) +
+         QString::fromUtf8(store::TintwellBackup::fileExtension.data(),
+                           static_cast<qsizetype>(store::TintwellBackup::fileExtension.size())) +
          u')';
 }
 
@@ -70,8 +70,8 @@ void openBackupSavePanel(QWidget* parent, const std::string& proposedName,
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilter(backupFilter());
   dialog->setDefaultSuffix(
-      QString::fromUtf8(model::TintwellBackup::fileExtension.data(),
-                        static_cast<qsizetype>(model::TintwellBackup::fileExtension.size())));
+      QString::fromUtf8(store::TintwellBackup::fileExtension.data(),
+                        static_cast<qsizetype>(store::TintwellBackup::fileExtension.size())));
   dialog->selectFile(QString::fromStdString(proposedName));
   openPanel(dialog, std::move(done));
 }

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "history/ink_keys.hpp"
-#include "model/tintwell_backup.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/tintwell_backup.hpp"
 
 namespace tintwell::views {
 
@@ -96,7 +96,7 @@ std::string folderWithTilde(const std::filesystem::path& folder,
 
 std::string temporaryBackupFileName(std::string_view uuid) {
   return "TintwellBackup-" + std::string(uuid) + "." +
-         std::string(model::TintwellBackup::fileExtension);
+         std::string(store::TintwellBackup::fileExtension);
 }
 
 }  // namespace tintwell::views

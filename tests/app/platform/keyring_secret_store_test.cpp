@@ -20,7 +20,7 @@
 namespace tintwell::platform {
 namespace {
 
-using model::PairingCredentials;
+using store::PairingCredentials;
 using test::Keyring;
 using namespace std::chrono_literals;
 

@@ -20,8 +20,8 @@
 namespace tintwell::platform {
 namespace {
 
-using model::DefaultsData;
-using model::DefaultsValue;
+using store::DefaultsData;
+using store::DefaultsValue;
 
 std::filesystem::path fromEnvironment(const char* name) {
   const char* value = std::getenv(name);

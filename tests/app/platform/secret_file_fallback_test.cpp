@@ -19,7 +19,7 @@
 namespace tintwell::platform {
 namespace {
 
-using model::PairingCredentials;
+using store::PairingCredentials;
 using namespace std::chrono_literals;
 
 const PairingCredentials paired{"token-7f3a9c", "pin-2b91e4"};

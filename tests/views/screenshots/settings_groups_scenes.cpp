@@ -6,9 +6,9 @@
 #include <QFile>
 #include <memory>
 
-#include "model/tintwell_backup.hpp"
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
+#include "store/tintwell_backup.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/settings/backup_section.hpp"
 #include "views/settings/history_section.hpp"
@@ -148,7 +148,7 @@ std::unique_ptr<QWidget> backupRestoreFailed() {
       [](SceneModel& m, SettingsActions& a) {
         a.restoreBackup = [&m](const std::filesystem::path& file) {
           m.store->applyBackup(
-              model::TintwellBackup::decode(model::TintwellBackup::readFile(file)));
+              store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
         };
       });
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tintwell::store {
+
+// The stored form of a job's ink figures: a compact JSON array of numbers. An entry that is
+// not finite is written as 0; whole numbers have no fraction ("[0,12.5,3]").
+void appendInkArrayText(const std::vector<double>& values, std::string& out);
+std::string inkArrayText(const std::vector<double>& values);
+
+// The numbers of a JSON array of numbers, whatever its spacing; nothing for any other text.
+std::optional<std::vector<double>> parseInkArrayText(std::string_view text);
+
+}  // namespace tintwell::store

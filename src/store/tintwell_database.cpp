@@ -1,0 +1,501 @@
+#include "store/tintwell_database.hpp"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <unordered_map>
+#include <utility>
+
+#include "base/number_text.hpp"
+#include "base/system_log.hpp"
+#include "base/unicode_text.hpp"
+#include "store/database_tables.hpp"
+#include "store/table_baselines.hpp"
+
+namespace tintwell::store {
+namespace {
+
+constexpr std::string_view logCategory = "database";
+constexpr int busyTimeoutMilliseconds = 5000;
+
+constexpr const char* createStatements[] = {
+    "CREATE TABLE IF NOT EXISTS settings (\n"
+    "  key TEXT PRIMARY KEY NOT NULL,\n"
+    "  value TEXT NOT NULL\n"
+    ");",
+    "CREATE TABLE IF NOT EXISTS completed_jobs (\n"
+    "  task_id TEXT PRIMARY KEY NOT NULL,\n"
+    "  name TEXT NOT NULL,\n"
+    "  status TEXT NOT NULL,\n"
+    "  processing_mode TEXT,\n"
+    "  created_at REAL,\n"
+    "  finish_time REAL,\n"
+    "  processing_time INTEGER,\n"
+    "  estimate_time INTEGER,\n"
+    "  pd_file_num INTEGER,\n"
+    "  ink_used_ul TEXT NOT NULL,\n"
+    "  clean_ink_used_ul TEXT NOT NULL,\n"
+    "  moist_used_ul TEXT,\n"
+    "  ink_is_estimate INTEGER NOT NULL DEFAULT 0\n"
+    ");",
+    "CREATE TABLE IF NOT EXISTS cartridge_changes (\n"
+    "  id TEXT PRIMARY KEY NOT NULL,\n"
+    "  date REAL NOT NULL,\n"
+    "  kind TEXT NOT NULL,\n"
+    "  display_name TEXT NOT NULL,\n"
+    "  color_key TEXT NOT NULL,\n"
+    "  old_serial TEXT NOT NULL,\n"
+    "  new_serial TEXT NOT NULL,\n"
+    "  old_remain_ml REAL,\n"
+    "  new_remain_ml REAL\n"
+    ");",
+    "CREATE TABLE IF NOT EXISTS alarms (\n"
+    "  id TEXT PRIMARY KEY NOT NULL,\n"
+    "  date REAL NOT NULL,\n"
+    "  code TEXT NOT NULL,\n"
+    "  level TEXT NOT NULL,\n"
+    "  message TEXT NOT NULL,\n"
+    "  title TEXT NOT NULL DEFAULT ''\n"
+    ");",
+    "CREATE TABLE IF NOT EXISTS activity_events (\n"
+    "  id TEXT PRIMARY KEY NOT NULL,\n"
+    "  date REAL NOT NULL,\n"
+    "  title TEXT NOT NULL,\n"
+    "  detail TEXT NOT NULL,\n"
+    "  kind TEXT NOT NULL,\n"
+    "  task_id TEXT\n"
+    ");",
+};
+
+constexpr const char* upsertSetting =
+    "INSERT INTO settings(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = "
+    "excluded.value;";
+constexpr const char* deleteSetting = "DELETE FROM settings WHERE key = ?;";
+constexpr const char* selectSetting = "SELECT value FROM settings WHERE key = ? LIMIT 1;";
+
+// The file and its journal companions are private to the user: created 0600, and narrowed
+// to 0600 when an earlier run left them wider. An existing file is changed by its path only:
+// closing a descriptor of our own on it would drop the locks that SQLite holds on it for
+// other connections of this process. Symbolic links are left alone.
+void restrictFile(const std::string& path, bool create) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) == 0) {
+    if (S_ISREG(status.st_mode) && (status.st_mode & 0777) != 0600) {
+      ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
+    }
+    return;
+  }
+  if (!create || errno != ENOENT) return;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  if (fd >= 0) ::close(fd);
+}
+
+void logFailure(std::string_view what, std::string_view message) {
+  writeLog(LogLevel::error, logCategory, std::string(what) + ": ", message);
+}
+
+}  // namespace
+
+struct TintwellDatabase::Baselines {
+  TableBaseline<tables::CompletedJobs> jobs;
+  TableBaseline<tables::CartridgeChanges> changes;
+  TableBaseline<tables::Alarms> alarms;
+  EventsBaseline events;
+  // Settings values as committed; a key without an entry is unknown.
+  std::unordered_map<std::string, std::optional<std::string>> settings;
+
+  void forget() {
+    jobs.forget();
+    changes.forget();
+    alarms.forget();
+    events.forget();
+    settings.clear();
+  }
+};
+
+struct TintwellDatabase::Transaction::Pending {
+  TableDelta<tables::CompletedJobs> jobs;
+  TableDelta<tables::CartridgeChanges> changes;
+  TableDelta<tables::Alarms> alarms;
+  std::optional<std::vector<JobEvent>> events;
+  std::unordered_map<std::string, std::optional<std::string>> settings;
+};
+
+namespace {
+
+std::vector<JobEvent> storedEvents(const std::vector<JobEvent>& events, int limit) {
+  const auto count = static_cast<std::size_t>(std::max(limit, 0));
+  std::vector<JobEvent> kept;
+  for (const JobEvent& event : events) {
+    if (kept.size() >= count) break;
+    if (event.kind == EventKind::job) kept.push_back(event);
+  }
+  return kept;
+}
+
+// The list's display order, as a stable sort of the whole gives it. The rows come mostly in
+// order: a table rewritten whole is in order, and later saves append their new rows. So only
+// the tail after the ordered part is sorted, and then merged in.
+template <class Record>
+void sortRecords(std::vector<Record>& records, bool (*before)(const Record&, const Record&)) {
+  const auto tail = std::is_sorted_until(records.begin(), records.end(), before);
+  if (tail == records.end()) return;
+  std::stable_sort(tail, records.end(), before);
+  std::inplace_merge(records.begin(), tail, records.end(), before);
+}
+
+template <class Table>
+std::vector<typename Table::Record> loadTable(sqlite::Connection& connection, const char* what) {
+  std::vector<typename Table::Record> records;
+  sqlite::Statement select = connection.prepare(Table::selectAll);
+  if (!select) {
+    logFailure(what, connection.errorMessage());
+    return records;
+  }
+  for (;;) {
+    const int rc = select.step();
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      logFailure(what, connection.errorMessage(rc));
+      break;
+    }
+    records.push_back(Table::read(select, nullptr));
+  }
+  sortRecords(records, &Table::before);
+  return records;
+}
+
+}  // namespace
+
+TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
+    : baselines_(std::make_unique<Baselines>()) {
+  std::filesystem::create_directories(directory);
+  std::error_code ignored;
+  std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::replace, ignored);
+  path_ = (directory / std::string(fileName)).string();
+  restrictFile(path_, true);
+  restrictFile(path_ + "-wal", false);
+  restrictFile(path_ + "-shm", false);
+  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  if (auto error = connection_.execute("PRAGMA foreign_keys = ON;")) {
+    throw DatabaseError::execFailed(*error);
+  }
+  if (auto error = connection_.execute("PRAGMA journal_mode = WAL;")) {
+    throw DatabaseError::execFailed(*error);
+  }
+  createTables();
+}
+
+TintwellDatabase::TintwellDatabase(InMemoryTag) : baselines_(std::make_unique<Baselines>()) {
+  path_ = std::string(inMemoryPath);
+  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  createTables();
+}
+
+std::unique_ptr<TintwellDatabase> TintwellDatabase::openInMemory() {
+  return std::unique_ptr<TintwellDatabase>(new TintwellDatabase(InMemoryTag{}));
+}
+
+TintwellDatabase::~TintwellDatabase() = default;
+
+void TintwellDatabase::openConnection(const std::string& path, int flags) {
+  const int rc = sqlite::Connection::open(path, flags, connection_);
+  if (rc != SQLITE_OK || !connection_) {
+    if (connection_) logFailure("open", connection_.errorMessage());
+    throw DatabaseError::openFailed(path);
+  }
+  // Another process on the same folder holds the write lock only briefly; wait for it
+  // instead of losing the write.
+  sqlite3_busy_timeout(connection_.handle(), busyTimeoutMilliseconds);
+}
+
+void TintwellDatabase::createTables() {
+  for (const char* statement : createStatements) {
+    if (auto error = connection_.execute(statement)) throw DatabaseError::execFailed(*error);
+  }
+  sqlite::Statement version = connection_.prepare("PRAGMA data_version;");
+  if (version && version.step() == SQLITE_ROW) dataVersion_ = version.columnInt64(0);
+}
+
+void TintwellDatabase::checkForOtherWriters() {
+  sqlite::Statement version = connection_.prepare("PRAGMA data_version;");
+  std::optional<std::int64_t> current;
+  if (version && version.step() == SQLITE_ROW) current = version.columnInt64(0);
+  if (!current || *current != dataVersion_) {
+    baselines_->forget();
+    if (current) dataVersion_ = *current;
+  }
+}
+
+void TintwellDatabase::forgetBaselines() {
+  std::lock_guard guard(lock_);
+  baselines_->forget();
+}
+
+// Settings
+
+void TintwellDatabase::setSetting(std::string_view key, const std::optional<std::string>& value) {
+  std::lock_guard guard(lock_);
+  checkForOtherWriters();
+  const auto known = baselines_->settings.find(std::string(key));
+  if (known != baselines_->settings.end() && known->second == value) return;
+  writeLocked([&](Transaction& transaction) { transaction.setSetting(key, value); });
+}
+
+std::optional<std::string> TintwellDatabase::stringSetting(std::string_view key) {
+  std::lock_guard guard(lock_);
+  sqlite::Statement select = connection_.prepare(selectSetting);
+  if (!select) return std::nullopt;
+  select.bindText(1, key);
+  if (select.step() != SQLITE_ROW || select.columnIsNull(0)) return std::nullopt;
+  return select.columnText(0);
+}
+
+std::optional<double> TintwellDatabase::doubleSetting(std::string_view key) {
+  const auto text = stringSetting(key);
+  if (!text) return std::nullopt;
+  return parseCDouble(*text);
+}
+
+bool TintwellDatabase::boolSetting(std::string_view key, bool defaultValue) {
+  const auto text = stringSetting(key);
+  if (!text) return defaultValue;
+  return *text == "1" || lowercased(*text) == "true";
+}
+
+void TintwellDatabase::deleteSettingSecurely(std::string_view key) {
+  std::lock_guard guard(lock_);
+  std::int64_t previous = 0;
+  {
+    sqlite::Statement query = connection_.prepare("PRAGMA secure_delete;");
+    if (query && query.step() == SQLITE_ROW) previous = query.columnInt64(0);
+  }
+  if (auto error = connection_.execute("PRAGMA secure_delete = ON;")) {
+    throw DatabaseError::execFailed(*error);
+  }
+  try {
+    writeLocked([&](Transaction& transaction) { transaction.setSetting(key, std::nullopt); });
+  } catch (...) {
+    connection_.execute(previous != 0 ? "PRAGMA secure_delete = ON;"
+                                      : "PRAGMA secure_delete = OFF;");
+    throw;
+  }
+  connection_.execute(previous != 0 ? "PRAGMA secure_delete = ON;" : "PRAGMA secure_delete = OFF;");
+  // The journal still holds the page as it was before; folding it into the file and
+  // truncating it leaves only the zeroed page.
+  sqlite::Statement checkpoint = connection_.prepare("PRAGMA wal_checkpoint(TRUNCATE);");
+  const int rc = checkpoint ? checkpoint.step() : SQLITE_ERROR;
+  if (rc != SQLITE_ROW) {
+    throw DatabaseError::execFailed(connection_.errorMessage(rc));
+  }
+  if (checkpoint.columnInt64(0) != 0) {
+    // Another connection is reading; the journal is emptied at its next checkpoint.
+    logFailure("checkpoint", "the journal could not be emptied yet");
+  }
+}
+
+// History lists
+
+std::vector<CompletedJobRecord> TintwellDatabase::loadCompletedJobs() {
+  std::lock_guard guard(lock_);
+  return loadTable<tables::CompletedJobs>(connection_, "loadCompletedJobs");
+}
+
+std::vector<CartridgeChangeRecord> TintwellDatabase::loadCartridgeChanges() {
+  std::lock_guard guard(lock_);
+  return loadTable<tables::CartridgeChanges>(connection_, "loadCartridgeChanges");
+}
+
+std::vector<AlarmRecord> TintwellDatabase::loadAlarms() {
+  std::lock_guard guard(lock_);
+  return loadTable<tables::Alarms>(connection_, "loadAlarms");
+}
+
+bool TintwellDatabase::tableIsEmpty(const char* query, const char* what) {
+  std::lock_guard guard(lock_);
+  sqlite::Statement select = connection_.prepare(query);
+  if (!select) {
+    logFailure(what, connection_.errorMessage());
+    return true;
+  }
+  const int rc = select.step();
+  if (rc != SQLITE_ROW) {
+    logFailure(what, connection_.errorMessage(rc));
+    return true;
+  }
+  return select.columnInt64(0) == 0;
+}
+
+bool TintwellDatabase::completedJobsAreEmpty() {
+  return tableIsEmpty("SELECT EXISTS(SELECT 1 FROM completed_jobs);", "loadCompletedJobs");
+}
+
+bool TintwellDatabase::cartridgeChangesAreEmpty() {
+  return tableIsEmpty("SELECT EXISTS(SELECT 1 FROM cartridge_changes);", "loadCartridgeChanges");
+}
+
+bool TintwellDatabase::alarmsAreEmpty() {
+  return tableIsEmpty("SELECT EXISTS(SELECT 1 FROM alarms);", "loadAlarms");
+}
+
+std::vector<JobEvent> TintwellDatabase::loadJobEvents(int limit) {
+  std::lock_guard guard(lock_);
+  std::vector<JobEvent> events;
+  sqlite::Statement select = connection_.prepare(tables::ActivityEvents::selectJobs);
+  if (!select) {
+    logFailure("loadJobEvents", connection_.errorMessage());
+    return events;
+  }
+  select.bindInt64(1, std::clamp(limit, 0, INT_MAX));
+  for (;;) {
+    const int rc = select.step();
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) {
+      logFailure("loadJobEvents", connection_.errorMessage(rc));
+      break;
+    }
+    events.push_back(tables::ActivityEvents::read(select, nullptr));
+  }
+  return events;
+}
+
+void TintwellDatabase::replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs) {
+  write([&](Transaction& transaction) { transaction.replaceCompletedJobs(jobs); });
+}
+
+void TintwellDatabase::replaceCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes) {
+  write([&](Transaction& transaction) { transaction.replaceCartridgeChanges(changes); });
+}
+
+void TintwellDatabase::replaceAlarms(const std::vector<AlarmRecord>& alarms) {
+  write([&](Transaction& transaction) { transaction.replaceAlarms(alarms); });
+}
+
+void TintwellDatabase::replaceEvents(const std::vector<JobEvent>& events, int limit) {
+  write([&](Transaction& transaction) { transaction.replaceEvents(events, limit); });
+}
+
+// Transactions
+
+TintwellDatabase::Transaction::Transaction(TintwellDatabase& database)
+    : database_(database), pending_(std::make_unique<Pending>()) {}
+
+TintwellDatabase::Transaction::~Transaction() = default;
+
+template <class Body>
+void TintwellDatabase::Transaction::guarded(Body&& body) {
+  // After a failure the transaction is only rolled back; nothing more is written.
+  if (failure_) throw *failure_;
+  try {
+    body();
+  } catch (const DatabaseError& error) {
+    failure_ = error;
+    throw;
+  }
+}
+
+void TintwellDatabase::Transaction::setSetting(std::string_view key,
+                                               const std::optional<std::string>& value) {
+  guarded([&] {
+    std::string name(key);
+    const auto staged = pending_->settings.find(name);
+    if (staged != pending_->settings.end()) {
+      if (staged->second == value) return;
+    } else {
+      const auto known = database_.baselines_->settings.find(name);
+      if (known != database_.baselines_->settings.end() && known->second == value) return;
+    }
+    sqlite::Connection& connection = database_.connection_;
+    sqlite::Statement statement = connection.prepare(value ? upsertSetting : deleteSetting);
+    if (!statement) throw DatabaseError::prepareFailed("setSetting");
+    statement.bindText(1, key);
+    if (value) statement.bindText(2, std::string_view(*value));
+    const int rc = statement.step();
+    if (rc != SQLITE_DONE) throw DatabaseError::stepFailed(connection.errorMessage(rc));
+    pending_->settings.insert_or_assign(std::move(name), value);
+  });
+}
+
+void TintwellDatabase::Transaction::replaceCompletedJobs(
+    const std::vector<CompletedJobRecord>& jobs) {
+  guarded([&] {
+    saveTable<tables::CompletedJobs>(database_.connection_, database_.baselines_->jobs,
+                                     pending_->jobs, jobs);
+  });
+}
+
+void TintwellDatabase::Transaction::replaceCartridgeChanges(
+    const std::vector<CartridgeChangeRecord>& changes) {
+  guarded([&] {
+    saveTable<tables::CartridgeChanges>(database_.connection_, database_.baselines_->changes,
+                                        pending_->changes, changes);
+  });
+}
+
+void TintwellDatabase::Transaction::replaceAlarms(const std::vector<AlarmRecord>& alarms) {
+  guarded([&] {
+    saveTable<tables::Alarms>(database_.connection_, database_.baselines_->alarms, pending_->alarms,
+                              alarms);
+  });
+}
+
+void TintwellDatabase::Transaction::replaceEvents(const std::vector<JobEvent>& events, int limit) {
+  guarded([&] {
+    std::vector<JobEvent> kept = storedEvents(events, limit);
+    EventsBaseline& baseline = database_.baselines_->events;
+    if (!pending_->events) {
+      if (!baseline.known) readEventsBaseline(database_.connection_, baseline);
+      if (baseline.known && baseline.canonical && baseline.rows == kept) return;
+    } else if (*pending_->events == kept) {
+      return;
+    }
+    // At most fifty rows, whose order among equal dates is the order a load gives: rewritten
+    // whole when anything differs.
+    replaceWhole<tables::ActivityEvents>(database_.connection_, kept);
+    pending_->events = std::move(kept);
+  });
+}
+
+void TintwellDatabase::write(const std::function<void(Transaction&)>& body) {
+  std::lock_guard guard(lock_);
+  writeLocked(body);
+}
+
+void TintwellDatabase::writeLocked(const std::function<void(Transaction&)>& body) {
+  if (auto error = connection_.execute("BEGIN IMMEDIATE;")) throw DatabaseError::execFailed(*error);
+  checkForOtherWriters();
+  Transaction transaction(*this);
+  try {
+    body(transaction);
+    if (transaction.failure_) throw *transaction.failure_;
+    if (auto error = connection_.execute("COMMIT;")) throw DatabaseError::execFailed(*error);
+  } catch (...) {
+    if (connection_.execute("ROLLBACK;") && sqlite3_get_autocommit(connection_.handle()) == 0) {
+      // Neither committed nor rolled back: what the tables hold is no longer known.
+      baselines_->forget();
+    }
+    if (transaction.failure_) throw *transaction.failure_;
+    throw;
+  }
+  Transaction::Pending& pending = *transaction.pending_;
+  applyDelta(baselines_->jobs, pending.jobs);
+  applyDelta(baselines_->changes, pending.changes);
+  applyDelta(baselines_->alarms, pending.alarms);
+  if (pending.events) {
+    baselines_->events.known = true;
+    baselines_->events.canonical = true;
+    baselines_->events.rows = std::move(*pending.events);
+  }
+  for (auto& [key, value] : pending.settings) {
+    baselines_->settings.insert_or_assign(key, std::move(value));
+  }
+}
+
+}  // namespace tintwell::store

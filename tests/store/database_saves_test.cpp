@@ -1,0 +1,287 @@
+// Saves write only what differs from the table's last committed content, yet must always leave
+// exactly the table that deleting every row and inserting the whole list leaves. Each test
+// compares with a second database that is made to rewrite whole tables.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/store_test_support.hpp"
+#include "store/tintwell_database.hpp"
+#include "support/instants.hpp"
+
+namespace tintwell::store {
+namespace {
+
+using test_support::RawDatabase;
+using test_support::TemporaryFolder;
+using tintwell::test_support::utc;
+using Rows = std::vector<std::vector<std::string>>;
+
+CompletedJobRecord job(int number, double ink = 0) {
+  CompletedJobRecord record;
+  record.taskID = "T" + std::to_string(number);
+  record.name = "Job " + std::to_string(number);
+  record.status = "FINISHED";
+  record.finishTime = utc(2025, 1, 1) + std::chrono::minutes(number);
+  record.inkUsedUl[number % 12] = ink;
+  return record;
+}
+
+std::vector<CompletedJobRecord> jobs(int from, int to) {
+  std::vector<CompletedJobRecord> list;
+  for (int i = from; i < to; ++i) list.push_back(job(i, i * 1.25));
+  return list;
+}
+
+AlarmRecord alarm(int number) {
+  AlarmRecord record;
+  record.id = "A" + std::to_string(number);
+  record.date = utc(2025, 2, 1) + std::chrono::seconds(number);
+  record.code = std::to_string(5000 + number);
+  record.level = "error";
+  record.message = "m";
+  return record;
+}
+
+JobEvent event(int number) {
+  JobEvent record;
+  record.id = UUID::random();
+  // Pairs of equal dates, whose order only the row order keeps.
+  record.date = utc(2025, 3, 1) + std::chrono::minutes(number / 2);
+  record.title = "Job finished";
+  record.detail = "E" + std::to_string(number);
+  return record;
+}
+
+class DatabaseSavesTest : public ::testing::Test {
+ protected:
+  DatabaseSavesTest()
+      : database(folder / "history"),
+        reference(folder / "reference"),
+        raw(folder / "history" / "tintwell.sqlite"),
+        rawReference(folder / "reference" / "tintwell.sqlite") {}
+
+  // What rewriting the whole table gives.
+  template <class Save>
+  void rewriteReference(Save&& save) {
+    reference.forgetBaselines();
+    save(reference);
+  }
+
+  void expectSameTable(const std::string& table, const std::string& order) {
+    const std::string query = "SELECT * FROM " + table + " ORDER BY " + order;
+    EXPECT_EQ(raw.rows(query), rawReference.rows(query)) << table;
+  }
+
+  // Every insert and delete the database makes in the jobs table, from here on.
+  void countWrites() {
+    raw.execute(
+        "CREATE TABLE write_log (what TEXT, row TEXT);"
+        "CREATE TRIGGER log_job_insert AFTER INSERT ON completed_jobs BEGIN "
+        "  INSERT INTO write_log VALUES ('insert', NEW.task_id); END;"
+        "CREATE TRIGGER log_job_delete AFTER DELETE ON completed_jobs BEGIN "
+        "  INSERT INTO write_log VALUES ('delete', OLD.task_id); END;"
+        "CREATE TRIGGER log_event_insert AFTER INSERT ON activity_events BEGIN "
+        "  INSERT INTO write_log VALUES ('insert', NEW.detail); END;"
+        "CREATE TRIGGER log_setting_insert AFTER INSERT ON settings BEGIN "
+        "  INSERT INTO write_log VALUES ('insert', NEW.key); END;"
+        "CREATE TRIGGER log_setting_update AFTER UPDATE ON settings BEGIN "
+        "  INSERT INTO write_log VALUES ('update', NEW.key); END;");
+  }
+  Rows takeWrites() {
+    Rows writes = raw.rows("SELECT what, row FROM write_log ORDER BY rowid");
+    raw.execute("DELETE FROM write_log");
+    return writes;
+  }
+
+  TemporaryFolder folder;
+  TintwellDatabase database;
+  TintwellDatabase reference;
+  RawDatabase raw;
+  RawDatabase rawReference;
+};
+
+TEST_F(DatabaseSavesTest, AFailedSaveIsWrittenInFullByTheNextGoodOne) {
+  database.replaceCompletedJobs(jobs(0, 20));
+  // Removes 0-4, changes 5-9, keeps 10-19, adds 20-24, and then fails on a repeated id.
+  std::vector<CompletedJobRecord> failing = jobs(10, 25);
+  for (int i = 5; i < 10; ++i) failing.push_back(job(i, 99));
+  failing.push_back(job(12));
+  EXPECT_THROW(database.replaceCompletedJobs(failing), DatabaseError);
+  rewriteReference([](TintwellDatabase& db) { db.replaceCompletedJobs(jobs(0, 20)); });
+  expectSameTable("completed_jobs", "task_id");
+
+  failing.pop_back();
+  database.replaceCompletedJobs(failing);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(failing); });
+  expectSameTable("completed_jobs", "task_id");
+}
+
+TEST_F(DatabaseSavesTest, AStatementRefusedHalfWayLeavesTheTableAndItsBaselineAsTheyWere) {
+  database.replaceAlarms({alarm(1), alarm(2), alarm(3)});
+  raw.execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON alarms WHEN NEW.id = 'A9' BEGIN "
+      "SELECT RAISE(ABORT, 'refused by test'); END;");
+  try {
+    database.replaceAlarms({alarm(2), alarm(4), alarm(9)});
+    FAIL() << "the refused insert went through";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind(), DatabaseError::Kind::stepFailed);
+    EXPECT_STREQ(error.what(), "refused by test");
+  }
+  rewriteReference([](TintwellDatabase& db) { db.replaceAlarms({alarm(1), alarm(2), alarm(3)}); });
+  expectSameTable("alarms", "id");
+
+  AlarmRecord changed = alarm(2);
+  changed.title = "now titled";
+  database.replaceAlarms({changed, alarm(4)});
+  rewriteReference([&](TintwellDatabase& db) { db.replaceAlarms({changed, alarm(4)}); });
+  expectSameTable("alarms", "id");
+}
+
+TEST_F(DatabaseSavesTest, ASaveAfterAWholeRewriteGivesWhatAWholeRewriteGives) {
+  database.forgetBaselines();
+  database.replaceCompletedJobs(jobs(0, 30));
+  std::vector<CompletedJobRecord> next = jobs(3, 40);
+  next[0].name = "renamed";
+  next[1].moistUsedUl = std::vector<double>(12, 0.5);
+  next[2].inkIsEstimate = true;
+  database.replaceCompletedJobs(next);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
+  expectSameTable("completed_jobs", "task_id");
+}
+
+TEST_F(DatabaseSavesTest, OnlyTheRowsThatDifferAreWritten) {
+  countWrites();
+  database.replaceCompletedJobs(jobs(0, 5));
+  EXPECT_EQ(takeWrites().size(), 5U);
+
+  database.replaceCompletedJobs(jobs(0, 5));
+  EXPECT_EQ(takeWrites(), Rows{});
+
+  std::vector<CompletedJobRecord> next = jobs(1, 6);
+  next[0].status = "FAILED";
+  database.replaceCompletedJobs(next);
+  Rows writes = takeWrites();
+  std::sort(writes.begin(), writes.end());
+  EXPECT_EQ(writes, (Rows{{"text:delete", "text:T0"},
+                          {"text:delete", "text:T1"},
+                          {"text:insert", "text:T1"},
+                          {"text:insert", "text:T5"}}));
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
+  expectSameTable("completed_jobs", "task_id");
+}
+
+TEST_F(DatabaseSavesTest, ReplacingMostOfALargeTableGivesWhatAWholeRewriteGives) {
+  database.replaceCompletedJobs(jobs(0, 200));
+  const std::vector<CompletedJobRecord> next = jobs(150, 260);
+  database.replaceCompletedJobs(next);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
+  expectSameTable("completed_jobs", "task_id");
+  // And the save after it goes against the right rows again.
+  const std::vector<CompletedJobRecord> after = jobs(151, 261);
+  database.replaceCompletedJobs(after);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(after); });
+  expectSameTable("completed_jobs", "task_id");
+  database.replaceCompletedJobs({});
+  EXPECT_TRUE(database.loadCompletedJobs().empty());
+}
+
+TEST_F(DatabaseSavesTest, EventsAreRewrittenOnlyWhenTheyDifferAndKeepTheirOrder) {
+  countWrites();
+  std::vector<JobEvent> events;
+  for (int i = 0; i < 6; ++i) events.push_back(event(i));
+  database.replaceEvents(events, 50);
+  EXPECT_EQ(takeWrites().size(), 6U);
+  database.replaceEvents(events, 50);
+  EXPECT_EQ(takeWrites(), Rows{});
+
+  events.insert(events.begin(), event(7));
+  database.replaceEvents(events, 5);
+  EXPECT_EQ(takeWrites().size(), 5U);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceEvents(events, 5); });
+  expectSameTable("activity_events", "rowid");
+  EXPECT_EQ(database.loadJobEvents(50), reference.loadJobEvents(50));
+}
+
+TEST_F(DatabaseSavesTest, RowsThatAnotherVersionWroteAreRewrittenInThisVersionsForm) {
+  raw.execute(
+      "INSERT INTO completed_jobs VALUES ('T1', 'n', 'FINISHED', NULL, 7.5e8, NULL, "
+      "NULL, NULL, NULL, '[1.50, 2]', '[]', NULL, 1)");
+  raw.execute("INSERT INTO alarms VALUES ('A1', 1e8, '5027', 'w', 'm', 't')");
+  const auto loaded = database.loadCompletedJobs();
+  database.replaceCompletedJobs(loaded);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(loaded); });
+  expectSameTable("completed_jobs", "task_id");
+  EXPECT_EQ(raw.rows("SELECT ink_used_ul, clean_ink_used_ul FROM completed_jobs"),
+            (Rows{{"text:[1.5,2,0,0,0,0,0,0,0,0,0,0]", "text:[0,0,0,0,0,0,0,0,0,0,0,0]"}}));
+
+  // A row already in this version's form stays as it is.
+  countWrites();
+  database.replaceAlarms(database.loadAlarms());
+  EXPECT_EQ(takeWrites(), Rows{});
+}
+
+TEST_F(DatabaseSavesTest, WritesOfAnotherConnectionAreNotOverlooked) {
+  database.replaceCompletedJobs(jobs(0, 10));
+  database.setSetting("unit", "celsius");
+  {
+    TintwellDatabase other(folder / "history");
+    other.replaceCompletedJobs(jobs(5, 15));
+    other.setSetting("unit", "fahrenheit");
+  }
+  const std::vector<CompletedJobRecord> next = jobs(0, 11);
+  database.replaceCompletedJobs(next);
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
+  expectSameTable("completed_jobs", "task_id");
+
+  database.setSetting("unit", "celsius");
+  EXPECT_EQ(database.stringSetting("unit"), "celsius");
+}
+
+TEST_F(DatabaseSavesTest, ASettingIsWrittenOnlyWhenItChanges) {
+  countWrites();
+  database.setSetting("samples", "[1]");
+  database.setSetting("samples", "[1]");
+  database.setSetting("samples", "[2]");
+  EXPECT_EQ(takeWrites(), (Rows{{"text:insert", "text:samples"}, {"text:update", "text:samples"}}));
+  // An external change makes the same value a change again.
+  raw.execute("UPDATE settings SET value = 'x' WHERE key = 'samples'");
+  takeWrites();
+  database.setSetting("samples", "[2]");
+  EXPECT_EQ(database.stringSetting("samples"), "[2]");
+}
+
+TEST_F(DatabaseSavesTest, ATransactionLandsWholeOrNotAtAll) {
+  database.replaceAlarms({alarm(1)});
+  database.setSetting("k", "before");
+  // The body swallows the failure; the transaction must still roll back.
+  EXPECT_THROW(database.write([&](TintwellDatabase::Transaction& transaction) {
+    transaction.setSetting("k", "after");
+    transaction.replaceCompletedJobs(jobs(0, 3));
+    try {
+      transaction.replaceAlarms({alarm(2), alarm(2)});
+    } catch (const DatabaseError&) {
+    }
+  }),
+               DatabaseError);
+  EXPECT_EQ(database.stringSetting("k"), "before");
+  EXPECT_TRUE(database.loadCompletedJobs().empty());
+  EXPECT_EQ(database.loadAlarms(), std::vector<AlarmRecord>{alarm(1)});
+
+  database.write([&](TintwellDatabase::Transaction& transaction) {
+    transaction.setSetting("k", "after");
+    transaction.replaceCompletedJobs(jobs(0, 3));
+    // A second save of one table in one transaction.
+    transaction.replaceCompletedJobs(jobs(1, 4));
+  });
+  EXPECT_EQ(database.stringSetting("k"), "after");
+  database.replaceCompletedJobs(jobs(2, 5));
+  rewriteReference([](TintwellDatabase& db) { db.replaceCompletedJobs(jobs(2, 5)); });
+  expectSameTable("completed_jobs", "task_id");
+}
+
+}  // namespace
+}  // namespace tintwell::store

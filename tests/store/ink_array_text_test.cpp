@@ -1,0 +1,65 @@
+#include "store/ink_array_text.hpp"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+namespace tintwell::store {
+namespace {
+
+TEST(InkArrayTextTest, WholeNumbersHaveNoFractionAndNonFiniteEntriesAreZero) {
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(inkArrayText({}), "[]");
+  EXPECT_EQ(inkArrayText({0, -0.0, 12, -3, 1.5, 0.1}), "[0,0,12,-3,1.5,0.1]");
+  EXPECT_EQ(inkArrayText({inf, -inf, std::nan("")}), "[0,0,0]");
+  EXPECT_EQ(inkArrayText({9007199254740993.0, 1e300, -0x1p63}),
+            "[9007199254740992,1e+300,-9223372036854775808]");
+}
+
+TEST(InkArrayTextTest, EveryFiniteNumberReadsBackBitForBit) {
+  std::mt19937_64 random(42);
+  for (int i = 0; i < 20000; ++i) {
+    double value = std::bit_cast<double>(random());
+    if (!std::isfinite(value)) continue;
+    if (i % 3 == 0)
+      value =
+          static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000) - 1'000'000) / 100;
+    const auto back = parseInkArrayText(inkArrayText({value, 1}));
+    ASSERT_TRUE(back.has_value()) << inkArrayText({value});
+    ASSERT_EQ(back->size(), 2U);
+    // -0 is written as 0, the one value that does not come back as it was.
+    if (value == 0) continue;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(back->at(0)), std::bit_cast<std::uint64_t>(value))
+        << inkArrayText({value});
+  }
+}
+
+TEST(InkArrayTextTest, OnlyJSONArraysOfNumbersAreRead) {
+  const struct {
+    const char* text;
+    std::optional<std::vector<double>> expected;
+  } cases[] = {
+      {"[]", std::vector<double>{}},
+      {" [ 1 ,\n2 ] ", std::vector<double>{1, 2}},
+      {"[1E2,-0.5,2e-1]", std::vector<double>{100, -0.5, 0.2}},
+      {"[1,[2]]", std::nullopt},
+      {"[1,null]", std::nullopt},
+      {"[+1]", std::nullopt},
+      {"[.5]", std::nullopt},
+      {"[1.]", std::nullopt},
+      {"[NaN]", std::nullopt},
+      {"[inf]", std::nullopt},
+      {"[0x10]", std::nullopt},
+      {"[1,2", std::nullopt},
+      {"1", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parseInkArrayText(c.text), c.expected) << c.text;
+}
+
+}  // namespace
+}  // namespace tintwell::store
