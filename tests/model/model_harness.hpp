@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "model/notification_service.hpp"
-#include "store/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_doubles.hpp"
 #include "model_test_support.hpp"
 #include "printer/printer_snapshot.hpp"
+#include "store/settings_store.hpp"
 #include "studio_import/studio_log_import.hpp"
 
 namespace tintwell::model::test_support {
@@ -27,8 +27,8 @@ class ModelHarness {
  public:
   explicit ModelHarness(std::string_view folderPrefix = "tintwell-model-")
       : folder(folderPrefix),
-        store(std::make_unique<store::SettingsStore>(defaults, secrets,
-                                              store::StorageLocations::below(folder.path()))),
+        store(std::make_unique<store::SettingsStore>(
+            defaults, secrets, store::StorageLocations::below(folder.path()))),
         notifications(backend) {}
 
   TintwellViewModel& makeModel() {

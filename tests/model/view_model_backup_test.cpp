@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "model_harness.hpp"
 #include "store/database_error.hpp"
 #include "store/tintwell_backup.hpp"
-#include "model_harness.hpp"
 #include "support/instants.hpp"
 
 namespace tintwell::model {
@@ -468,7 +468,8 @@ TEST_F(BackupModelTest, ATokenInTheFileIsHandedOnWithoutThePinOfTheStoredOne) {
 
   EXPECT_EQ(h.session().configured,
             (std::vector<Configured>{{"printer-b.local", "token-from-the-file", ""}}));
-  EXPECT_EQ(h.store->loadPairingCredentials(), (store::PairingCredentials{"token-from-the-file", ""}));
+  EXPECT_EQ(h.store->loadPairingCredentials(),
+            (store::PairingCredentials{"token-from-the-file", ""}));
   EXPECT_TRUE(model->hasPairingToken());
 }
 
@@ -574,8 +575,8 @@ TEST_F(BackupModelTest, AFileThatCannotBeReadOrIsTooLargeIsRefusedUnread) {
       {"over the size limit", huge, store::TintwellBackupError::Kind::decodeFailed, "larger than"},
       {"missing", h.folder / "missing.tintwellbackup", store::TintwellBackupError::Kind::readFailed,
        "No such file"},
-      {"a folder", h.folder / "a folder.tintwellbackup", store::TintwellBackupError::Kind::readFailed,
-       "not a regular file"},
+      {"a folder", h.folder / "a folder.tintwellbackup",
+       store::TintwellBackupError::Kind::readFailed, "not a regular file"},
   };
   const Rows storeBefore = everything();
   const ModelFacts before = facts(*model);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "store/database_error.hpp"
 #include "model_harness.hpp"
+#include "store/database_error.hpp"
 
 namespace tintwell::model {
 namespace {

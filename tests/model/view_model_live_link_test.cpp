@@ -18,9 +18,9 @@
 #include "fake_printer/printer_paths.hpp"
 #include "model/notification_service.hpp"
 #include "model/o1_session_port.hpp"
-#include "store/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "model_doubles.hpp"
+#include "store/settings_store.hpp"
 
 namespace tintwell::model {
 namespace {

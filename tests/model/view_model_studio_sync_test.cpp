@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "store/database_error.hpp"
 #include "model_harness.hpp"
+#include "store/database_error.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 #include "support/archive_builder.hpp"

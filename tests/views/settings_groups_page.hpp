@@ -18,10 +18,10 @@
 
 #include "base/local_date.hpp"
 #include "ink_supply_fixtures.hpp"
-#include "store/database_error.hpp"
 #include "model/model_harness.hpp"
-#include "store/tintwell_backup.hpp"
 #include "settings_groups_fixtures.hpp"
+#include "store/database_error.hpp"
+#include "store/tintwell_backup.hpp"
 #include "views/disclosure_section.hpp"
 #include "views/palette.hpp"
 #include "views/segmented_control.hpp"
