@@ -35,7 +35,7 @@
 #include "model/tintwell_database.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "support/child_process.hpp"
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 

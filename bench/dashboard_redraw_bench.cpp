@@ -16,8 +16,8 @@
 #include "model/notification_service.hpp"
 #include "model/settings_store.hpp"
 #include "model/tintwell_view_model.hpp"
-#include "views/dark_look.hpp"
 #include "views/dashboard/dashboard_tab.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace tintwell {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "views/activity/activity_tab.hpp"
-#include "views/dark_look.hpp"
 #include "views/history_tabs_model.hpp"
 #include "views/jobs/jobs_tab.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 

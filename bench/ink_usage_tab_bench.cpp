@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "model/view_model_test_support.hpp"
-#include "views/dark_look.hpp"
 #include "views/ink_usage_fixtures.hpp"
+#include "views/kit/dark_look.hpp"
 #include "views/usage/ink_usage_tab.hpp"
 
 namespace {

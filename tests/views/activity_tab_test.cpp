@@ -12,7 +12,7 @@
 #include "model/view_model_test_support.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/segmented_control.hpp"
 #include "views_test_app.hpp"
 
 // This file calls the fake session's emit() by name.

@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "ink_supply_fixtures.hpp"
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {

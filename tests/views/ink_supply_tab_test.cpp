@@ -9,7 +9,7 @@
 #include <QToolButton>
 
 #include "ink_supply_fixtures.hpp"
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {

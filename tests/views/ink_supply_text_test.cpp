@@ -12,7 +12,7 @@ namespace tintwell::views {
 namespace {
 
 using Key = CartridgeInventoryKey;
-using Role = SupplyColorRole;
+using Role = ColorRole;
 
 TEST(StockGroups, HoldEveryKindOnceInTheirOrder) {
   const auto& groups = stockGroups();
@@ -61,7 +61,7 @@ TEST(InventoryRow, CountsBelowZeroAreRed) {
   for (const auto& c : cases) {
     const auto row = describeInventoryRow(Key::uvK, c.count);
     EXPECT_EQ(row.countText, c.text);
-    EXPECT_EQ(row.countColor, (SupplyColor{c.role, 1.0})) << c.count;
+    EXPECT_EQ(row.countColor, (Tint{c.role, 1.0})) << c.count;
   }
   const auto row = describeInventoryRow(Key::moist, 3);
   EXPECT_EQ(row.name, "Moisturizing Fluid");
@@ -106,7 +106,7 @@ TEST(AlertSheetCountLine, TextAndColourFollowTheCountAndTheLevel) {
     std::int64_t count;
     std::int64_t level;
     const char* text;
-    SupplyColor color;
+    Tint color;
   } cases[] = {
       {0, 3, "None on hand", {Role::critical, 1.0}},
       {-2, 3, "None on hand", {Role::critical, 1.0}},

@@ -165,10 +165,10 @@ TEST(InkUsageReadout, LinesFollowWhatTheDayHas) {
   const auto lines = readoutLines(point(day, 1, 1, 1.0, 3));
   ASSERT_EQ(lines.size(), 6U);
   EXPECT_EQ(lines[0].style, ReadoutStyle::title);
-  EXPECT_EQ(lines[1].color.role, UsageColorRole::info);
-  EXPECT_EQ(lines[2].color.role, UsageColorRole::warning);
+  EXPECT_EQ(lines[1].color.role, ColorRole::info);
+  EXPECT_EQ(lines[2].color.role, ColorRole::warning);
   EXPECT_EQ(lines[3].style, ReadoutStyle::total);
-  EXPECT_EQ(lines[4].color.role, UsageColorRole::secondaryText);
+  EXPECT_EQ(lines[4].color.role, ColorRole::secondaryText);
   EXPECT_EQ(readoutDayText(dayStart(2024, 2, 29)), "Thu, Feb 29");
   EXPECT_EQ(readoutDayText(dayStart(2000, 1, 1)), "Sat, Jan 1");
 }
@@ -266,8 +266,8 @@ TEST(InkUsageCauses, RowsKeepTheirOrderAndTheNoteSumsThemAll) {
   ASSERT_EQ(block.rows.size(), 4U);
   const char* labels[] = {"Printing", "Cleaning during jobs", "Standard head clean",
                           "Deep head clean"};
-  const UsageColorRole roles[] = {UsageColorRole::info, UsageColorRole::warning,
-                                  UsageColorRole::standardClean, UsageColorRole::deepClean};
+  const ColorRole roles[] = {ColorRole::info, ColorRole::warning, ColorRole::standardClean,
+                             ColorRole::deepClean};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(block.rows[i].label, labels[i]);
     EXPECT_EQ(block.rows[i].color.role, roles[i]);
@@ -292,7 +292,7 @@ TEST(InkUsageCartridges, DetailAndCostPerLine) {
   EXPECT_EQ(rows[0].cost, "$1.92");
   EXPECT_EQ(rows[1].cost, "\u2014");
   EXPECT_EQ(rows[1].inkName, rows[1].label);
-  EXPECT_EQ(rows[1].color.role, UsageColorRole::ink);
+  EXPECT_EQ(rows[1].color.role, ColorRole::ink);
   // Equal totals both fill the track.
   EXPECT_EQ(rows[0].fraction, 1);
   EXPECT_EQ(rows[2].fraction, 1);

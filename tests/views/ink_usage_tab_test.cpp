@@ -19,8 +19,8 @@
 
 #include "ink_usage_fixtures.hpp"
 #include "model/view_model_test_support.hpp"
-#include "views/capsule_bar.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/capsule_bar.hpp"
+#include "views/kit/segmented_control.hpp"
 #include "views/usage/daily_ink_chart.hpp"
 #include "views_test_app.hpp"
 

@@ -49,17 +49,17 @@ TEST(SettingsGroupsText, EachFailurePrefixTurnsTheLineRedOnlyAtTheStart) {
   for (const auto prefix : studioFailurePrefixes) {
     const std::string p(prefix);
     SCOPED_TRACE(p);
-    EXPECT_EQ(studioStatusRole(p), StatusRole::critical);
-    EXPECT_EQ(studioStatusRole(p + " anything after."), StatusRole::critical);
+    EXPECT_EQ(studioStatusRole(p), ColorRole::critical);
+    EXPECT_EQ(studioStatusRole(p + " anything after."), ColorRole::critical);
     // Its first and its last character both belong to it.
-    EXPECT_EQ(studioStatusRole(p.substr(0, p.size() - 1)), StatusRole::secondary);
-    EXPECT_EQ(studioStatusRole(p.substr(1)), StatusRole::secondary);
-    EXPECT_EQ(studioStatusRole(" " + p), StatusRole::secondary);
-    EXPECT_EQ(studioStatusRole("Processed 2 jobs. " + p), StatusRole::secondary);
+    EXPECT_EQ(studioStatusRole(p.substr(0, p.size() - 1)), ColorRole::secondaryText);
+    EXPECT_EQ(studioStatusRole(p.substr(1)), ColorRole::secondaryText);
+    EXPECT_EQ(studioStatusRole(" " + p), ColorRole::secondaryText);
+    EXPECT_EQ(studioStatusRole("Processed 2 jobs. " + p), ColorRole::secondaryText);
   }
   // The match is case-sensitive.
-  EXPECT_EQ(studioStatusRole("could not read main.log."), StatusRole::secondary);
-  EXPECT_EQ(studioStatusRole(""), StatusRole::secondary);
+  EXPECT_EQ(studioStatusRole("could not read main.log."), ColorRole::secondaryText);
+  EXPECT_EQ(studioStatusRole(""), ColorRole::secondaryText);
 }
 
 TEST(SettingsGroupsText, EveryImportFailureTextIsRedAndResultsAreGrey) {
@@ -71,7 +71,7 @@ TEST(SettingsGroupsText, EveryImportFailureTextIsRedAndResultsAreGrey) {
       OmniLogImportError::studioLogsNotFound("/nowhere/logs"),
   };
   for (const auto& failure : failures) {
-    EXPECT_EQ(studioStatusRole(failure.what()), StatusRole::critical) << failure.what();
+    EXPECT_EQ(studioStatusRole(failure.what()), ColorRole::critical) << failure.what();
   }
   OmniLogImportResult result;
   result.logFilesRead = 2;
@@ -79,7 +79,7 @@ TEST(SettingsGroupsText, EveryImportFailureTextIsRedAndResultsAreGrey) {
        {model::importSummaryText(result, "archive", std::string("/data/tintwell.sqlite")),
         model::importSummaryText(result, "Studio folder", std::nullopt),
         std::string("Studio logs are up to date (3 main.log files checked).")}) {
-    EXPECT_EQ(studioStatusRole(text), StatusRole::secondary) << text;
+    EXPECT_EQ(studioStatusRole(text), ColorRole::secondaryText) << text;
   }
 }
 
@@ -109,10 +109,10 @@ TEST(SettingsGroupsText, StudioButtonsAndLines) {
   both.importStatus = "Processed 1 job";
   both.syncStatus = "Could not read main.log.";
   EXPECT_EQ(studioBlock(both).status, "Processed 1 job");
-  EXPECT_EQ(studioBlock(both).statusRole, StatusRole::secondary);
+  EXPECT_EQ(studioBlock(both).statusRole, ColorRole::secondaryText);
   both.importStatus.reset();
   EXPECT_EQ(studioBlock(both).status, "Could not read main.log.");
-  EXPECT_EQ(studioBlock(both).statusRole, StatusRole::critical);
+  EXPECT_EQ(studioBlock(both).statusRole, ColorRole::critical);
   EXPECT_FALSE(studioBlock({}).status);
   StudioBlockState failed;
   failed.importError = "The log archive looks damaged.";

@@ -20,7 +20,7 @@
 #include "model/settings_store.hpp"
 #include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 

@@ -12,8 +12,8 @@ SettingsWindow::SettingsWindow(model::TintwellViewModel& model, const model::Clo
   setObjectName(QStringLiteral("settingsWindow"));
   setWindowTitle(QStringLiteral("Settings"));
   setAutoFillBackground(true);
-  resize(defaultSize);
-  setMinimumSize(smallestSize);
+  resize(views::SettingsView::defaultSize);
+  setMinimumSize(views::SettingsView::smallestSize);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->addWidget(page_);

@@ -14,9 +14,6 @@ namespace tintwell::app {
 // is saved or cancelled.
 class SettingsWindow final : public QWidget {
  public:
-  static constexpr QSize defaultSize{560, 640};
-  static constexpr QSize smallestSize{480, 360};
-
   SettingsWindow(model::TintwellViewModel& model, const model::Clock& clock,
                  QWidget* parent = nullptr);
 

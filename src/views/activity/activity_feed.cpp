@@ -4,17 +4,14 @@
 #include <string_view>
 
 #include "printer/snapshot_display.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views::activity {
 
 namespace {
 
-QString qt(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString timestamp(Instant date) {
-  return qt(timestampFormatter().string(date));
+  return fromUtf8(timestampFormatter().string(date));
 }
 
 }  // namespace
@@ -179,41 +176,41 @@ std::vector<PageRow> pageRows(ActivityFeedFilter filter, const PageContent& cont
 }
 
 FeedRowDescription describeEvent(const JobEvent& event) {
-  return {qt(event.title),       TextRole::primary,   qt(event.detail),
-          timestamp(event.date), TextRole::secondary, false};
+  return {fromUtf8(event.title), ColorRole::primaryText,   fromUtf8(event.detail),
+          timestamp(event.date), ColorRole::secondaryText, false};
 }
 
 FeedRowDescription describeAlarm(const AlarmRecord& alarm) {
-  return {qt(alarmDisplayTitle(alarm.code, alarm.message, alarm.title)),
-          TextRole::critical,
-          qt(alarmSummaryLine(alarm.code, alarm.level, alarm.message, alarm.title)),
+  return {fromUtf8(alarmDisplayTitle(alarm.code, alarm.message, alarm.title)),
+          ColorRole::critical,
+          fromUtf8(alarmSummaryLine(alarm.code, alarm.level, alarm.message, alarm.title)),
           timestamp(alarm.date),
-          TextRole::secondary,
+          ColorRole::secondaryText,
           false};
 }
 
 FeedRowDescription describeChange(const CartridgeChangeRecord& change) {
-  return {qt(change.displayName) + QStringLiteral(" replaced"),
-          TextRole::primary,
-          qt(change.changeSummary()),
+  return {fromUtf8(change.displayName) + QStringLiteral(" replaced"),
+          ColorRole::primaryText,
+          fromUtf8(change.changeSummary()),
           timestamp(change.date),
-          TextRole::secondary,
+          ColorRole::secondaryText,
           false};
 }
 
 FeedRowDescription describeActiveAlarm(const PrinterAlarm& alarm) {
-  return {qt(alarmDisplayTitle(alarm.code, alarm.message, std::nullopt)),
-          TextRole::critical,
-          qt(alarmSummaryLine(alarm.code, alarm.level, alarm.message, std::nullopt)),
+  return {fromUtf8(alarmDisplayTitle(alarm.code, alarm.message, std::nullopt)),
+          ColorRole::critical,
+          fromUtf8(alarmSummaryLine(alarm.code, alarm.level, alarm.message, std::nullopt)),
           QStringLiteral("Active"),
-          TextRole::warning,
+          ColorRole::warning,
           true};
 }
 
 NotificationLineDescription notificationLine(bool allowed) {
   NotificationLineDescription line;
   line.symbol = allowed ? QStringLiteral("bell") : QStringLiteral("bell.slash");
-  line.symbolRole = allowed ? TextRole::good : TextRole::secondary;
+  line.symbolRole = allowed ? ColorRole::good : ColorRole::secondaryText;
   line.text = allowed ? QStringLiteral("System notifications allowed")
                       : QStringLiteral("System notifications are off");
   line.showsAllow = !allowed;

@@ -12,6 +12,7 @@
 #include "history/cartridge_change_record.hpp"
 #include "printer/job_event.hpp"
 #include "printer/printer_snapshot.hpp"
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::views::activity {
 
@@ -85,16 +86,13 @@ inline constexpr int rowSpacing = 8;
 // The rows of one filter, top to bottom.
 std::vector<PageRow> pageRows(ActivityFeedFilter filter, const PageContent& content);
 
-// The colours the rows name; the widget maps them onto the palette.
-enum class TextRole { primary, secondary, critical, warning, good, accent };
-
 // A title, an optional second line and a text at the trailing edge.
 struct FeedRowDescription {
   QString title;
-  TextRole titleRole = TextRole::primary;
+  ColorRole titleRole = ColorRole::primaryText;
   QString detail;  // left out when empty
   QString trailing;
-  TextRole trailingRole = TextRole::secondary;
+  ColorRole trailingRole = ColorRole::secondaryText;
   bool trailingSemibold = false;
   bool operator==(const FeedRowDescription&) const = default;
 };
@@ -110,7 +108,7 @@ inline const QString activeNowTitle = QStringLiteral("Active now");
 // Whether system notifications are allowed, and the button that asks for them.
 struct NotificationLineDescription {
   QString symbol;
-  TextRole symbolRole = TextRole::secondary;
+  ColorRole symbolRole = ColorRole::secondaryText;
   QString text;
   bool showsAllow = false;
   QString footnote;

@@ -10,9 +10,9 @@
 #include "model/tintwell_view_model.hpp"
 #include "views/activity/activity_feed.hpp"
 #include "views/activity/activity_list.hpp"
-#include "views/dark_look.hpp"
-#include "views/palette.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/segmented_control.hpp"
 
 namespace tintwell::views {
 

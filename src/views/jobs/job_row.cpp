@@ -5,15 +5,12 @@
 
 #include "base/number_text.hpp"
 #include "printer/snapshot_display.hpp"
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views::jobs {
 
 namespace {
-
-QString qt(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 const QString separator = QStringLiteral(" \u00B7 ");
 const QString estimatePrefix = QStringLiteral("est. ");
@@ -23,7 +20,7 @@ const QString estimatePrefix = QStringLiteral("est. ");
 bool upperCasedEquals(std::string_view text, std::string_view upperWord) {
   bool ascii = true;
   for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii) return qt(text).toUpper() == qt(upperWord);
+  if (!ascii) return fromUtf8(text).toUpper() == fromUtf8(upperWord);
   if (text.size() != upperWord.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -34,11 +31,11 @@ bool upperCasedEquals(std::string_view text, std::string_view upperWord) {
 }
 
 QString fixed3(double value) {
-  return qt(formatFixed(value, 3));
+  return fromUtf8(formatFixed(value, 3));
 }
 
 QString duration(std::optional<std::int64_t> seconds) {
-  return qt(formatDuration(seconds));
+  return fromUtf8(formatDuration(seconds));
 }
 
 }  // namespace
@@ -85,10 +82,10 @@ QString capitalizedWords(const QString& text) {
 
 QString jobSubtitle(const CompletedJobRecord& job) {
   // The status always leads, even when empty: the separator after it is kept then.
-  QStringList parts{capitalizedWords(qt(job.status))};
+  QStringList parts{capitalizedWords(fromUtf8(job.status))};
   const QString time = duration(job.processingTime);
   if (time != absentText()) parts << time;
-  if (const auto mode = processingModeLabel(job.processingMode)) parts << qt(*mode);
+  if (const auto mode = processingModeLabel(job.processingMode)) parts << fromUtf8(*mode);
   return parts.join(separator);
 }
 
@@ -127,7 +124,7 @@ QString jobBreakdownText(const CompletedJobRecord& job, const JobInkCostSummary&
   for (const InkUsageLine& line : summary.lines) {
     const std::string_view key = rawValue(line.key);
     // "UV-C" reads "C".
-    QString part = qt(key.size() > 3 ? key.substr(3) : std::string_view{});
+    QString part = fromUtf8(key.size() > 3 ? key.substr(3) : std::string_view{});
     part += u' ';
     part += fixed3(line.printMicroliters / 1000);
     if (line.cleanMicroliters > 0) {
@@ -158,14 +155,13 @@ JobRowDescription describeJobRow(const CompletedJobRecord& job, const InkPriceTa
   const JobInkCostSummary summary(job.inkUsedUl, job.cleanInkUsedUl, prices);
   const bool cancelled = isCancelled(job);
   JobRowDescription row;
-  row.taskID = qt(job.taskID);
-  row.title = job.name.empty() ? row.taskID : qt(job.name);
-  row.titleColor = cancelled ? RoleColor{TextRole::critical} : RoleColor{TextRole::primary};
+  row.taskID = fromUtf8(job.taskID);
+  row.title = job.name.empty() ? row.taskID : fromUtf8(job.name);
+  row.titleColor = cancelled ? Tint{ColorRole::critical} : Tint{ColorRole::primaryText};
   const auto ended = job.finishTime ? job.finishTime : job.createdAt;
-  row.endTime = ended ? qt(timestampFormatter().string(*ended)) : absentText();
+  row.endTime = ended ? fromUtf8(timestampFormatter().string(*ended)) : absentText();
   row.subtitle = jobSubtitle(job);
-  row.subtitleColor =
-      cancelled ? RoleColor{TextRole::critical, 0.85} : RoleColor{TextRole::secondary};
+  row.subtitleColor = cancelled ? Tint{ColorRole::critical, 0.85} : Tint{ColorRole::secondaryText};
   row.inkText = jobInkText(job, summary);
   row.costText = jobCostText(job, summary);
   row.hasBreakdown = !summary.lines.empty();

@@ -6,26 +6,18 @@
 
 #include "history/completed_job_record.hpp"
 #include "history/job_ink_cost_summary.hpp"
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::views::jobs {
-
-// The colours a job row names; the widget maps them onto the palette.
-enum class TextRole { primary, secondary, critical };
-
-struct RoleColor {
-  TextRole role = TextRole::primary;
-  double opacity = 1.0;
-  bool operator==(const RoleColor&) const = default;
-};
 
 // Everything one row of the Jobs tab shows, folded and unfolded.
 struct JobRowDescription {
   QString taskID;  // the row's identity
   QString title;
-  RoleColor titleColor;
+  Tint titleColor;
   QString endTime;
   QString subtitle;
-  RoleColor subtitleColor{TextRole::secondary};
+  Tint subtitleColor{ColorRole::secondaryText};
   QString inkText;
   QString costText;
   // Unfolded: the per-ink breakdown (with the estimate line below it when the ink is Studio's

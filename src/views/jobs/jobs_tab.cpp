@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 
 #include "model/tintwell_view_model.hpp"
-#include "views/dark_look.hpp"
 #include "views/jobs/job_list.hpp"
-#include "views/jobs/row_text.hpp"
-#include "views/palette.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/row_text.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views {
 
@@ -38,7 +38,7 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   empty_->setTextFormat(Qt::PlainText);
   empty_->setFont(views::font(TextStyle::subheadline));
   QPalette emptyColors = empty_->palette();
-  emptyColors.setColor(QPalette::WindowText, rows::withOpacity(Palette::primaryText(), 0.85));
+  emptyColors.setColor(QPalette::WindowText, withOpacity(Palette::primaryText(), 0.85));
   empty_->setPalette(emptyColors);
   emptyColumn->addWidget(empty_);
   emptyColumn->addStretch(1);

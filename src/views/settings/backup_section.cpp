@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "model/tintwell_backup.hpp"
+#include "views/kit/text_helpers.hpp"
 #include "views/settings/settings_groups_text.hpp"
 #include "views/settings/settings_section_kit.hpp"
 #include "views/settings/settings_view.hpp"
@@ -81,10 +82,10 @@ BackupSection::BackupSection(const model::Clock& clock, const SettingsGroupActio
   connect(backup_, &QPushButton::clicked, this, &BackupSection::startBackupExport);
   connect(restoreButton_, &QPushButton::clicked, this, &BackupSection::pickBackupFile);
 
-  statusLine_ = wrapping(QString(), TextStyle::caption, Palette::secondaryText());
+  statusLine_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::secondaryText());
   statusLine_->setObjectName(QStringLiteral("backupStatusLine"));
   c->addWidget(statusLine_);
-  errorLine_ = wrapping(QString(), TextStyle::caption, Palette::critical());
+  errorLine_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::critical());
   errorLine_->setObjectName(QStringLiteral("backupErrorLine"));
   c->addWidget(errorLine_);
   // Height the layout gives beyond what the wrapped texts need goes below the content.
@@ -97,9 +98,9 @@ void BackupSection::showLines(std::optional<std::string> status, std::optional<s
   status_ = std::move(status);
   error_ = std::move(error);
   statusLine_->setVisible(status_.has_value());
-  statusLine_->setText(status_ ? qs(*status_) : QString());
+  statusLine_->setText(status_ ? fromUtf8(*status_) : QString());
   errorLine_->setVisible(error_.has_value());
-  errorLine_->setText(error_ ? qs(*error_) : QString());
+  errorLine_->setText(error_ ? fromUtf8(*error_) : QString());
   if (statusChanged && hooks_.statusChanged) hooks_.statusChanged(status_);
 }
 

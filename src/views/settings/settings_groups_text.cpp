@@ -39,11 +39,11 @@ std::string inkAlertsHelpText(std::int64_t alertLevel) {
          "silence one item.";
 }
 
-StatusRole studioStatusRole(std::string_view text) {
+ColorRole studioStatusRole(std::string_view text) {
   for (const auto prefix : studioFailurePrefixes) {
-    if (text.starts_with(prefix)) return StatusRole::critical;
+    if (text.starts_with(prefix)) return ColorRole::critical;
   }
-  return StatusRole::secondary;
+  return ColorRole::secondaryText;
 }
 
 StudioBlock studioBlock(const StudioBlockState& state) {

@@ -14,6 +14,7 @@
 
 #include "base/instant.hpp"
 #include "history/job_ink_cost_summary.hpp"
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::model {
 class TintwellViewModel;
@@ -30,15 +31,13 @@ bool resetSilencedEnabled(const std::set<std::string>& dismissed);
 // The help text of the Ink Low alerts group, naming the current alert level.
 std::string inkAlertsHelpText(std::int64_t alertLevel);
 
-// How the Studio status line is drawn: grey for a result, red for an import failure.
-enum class StatusRole { secondary, critical };
-
 // The beginnings of the Studio log import's failure texts (the unreadable file, the folder
 // not found, the archive without main.log, the damaged archive, the unknown compression).
 inline constexpr std::array<std::string_view, 5> studioFailurePrefixes = {
     "Could not", "xTool Studio logs were not found", "No main.log", "The log archive",
     "Unsupported"};
-StatusRole studioStatusRole(std::string_view text);
+// How the Studio status line is drawn: grey for a result, red for an import failure.
+ColorRole studioStatusRole(std::string_view text);
 
 // The Studio log block as it stands: the two buttons and the two lines under them.
 struct StudioBlockState {
@@ -56,7 +55,7 @@ struct StudioBlock {
   bool importEnabled = true;
   // The archive's summary, else the sync's outcome; none: no line.
   std::optional<std::string> status;
-  StatusRole statusRole = StatusRole::secondary;
+  ColorRole statusRole = ColorRole::secondaryText;
   std::optional<std::string> error;
 };
 StudioBlock studioBlock(const StudioBlockState& state);

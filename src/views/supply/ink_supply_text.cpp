@@ -1,17 +1,14 @@
 #include "views/supply/ink_supply_text.hpp"
 
 #include "base/number_text.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views {
 
 namespace {
 
-QString utf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 QString integerText(std::int64_t value) {
-  return QString::fromStdString(formatInteger(value));
+  return fromUtf8(formatInteger(value));
 }
 
 }  // namespace
@@ -27,7 +24,7 @@ const std::vector<StockGroup>& stockGroups() {
 }
 
 QString packCaption(CartridgeInventoryKey key) {
-  const QString raw = utf8(rawValue(key));
+  const QString raw = fromUtf8(rawValue(key));
   const auto ink = inkCostKey(key);
   if (!ink) return raw;
   const bool large = *ink == InkCostKey::uvFW || *ink == InkCostKey::uvRW;
@@ -38,10 +35,10 @@ QString packCaption(CartridgeInventoryKey key) {
 InventoryRowDescription describeInventoryRow(CartridgeInventoryKey key, std::int64_t count) {
   InventoryRowDescription row;
   row.key = key;
-  row.name = utf8(displayName(key));
+  row.name = fromUtf8(displayName(key));
   row.caption = packCaption(key);
   row.countText = integerText(count);
-  row.countColor = {count < 0 ? SupplyColorRole::critical : SupplyColorRole::primaryText, 1.0};
+  row.countColor = {count < 0 ? ColorRole::critical : ColorRole::primaryText, 1.0};
   row.decreaseLabel = QStringLiteral("Decrease ") + row.name;
   row.increaseLabel = QStringLiteral("Increase ") + row.name;
   row.countLabel = row.countText + QStringLiteral(" in ink supply");
@@ -52,7 +49,7 @@ AlertLevelDescription describeAlertLevel(std::int64_t level) {
   AlertLevelDescription d;
   d.levelText = integerText(level);
   d.decreaseEnabled = level >= 1;
-  d.decreaseColor = {d.decreaseEnabled ? SupplyColorRole::accent : SupplyColorRole::unknown, 1.0};
+  d.decreaseColor = {d.decreaseEnabled ? ColorRole::accent : ColorRole::unknown, 1.0};
   // The model clamps at 0 and the minus button is off there; the ends of the range saturate.
   d.decreaseTo = saturatingAdd(level, -1);
   d.increaseTo = saturatingAdd(level, 1);
@@ -71,11 +68,11 @@ AlertCountLine alertCountLine(std::int64_t count, std::int64_t alertLevel) {
   line.text =
       count < 1 ? QStringLiteral("None on hand") : integerText(count) + QStringLiteral(" on hand");
   if (count <= 1) {
-    line.color = {SupplyColorRole::critical, 1.0};
+    line.color = {ColorRole::critical, 1.0};
   } else if (count >= alertLevel) {
-    line.color = {SupplyColorRole::primaryText, 0.9};
+    line.color = {ColorRole::primaryText, 0.9};
   } else {
-    line.color = {SupplyColorRole::warning, 1.0};
+    line.color = {ColorRole::warning, 1.0};
   }
   return line;
 }

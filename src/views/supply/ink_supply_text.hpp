@@ -6,18 +6,9 @@
 
 #include "accounting/ink_supply_alert.hpp"
 #include "history/ink_keys.hpp"
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::views {
-
-// The colours the stock views draw their texts in; the widgets map them to Palette.
-enum class SupplyColorRole { primaryText, secondaryText, accent, warning, critical, unknown };
-
-// A colour as a role and an opacity, so that descriptions compare without a display.
-struct SupplyColor {
-  SupplyColorRole role = SupplyColorRole::primaryText;
-  double opacity = 1.0;
-  bool operator==(const SupplyColor&) const = default;
-};
 
 // One titled group of stock kinds on the Ink Supply tab, in display order.
 struct StockGroup {
@@ -36,7 +27,7 @@ struct InventoryRowDescription {
   QString name;     // "Cyan"
   QString caption;  // packCaption
   QString countText;
-  SupplyColor countColor;
+  Tint countColor;
   QString decreaseLabel;  // "Decrease Cyan"
   QString increaseLabel;
   QString countLabel;  // "3 in ink supply"
@@ -48,7 +39,7 @@ InventoryRowDescription describeInventoryRow(CartridgeInventoryKey key, std::int
 struct AlertLevelDescription {
   QString levelText;
   bool decreaseEnabled = false;
-  SupplyColor decreaseColor;
+  Tint decreaseColor;
   std::int64_t decreaseTo = 0;
   std::int64_t increaseTo = 0;
   bool operator==(const AlertLevelDescription&) const = default;
@@ -62,7 +53,7 @@ QString alertSummarySentence(std::size_t itemCount, std::int64_t alertLevel);
 
 struct AlertCountLine {
   QString text;
-  SupplyColor color;
+  Tint color;
   bool operator==(const AlertCountLine&) const = default;
 };
 // "None on hand" below 1, else "n on hand"; red at 1 or less, plain at the level or above,

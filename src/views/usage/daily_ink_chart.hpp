@@ -1,7 +1,5 @@
 #pragma once
 
-// The history headers have a field named `slots`, which Qt's keyword macro would rewrite: they
-// come before every Qt header.
 #include <QChartView>
 #include <QString>
 #include <QStringList>

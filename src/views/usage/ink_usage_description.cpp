@@ -116,21 +116,21 @@ std::string causeLabel(InkCauseKind kind) {
   return "Other";
 }
 
-UsageColor causeColor(InkCauseKind kind) {
+Tint causeColor(InkCauseKind kind) {
   switch (kind) {
     case InkCauseKind::printing:
-      return {UsageColorRole::info};
+      return {ColorRole::info};
     case InkCauseKind::cleaning:
-      return {UsageColorRole::warning};
+      return {ColorRole::warning};
     case InkCauseKind::standardClean:
-      return {UsageColorRole::standardClean};
+      return {ColorRole::standardClean};
     case InkCauseKind::deepClean:
-      return {UsageColorRole::deepClean};
+      return {ColorRole::deepClean};
     case InkCauseKind::headSwitch:
     case InkCauseKind::other:
-      return {UsageColorRole::neutral};
+      return {ColorRole::unknown};
   }
-  return {UsageColorRole::neutral};
+  return {ColorRole::unknown};
 }
 
 CauseBlock causeBlock(const std::vector<InkCauseBar>& bars) {
@@ -176,7 +176,7 @@ std::vector<UsageBarRow> cartridgeRows(const std::vector<InkUsageLine>& lines) {
                                lineDetailText(lines[i]),
                                lineCostText(lines[i]),
                                fractions[i],
-                               {UsageColorRole::ink},
+                               {ColorRole::ink},
                                name});
   }
   return rows;
@@ -272,23 +272,21 @@ std::string readoutDayText(Instant day) {
 
 std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point) {
   std::vector<ReadoutLine> lines;
-  lines.push_back({readoutDayText(point.day), ReadoutStyle::title, {UsageColorRole::primaryText}});
-  lines.push_back({"Printing  " + mlText(point.printMilliliters),
-                   ReadoutStyle::amount,
-                   {UsageColorRole::info}});
-  lines.push_back({"Cleaning  " + mlText(point.cleanMilliliters),
-                   ReadoutStyle::amount,
-                   {UsageColorRole::warning}});
+  lines.push_back({readoutDayText(point.day), ReadoutStyle::title, {ColorRole::primaryText}});
   lines.push_back(
-      {"Total  " + mlText(point.milliliters), ReadoutStyle::total, {UsageColorRole::primaryText}});
+      {"Printing  " + mlText(point.printMilliliters), ReadoutStyle::amount, {ColorRole::info}});
+  lines.push_back(
+      {"Cleaning  " + mlText(point.cleanMilliliters), ReadoutStyle::amount, {ColorRole::warning}});
+  lines.push_back(
+      {"Total  " + mlText(point.milliliters), ReadoutStyle::total, {ColorRole::primaryText}});
   if (point.cost) {
     lines.push_back(
-        {"Est. " + dollars(*point.cost), ReadoutStyle::amount, {UsageColorRole::secondaryText}});
+        {"Est. " + dollars(*point.cost), ReadoutStyle::amount, {ColorRole::secondaryText}});
   }
   if (point.jobCount >= 1) {
     lines.push_back({formatInteger(point.jobCount) + (point.jobCount == 1 ? " job" : " jobs"),
                      ReadoutStyle::detail,
-                     {UsageColorRole::secondaryText}});
+                     {ColorRole::secondaryText}});
   }
   return lines;
 }

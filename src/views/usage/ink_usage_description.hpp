@@ -13,27 +13,9 @@
 #include "accounting/ink_usage_report.hpp"
 #include "accounting/ink_use_by_cause.hpp"
 #include "base/instant.hpp"
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::views::usage {
-
-// The colours the tab paints with, by role; the widgets turn them into palette colours.
-enum class UsageColorRole {
-  primaryText,
-  secondaryText,
-  accent,
-  info,
-  warning,
-  standardClean,  // the green of standard head cleans
-  deepClean,      // the violet of deep head cleans
-  neutral,        // causes that have no colour of their own
-  ink,            // the colour of the ink named alongside
-};
-
-struct UsageColor {
-  UsageColorRole role = UsageColorRole::primaryText;
-  double opacity = 1;
-  bool operator==(const UsageColor&) const = default;
-};
 
 // "Today", "7 days", "30 days", "90 days", "All time".
 std::string rangeWords(InkUsageRange range);
@@ -60,14 +42,14 @@ std::vector<double> barFractions(const std::vector<double>& values);
 double barFillWidth(double fraction, double trackWidth);
 
 std::string causeLabel(InkCauseKind kind);
-UsageColor causeColor(InkCauseKind kind);
+Tint causeColor(InkCauseKind kind);
 
 struct UsageBarRow {
   std::string label;
   std::string detail;               // the amounts on the right
   std::optional<std::string> cost;  // only the cartridge rows have a cost column
   double fraction = 0;
-  UsageColor color;
+  Tint color;
   std::string inkName;  // the ink whose colour fills the bar, for role `ink`
   bool operator==(const UsageBarRow&) const = default;
 };
@@ -131,7 +113,7 @@ enum class ReadoutStyle { title, amount, total, detail };
 struct ReadoutLine {
   std::string text;
   ReadoutStyle style = ReadoutStyle::detail;
-  UsageColor color;
+  Tint color;
   bool operator==(const ReadoutLine&) const = default;
 };
 

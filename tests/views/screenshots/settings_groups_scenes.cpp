@@ -10,7 +10,7 @@
 #include "model/tintwell_backup.hpp"
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
-#include "views/disclosure_section.hpp"
+#include "views/kit/disclosure_section.hpp"
 #include "views/settings/backup_section.hpp"
 #include "views/settings/history_section.hpp"
 #include "views/settings/settings_view.hpp"

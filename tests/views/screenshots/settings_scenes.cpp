@@ -3,7 +3,7 @@
 #include "base/local_date.hpp"
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
-#include "views/disclosure_section.hpp"
+#include "views/kit/disclosure_section.hpp"
 #include "views/settings/settings_view.hpp"
 
 namespace tintwell::views::screenshots {

@@ -1,4 +1,4 @@
-#include "views/text_styles.hpp"
+#include "views/kit/text_styles.hpp"
 
 #include <QGuiApplication>
 

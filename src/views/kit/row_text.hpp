@@ -9,8 +9,7 @@ class QPainter;
 
 namespace tintwell::views::rows {
 
-// Drawing helpers for the painted history lists: wrapped text, elided single lines, colours
-// at an opacity.
+// Drawing helpers for the painted history lists: wrapped text and elided single lines.
 
 // The lines of `text` broken at word boundaries to `width` pixels. With `maxLines` above 0,
 // at most that many, the last one elided when text was left over.
@@ -23,7 +22,5 @@ int drawLines(QPainter& painter, const QStringList& lines, const QFont& font, co
 // One line with its ascent at `top`, elided to `width`, aligned leading or trailing.
 void drawLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
               int left, int top, int width, bool trailing = false);
-
-QColor withOpacity(QColor color, double opacity);
 
 }  // namespace tintwell::views::rows

@@ -1,4 +1,4 @@
-#include "views/segmented_control.hpp"
+#include "views/kit/segmented_control.hpp"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -9,7 +9,7 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::views {
 

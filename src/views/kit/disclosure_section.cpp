@@ -1,13 +1,13 @@
-#include "views/disclosure_section.hpp"
+#include "views/kit/disclosure_section.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "views/palette.hpp"
-#include "views/symbol_icons.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views {
 

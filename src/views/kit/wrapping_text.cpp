@@ -1,4 +1,4 @@
-#include "views/wrapping_text.hpp"
+#include "views/kit/wrapping_text.hpp"
 
 #include <QLabel>
 #include <QSizePolicy>

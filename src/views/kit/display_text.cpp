@@ -1,4 +1,4 @@
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
 
 #include <cmath>
 #include <string>
@@ -6,15 +6,12 @@
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
 #include "history/ink_keys.hpp"
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views {
 
 namespace {
-
-QString fromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QColor grey(double whiteLevel) {
   return Palette::makeColor(whiteLevel, whiteLevel, whiteLevel);

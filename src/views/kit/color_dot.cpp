@@ -1,9 +1,9 @@
-#include "views/color_dot.hpp"
+#include "views/kit/color_dot.hpp"
 
 #include <QPainter>
 #include <algorithm>
 
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::views {
 

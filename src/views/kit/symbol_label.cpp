@@ -1,12 +1,12 @@
-#include "views/symbol_label.hpp"
+#include "views/kit/symbol_label.hpp"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "views/palette.hpp"
-#include "views/symbol_icons.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views {
 

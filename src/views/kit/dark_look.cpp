@@ -1,4 +1,4 @@
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 #include <QApplication>
 #include <QProxyStyle>
@@ -7,8 +7,8 @@
 #include <QStyleOption>
 #include <QWidget>
 
-#include "views/palette.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views {
 

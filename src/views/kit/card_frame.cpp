@@ -1,9 +1,9 @@
-#include "views/card_frame.hpp"
+#include "views/kit/card_frame.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::views {
 

@@ -1,7 +1,7 @@
 #include <optional>
 #include <string_view>
 
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
 
 // The build passes both as compile definitions; an empty one means the build did not say.
 #ifndef TINTWELL_SHORT_VERSION

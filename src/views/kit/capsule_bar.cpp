@@ -1,11 +1,11 @@
-#include "views/capsule_bar.hpp"
+#include "views/kit/capsule_bar.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::views {
 

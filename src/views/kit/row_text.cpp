@@ -1,4 +1,4 @@
-#include "views/jobs/row_text.hpp"
+#include "views/kit/row_text.hpp"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -65,11 +65,6 @@ void drawLine(QPainter& painter, const QString& text, const QFont& font, const Q
   const QRect box = trailing ? QRect(left - slack, top, width + slack, metrics.height())
                              : QRect(left, top, width + slack, metrics.height());
   painter.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, shown);
-}
-
-QColor withOpacity(QColor color, double opacity) {
-  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
-  return color;
 }
 
 }  // namespace tintwell::views::rows

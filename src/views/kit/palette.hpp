@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <string_view>
+
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::views {
 
@@ -24,7 +27,16 @@ struct Palette {
   static const QColor& warning();
   static const QColor& critical();
   static const QColor& unknown();
+  static const QColor& standardClean();
+  static const QColor& deepClean();
 };
+
+// The colour at `opacity` times its own opacity.
+QColor withOpacity(QColor color, double opacity);
+
+// The colour of a role; `inkName` names the ink for the role `ink`.
+QColor color(ColorRole role, std::string_view inkName = {});
+QColor color(Tint tint, std::string_view inkName = {});
 
 // The highlight of selected text and focused controls: the platform's blue, which the
 // palette above has no colour for.

@@ -1,4 +1,6 @@
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
+
+#include "views/kit/display_text.hpp"
 
 namespace tintwell::views {
 
@@ -62,6 +64,52 @@ const QColor& Palette::critical() {
 const QColor& Palette::unknown() {
   static const QColor color = makeWhite(0.28);
   return color;
+}
+
+const QColor& Palette::standardClean() {
+  static const QColor color = makeColor(0.45, 0.72, 0.55);
+  return color;
+}
+const QColor& Palette::deepClean() {
+  static const QColor color = makeColor(0.55, 0.42, 0.78);
+  return color;
+}
+
+QColor color(ColorRole role, std::string_view inkName) {
+  switch (role) {
+    case ColorRole::primaryText:
+      return Palette::primaryText();
+    case ColorRole::secondaryText:
+      return Palette::secondaryText();
+    case ColorRole::accent:
+      return Palette::accent();
+    case ColorRole::good:
+      return Palette::good();
+    case ColorRole::info:
+      return Palette::info();
+    case ColorRole::warning:
+      return Palette::warning();
+    case ColorRole::critical:
+      return Palette::critical();
+    case ColorRole::unknown:
+      return Palette::unknown();
+    case ColorRole::standardClean:
+      return Palette::standardClean();
+    case ColorRole::deepClean:
+      return Palette::deepClean();
+    case ColorRole::ink:
+      return inkColor(inkName);
+  }
+  return Palette::primaryText();
+}
+
+QColor withOpacity(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return color;
+}
+
+QColor color(Tint tint, std::string_view inkName) {
+  return withOpacity(color(tint.role, inkName), tint.opacity);
 }
 
 QColor selectionHighlight() {

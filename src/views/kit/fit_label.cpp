@@ -1,4 +1,4 @@
-#include "views/fit_label.hpp"
+#include "views/kit/fit_label.hpp"
 
 #include <QFontInfo>
 #include <QFontMetricsF>
