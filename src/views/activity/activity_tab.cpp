@@ -12,6 +12,7 @@
 #include "views/activity/activity_list.hpp"
 #include "views/kit/dark_look.hpp"
 #include "views/kit/palette.hpp"
+#include "views/kit/row_text.hpp"
 #include "views/kit/segmented_control.hpp"
 
 namespace tintwell::views {
@@ -66,15 +67,7 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
   list_->setObjectName(QStringLiteral("activityList"));
   list_->setModel(rows_);
   list_->setItemDelegate(delegate_);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setResizeMode(QListView::Adjust);
-  list_->verticalScrollBar()->setSingleStep(24);
-  fillWithPageBackground(*list_);
-  fillWithPageBackground(*list_->viewport());
+  rows::setUpPaintedList(*list_);
   list_->installEventFilter(this);
 
   auto* top = new QHBoxLayout;

@@ -46,16 +46,7 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   list_->setObjectName(QStringLiteral("jobsList"));
   list_->setModel(rows_);
   list_->setItemDelegate(delegate_);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setResizeMode(QListView::Adjust);
-  list_->setUniformItemSizes(false);
-  list_->verticalScrollBar()->setSingleStep(24);
-  fillWithPageBackground(*list_);
-  fillWithPageBackground(*list_->viewport());
+  rows::setUpPaintedList(*list_);
   list_->installEventFilter(this);
 
   stack_->setContentsMargins(0, 0, 0, 0);

@@ -37,4 +37,15 @@ void CardFrame::paintEvent(QPaintEvent*) {
   background_.paint(painter, QRectF(rect()));
 }
 
+FilledPanel::FilledPanel(QColor fill, qreal cornerRadius, QWidget* parent)
+    : QWidget(parent), fill_(fill), cornerRadius_(cornerRadius) {}
+
+void FilledPanel::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  QPainterPath path;
+  path.addRoundedRect(QRectF(rect()), cornerRadius_, cornerRadius_);
+  painter.fillPath(path, fill_);
+}
+
 }  // namespace tintwell::views

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRectF>
 #include <QWidget>
 
@@ -32,6 +33,20 @@ class CardFrame : public QWidget {
 
  private:
   CardBackground background_;
+};
+
+// A container filled with one colour inside rounded corners, without outline: a stock row, a
+// usage tile, a block of tank cards.
+class FilledPanel : public QWidget {
+ public:
+  FilledPanel(QColor fill, qreal cornerRadius, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor fill_;
+  qreal cornerRadius_;
 };
 
 }  // namespace tintwell::views

@@ -1,9 +1,13 @@
 #include "views/kit/row_text.hpp"
 
 #include <QFontMetrics>
+#include <QListView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
+
+#include "views/kit/dark_look.hpp"
 
 namespace tintwell::views::rows {
 
@@ -65,6 +69,19 @@ void drawLine(QPainter& painter, const QString& text, const QFont& font, const Q
   const QRect box = trailing ? QRect(left - slack, top, width + slack, metrics.height())
                              : QRect(left, top, width + slack, metrics.height());
   painter.drawText(box, (trailing ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop, shown);
+}
+
+void setUpPaintedList(QListView& list) {
+  list.setFrameShape(QFrame::NoFrame);
+  list.setSelectionMode(QAbstractItemView::NoSelection);
+  list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list.setResizeMode(QListView::Adjust);
+  list.setUniformItemSizes(false);
+  list.verticalScrollBar()->setSingleStep(24);
+  fillWithPageBackground(list);
+  fillWithPageBackground(*list.viewport());
 }
 
 }  // namespace tintwell::views::rows

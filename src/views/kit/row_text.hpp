@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+class QListView;
 class QPainter;
 
 namespace tintwell::views::rows {
@@ -22,5 +23,9 @@ int drawLines(QPainter& painter, const QStringList& lines, const QFont& font, co
 // One line with its ascent at `top`, elided to `width`, aligned leading or trailing.
 void drawLine(QPainter& painter, const QString& text, const QFont& font, const QColor& color,
               int left, int top, int width, bool trailing = false);
+
+// A list whose delegate paints every row: no frame, no selection, no editing, scrolled by the
+// pixel, its rows laid out again at each new width, on the page colour.
+void setUpPaintedList(QListView& list);
 
 }  // namespace tintwell::views::rows

@@ -10,9 +10,9 @@
 #include "base/local_date.hpp"
 #include "views/kit/segmented_control.hpp"
 #include "views/kit/symbol_label.hpp"
+#include "views/kit/text_helpers.hpp"
 #include "views/settings/settings_section_kit.hpp"
 #include "views/settings/settings_view.hpp"
-#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views {
 
@@ -207,8 +207,7 @@ void SetupDateSection::showFormValues() {
 
 // --- InkCostsSection -----------------------------------------------------------------------
 
-InkCostsSection::InkCostsSection(SettingsForm& form, std::function<void()> edited,
-                                 QWidget* parent)
+InkCostsSection::InkCostsSection(SettingsForm& form, std::function<void()> edited, QWidget* parent)
     : QWidget(parent), form_(form), edited_(std::move(edited)) {
   setObjectName(QStringLiteral("inkCostsSection"));
   auto* column = contentColumn(this);

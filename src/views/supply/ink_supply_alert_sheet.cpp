@@ -96,7 +96,7 @@ void InkSupplyAlertSheet::rebuildRows() {
   }
   for (const auto& alert : alerts_) {
     const QString id = QString::fromStdString(alert.id());
-    auto* panel = new RaisedPanel;
+    auto* panel = raisedPanel();
     panel->setObjectName(QStringLiteral("alertRow-") + id);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);

@@ -83,7 +83,7 @@ InkSupplyTab::InkSupplyTab(model::TintwellViewModel& model, QWidget* parent)
 }
 
 QWidget* InkSupplyTab::buildAlertLevelBlock() {
-  auto* block = new RaisedPanel;
+  auto* block = raisedPanel();
   block->setObjectName(QStringLiteral("alertLevelBlock"));
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(14, 14, 14, 14);
@@ -133,7 +133,7 @@ QWidget* InkSupplyTab::buildAlertLevelBlock() {
 
 QWidget* InkSupplyTab::buildRow(CartridgeInventoryKey key) {
   const auto description = describeInventoryRow(key, 0);
-  auto* panel = new RaisedPanel;
+  auto* panel = raisedPanel();
   panel->setObjectName(QStringLiteral("stockRow-") + keyName(key));
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(12, 10, 12, 10);

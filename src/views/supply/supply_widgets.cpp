@@ -8,14 +8,8 @@
 
 namespace tintwell::views {
 
-RaisedPanel::RaisedPanel(QWidget* parent) : QWidget(parent) {}
-
-void RaisedPanel::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(Qt::NoPen);
-  painter.setBrush(Palette::raisedFill());
-  painter.drawRoundedRect(QRectF(rect()), 12, 12);
+FilledPanel* raisedPanel() {
+  return new FilledPanel(Palette::raisedFill(), 12);
 }
 
 QToolButton* symbolButton(const QString& symbol, int pixels) {

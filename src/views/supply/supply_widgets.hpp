@@ -7,19 +7,13 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include "views/kit/card_frame.hpp"
 #include "views/supply/ink_supply_text.hpp"
 
 namespace tintwell::views {
 
-// A rounded rectangle of radius 12 in the raised fill, without outline: the background of one
-// stock row or alert row.
-class RaisedPanel : public QWidget {
- public:
-  explicit RaisedPanel(QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-};
+// The raised panel behind one stock row or alert row.
+FilledPanel* raisedPanel();
 
 // A borderless button that shows only a symbol in one colour ("minus.circle.fill").
 QToolButton* symbolButton(const QString& symbol, int pixels);

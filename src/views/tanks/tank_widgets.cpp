@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "views/kit/card_frame.hpp"
 #include "views/kit/dark_look.hpp"
 #include "views/kit/display_text.hpp"
 #include "views/kit/fit_label.hpp"
@@ -155,19 +156,6 @@ void TankCard::contextMenuEvent(QContextMenuEvent* event) {
 namespace {
 
 // The inset rounded block behind one group.
-class InsetBlock : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.fillPath(path, Palette::insetCardFill());
-  }
-};
 
 }  // namespace
 
@@ -208,7 +196,7 @@ void TankGallerySection::setDescription(const TankGalleryDescription& descriptio
   emptyNote_->setVisible(description.empty);
   hint_->setVisible(!description.empty);
   for (const auto& blockDescription : description.blocks) {
-    auto* block = new InsetBlock(this);
+    auto* block = new FilledPanel(Palette::insetCardFill(), 16, this);
     block->setObjectName(QStringLiteral("block-") + QString::fromStdString(blockDescription.id));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(14, 14, 14, 14);

@@ -25,9 +25,10 @@ using namespace usage;
 namespace usage {
 
 // One summary tile: a small caption over a large value, on a raised rounded rectangle.
-class UsageTileWidget final : public QWidget {
+class UsageTileWidget final : public FilledPanel {
  public:
-  explicit UsageTileWidget(QWidget* parent = nullptr) : QWidget(parent) {
+  explicit UsageTileWidget(QWidget* parent = nullptr)
+      : FilledPanel(Palette::raisedFill(), 12, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(6);
@@ -53,15 +54,6 @@ class UsageTileWidget final : public QWidget {
   }
   QString label() const { return label_->text(); }
   QString value() const { return value_->text(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, Palette::raisedFill());
-  }
 
  private:
   QLabel* label_;
