@@ -102,7 +102,7 @@ class Fixture {
     model_->mergeCompletedJobs(jobs);
     receive(busyPrinter(1));
 
-    tab_ = std::make_unique<views::DashboardTab>(*model_);
+    tab_ = std::make_unique<views::dashboard::DashboardTab>(*model_);
     tab_->resize(1280, 900);
     tab_->show();
     QApplication::processEvents();
@@ -145,7 +145,7 @@ class Fixture {
   std::unique_ptr<SettingsStore> store_;
   std::unique_ptr<NotificationService> notifications_;
   std::unique_ptr<TintwellViewModel> model_;
-  std::unique_ptr<views::DashboardTab> tab_;
+  std::unique_ptr<views::dashboard::DashboardTab> tab_;
   QImage image_;
 };
 

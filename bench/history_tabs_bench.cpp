@@ -25,9 +25,9 @@ using tintwell::Instant;
 using tintwell::JobEvent;
 using tintwell::OmniLogImportResult;
 using tintwell::UUID;
-using tintwell::views::ActivityTab;
-using tintwell::views::JobsTab;
+using tintwell::views::activity::ActivityTab;
 using tintwell::views::history_fixtures::HistoryTabsModel;
+using tintwell::views::jobs::JobsTab;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;
@@ -140,16 +140,16 @@ void rebuildAfterOneNewJob(benchmark::State& state) {
 }
 
 void BM_OpenJobsTab(benchmark::State& state) {
-  openTab<JobsTab>(state);
+  openTab<jobs::JobsTab>(state);
 }
 void BM_RebuildJobsTabAfterOneNewJob(benchmark::State& state) {
-  rebuildAfterOneNewJob<JobsTab>(state);
+  rebuildAfterOneNewJob<jobs::JobsTab>(state);
 }
 void BM_OpenActivityTab(benchmark::State& state) {
-  openTab<ActivityTab>(state);
+  openTab<activity::ActivityTab>(state);
 }
 void BM_RebuildActivityTabAfterOneNewJob(benchmark::State& state) {
-  rebuildAfterOneNewJob<ActivityTab>(state);
+  rebuildAfterOneNewJob<activity::ActivityTab>(state);
 }
 
 BENCHMARK(BM_OpenJobsTab)->Unit(benchmark::kMillisecond);

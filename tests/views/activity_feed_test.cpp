@@ -1,5 +1,3 @@
-#include "views/activity/activity_feed.hpp"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "activity_fixtures.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 
 namespace tintwell::views::activity {
 namespace {

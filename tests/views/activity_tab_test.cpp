@@ -10,14 +10,14 @@
 
 #include "activity_fixtures.hpp"
 #include "model/view_model_test_support.hpp"
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 #include "views/activity/activity_list.hpp"
 #include "views/kit/segmented_control.hpp"
 #include "views_test_app.hpp"
 
 // This file calls the fake session's emit() by name.
 
-namespace tintwell::views {
+namespace tintwell::views::activity {
 namespace {
 
 using activity::ActivityFeedFilter;
@@ -193,4 +193,4 @@ TEST_F(ActivityTabTest, NoAllowButtonOnceNotificationsAreAllowed) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::activity

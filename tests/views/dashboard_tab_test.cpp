@@ -18,7 +18,7 @@
 #include "views/kit/palette.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::dashboard {
 namespace {
 
 using dashboard::MetricTile;
@@ -210,4 +210,4 @@ TEST(DashboardTab, DependsOnWhatItShows) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::dashboard

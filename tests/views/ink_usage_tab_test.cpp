@@ -24,7 +24,7 @@
 #include "views/usage/daily_ink_chart.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::usage {
 namespace {
 
 using namespace usage_fixtures;
@@ -293,4 +293,4 @@ TEST_F(InkUsageTabTest, RebuildsOnHistoryAndItsSettingsOnly) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::usage

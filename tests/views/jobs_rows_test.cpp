@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jobs_fixtures.hpp"
-#include "views/jobs/job_row.hpp"
+#include "views/jobs/job_row_descriptions.hpp"
 
 namespace tintwell::views::jobs {
 namespace {

@@ -29,7 +29,7 @@
 #include "views/settings/settings_view.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -876,9 +876,9 @@ TEST_F(SettingsOnTheRealModel, ClearAllWhileASyncParsesCallsTheSyncOff) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 // The platform's panels open window-modal without a nested event loop, and report once.
@@ -919,4 +919,4 @@ TEST(SettingsGroupsPanels, ThePlatformPanelsReportTheirOutcomeOnce) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

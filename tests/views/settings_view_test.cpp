@@ -24,7 +24,7 @@
 #include "views/kit/symbol_label.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 using model::test_support::ModelHarness;
@@ -414,4 +414,4 @@ TEST_F(SettingsViewTest, TheSetupDateIsAlwaysAStartOfDay) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -14,7 +14,7 @@
 #include "dashboard_tab_harness.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::tanks {
 namespace {
 
 using tanks::TankCard;
@@ -293,4 +293,4 @@ TEST(TankInformationTab, ResetToFullThroughTheModelRestartsTheCalculatedLine) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::tanks

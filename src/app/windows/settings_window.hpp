@@ -17,11 +17,11 @@ class SettingsWindow final : public QWidget {
   SettingsWindow(model::TintwellViewModel& model, const model::Clock& clock,
                  QWidget* parent = nullptr);
 
-  views::SettingsView& page() const { return *page_; }
+  views::settings::SettingsView& page() const { return *page_; }
 
  private:
   ModelViewBridge bridge_;
-  views::SettingsView* page_;
+  views::settings::SettingsView* page_;
 };
 
 }  // namespace tintwell::app

@@ -8,14 +8,14 @@
 #include <QVBoxLayout>
 
 #include "model/tintwell_view_model.hpp"
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 #include "views/activity/activity_list.hpp"
 #include "views/kit/dark_look.hpp"
 #include "views/kit/palette.hpp"
 #include "views/kit/row_text.hpp"
 #include "views/kit/segmented_control.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::activity {
 
 using activity::ActivityFeedFilter;
 
@@ -181,4 +181,4 @@ QRect ActivityTab::allowButtonRect() {
   return delegate_->allowRect(list_->visualRect(index), row);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::activity

@@ -14,7 +14,7 @@
 #include "views/kit/row_text.hpp"
 #include "views/kit/text_styles.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::jobs {
 
 JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
     : QWidget(parent),
@@ -104,4 +104,4 @@ bool JobsTab::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::jobs

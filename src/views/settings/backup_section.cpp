@@ -11,13 +11,11 @@
 
 #include "model/tintwell_backup.hpp"
 #include "views/kit/text_helpers.hpp"
-#include "views/settings/settings_groups_text.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 #include "views/settings/settings_section_kit.hpp"
 #include "views/settings/settings_view.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -192,4 +190,4 @@ void BackupSection::restoreBackup(const std::filesystem::path& file) {
   showLines(std::string("Backup restored."), std::nullopt);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -14,9 +14,7 @@
 #include "views/settings/settings_section_kit.hpp"
 #include "views/settings/settings_view.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -272,4 +270,4 @@ void InkCostsSection::showCostColumn() {
   }
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -19,9 +19,11 @@ class QLineEdit;
 class QPushButton;
 
 namespace tintwell::views {
-
 class SegmentedControl;
 class SymbolLabel;
+}  // namespace tintwell::views
+
+namespace tintwell::views::settings {
 
 // The "Printer settings" group: the address, the pairing hint, the link's status line and
 // "Disconnect printer".
@@ -91,4 +93,4 @@ class InkCostsSection : public QWidget {
   std::map<std::string, QLabel*, std::less<>> perMilliliter_;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

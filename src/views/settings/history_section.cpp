@@ -8,12 +8,10 @@
 #include "studio_import/studio_logs_directory.hpp"
 #include "views/kit/text_helpers.hpp"
 #include "views/settings/refill_alert_sections.hpp"
-#include "views/settings/settings_groups_text.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 #include "views/settings/settings_section_kit.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -175,4 +173,4 @@ void HistorySection::showClearError(std::optional<std::string> error) {
   rebuild();
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

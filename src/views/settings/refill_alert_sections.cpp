@@ -7,12 +7,10 @@
 #include <QSignalBlocker>
 
 #include "views/kit/text_helpers.hpp"
-#include "views/settings/settings_groups_text.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 #include "views/settings/settings_section_kit.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -118,4 +116,4 @@ void NozzleCheckBlock::rebuild() {
   showChecked(*hide_, model_.hideNozzleChecksInJobs());
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -9,7 +9,7 @@
 #include "studio_import/studio_log_import.hpp"
 #include "views/kit/text_helpers.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -99,4 +99,4 @@ SettingsGroupActions SettingsGroupActions::forModel(model::TintwellViewModel& mo
   return a;
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -10,7 +10,7 @@
 #include "views/kit/text_helpers.hpp"
 #include "views/kit/text_styles.hpp"
 
-namespace tintwell::views::settings_kit {
+namespace tintwell::views::settings {
 
 // The column of a group's content, `top` pixels below the group's title.
 inline QVBoxLayout* column(QWidget* owner, int top, int spacing) {
@@ -25,4 +25,4 @@ inline QLabel* helpText(const QString& text, TextStyle style = TextStyle::subhea
   return wrappingLabel(text, font(style), Palette::secondaryText());
 }
 
-}  // namespace tintwell::views::settings_kit
+}  // namespace tintwell::views::settings

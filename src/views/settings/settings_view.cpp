@@ -15,7 +15,7 @@
 #include "views/settings/history_section.hpp"
 #include "views/settings/refill_alert_sections.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -327,4 +327,4 @@ void SettingsView::requestRestore(const std::filesystem::path& file) {
   form_.pendingRestore = file;
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -17,9 +17,12 @@ class QMessageBox;
 class QPushButton;
 
 namespace tintwell::views {
+class DisclosureSection;
+}  // namespace tintwell::views
+
+namespace tintwell::views::settings {
 
 class BackupSection;
-class DisclosureSection;
 class DisplaySection;
 class HistorySection;
 class InkAlertsSection;
@@ -124,4 +127,4 @@ class SettingsView : public QWidget, public ModelView {
 // "this Mac" on macOS, "this computer" elsewhere.
 QString thisComputerText();
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -11,10 +11,10 @@
 #include "views/kit/symbol_icons.hpp"
 #include "views/kit/text_helpers.hpp"
 #include "views/kit/text_styles.hpp"
-#include "views/supply/ink_supply_text.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 #include "views/supply/supply_widgets.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
                                          std::int64_t alertLevel, QWidget* parent)
@@ -156,4 +156,4 @@ void InkSupplyAlertSheet::done(int result) {
   QDialog::done(result);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

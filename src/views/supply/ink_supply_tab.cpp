@@ -11,10 +11,10 @@
 #include "views/kit/palette.hpp"
 #include "views/kit/text_helpers.hpp"
 #include "views/kit/text_styles.hpp"
-#include "views/supply/ink_supply_text.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 #include "views/supply/supply_widgets.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 namespace {
 
@@ -201,4 +201,4 @@ void InkSupplyTab::rebuild() {
   }
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

@@ -6,7 +6,7 @@
 #include "views/kit/symbol_icons.hpp"
 #include "views/kit/wrapping_text.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 FilledPanel* raisedPanel() {
   return new FilledPanel(Palette::raisedFill(), 12);
@@ -33,4 +33,4 @@ void tintSymbolButton(QToolButton& button, const QString& symbol, const QColor& 
   button.setIcon(icon);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

@@ -8,9 +8,9 @@
 #include <QWidget>
 
 #include "views/kit/card_frame.hpp"
-#include "views/supply/ink_supply_text.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 // The raised panel behind one stock row or alert row.
 FilledPanel* raisedPanel();
@@ -19,4 +19,4 @@ FilledPanel* raisedPanel();
 QToolButton* symbolButton(const QString& symbol, int pixels);
 void tintSymbolButton(QToolButton& button, const QString& symbol, const QColor& color);
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

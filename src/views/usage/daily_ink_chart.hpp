@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "views/usage/ink_usage_description.hpp"
+#include "views/usage/ink_usage_descriptions.hpp"
 
 class QBarSet;
 class QCategoryAxis;

@@ -18,11 +18,7 @@
 #include "views/kit/text_styles.hpp"
 #include "views/usage/daily_ink_chart.hpp"
 
-namespace tintwell::views {
-
-using namespace usage;
-
-namespace usage {
+namespace tintwell::views::usage {
 
 // One summary tile: a small caption over a large value, on a raised rounded rectangle.
 class UsageTileWidget final : public FilledPanel {
@@ -59,8 +55,6 @@ class UsageTileWidget final : public FilledPanel {
   QLabel* label_;
   FitLabel* value_;
 };
-
-}  // namespace usage
 
 namespace {
 
@@ -413,4 +407,4 @@ void InkUsageTab::showReadout() {
   }
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::usage

@@ -19,6 +19,8 @@ namespace tintwell::views::screenshots {
 
 namespace {
 
+using namespace settings;
+
 // Runs what is posted when the scene asks, delayed tasks included.
 class RunQueue : public model::MainQueue {
  public:

@@ -10,6 +10,8 @@ namespace tintwell::views::screenshots {
 
 namespace {
 
+using namespace settings;
+
 // A stored printer, a few prices and a setup date; `open` names the group shown expanded.
 std::unique_ptr<QWidget> settingsPage(std::optional<SettingsGroup> open) {
   auto scene = std::make_unique<SceneModel>();
@@ -55,7 +57,7 @@ std::unique_ptr<QWidget> pairingSettings() {
   return std::make_unique<ModelScene>(std::move(scene), view);
 }
 
-const QSize window(560, 640);
+const QSize window = SettingsView::defaultSize;
 const QSize tall(560, 1000);
 
 const SceneRegistration settingsScenes({

@@ -1,6 +1,6 @@
 // The rules of the refill, alert, history and backup groups, without widgets.
 
-#include "views/settings/settings_groups_text.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "model/tintwell_view_model.hpp"
 #include "studio_import/omni_log_import_error.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 TEST(SettingsGroupsText, SilencedItemsAreNamedSortedAndUnknownKeysLeftOut) {
@@ -190,4 +190,4 @@ TEST(SettingsGroupsText, TemporaryBackupName) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -1,6 +1,6 @@
 // The texts and colours of the Ink Supply tab and the "Time to order ink" sheet.
 
-#include "views/supply/ink_supply_text.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 namespace {
 
 using Key = CartridgeInventoryKey;
@@ -132,4 +132,4 @@ TEST(AlertSheetTooltip, NamesTheSupply) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

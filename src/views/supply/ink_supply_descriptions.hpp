@@ -8,7 +8,7 @@
 #include "history/ink_keys.hpp"
 #include "views/kit/color_role.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 // One titled group of stock kinds on the Ink Supply tab, in display order.
 struct StockGroup {
@@ -63,4 +63,4 @@ AlertCountLine alertCountLine(std::int64_t count, std::int64_t alertLevel);
 // The tooltip of a row's "Don't alert me again".
 QString dontAlertAgainTooltip(const InkSupplyAlert& alert);
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

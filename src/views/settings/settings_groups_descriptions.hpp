@@ -20,7 +20,7 @@ namespace tintwell::model {
 class TintwellViewModel;
 }
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 // "Silenced: Black, Moisturizing Fluid" for the silenced stock keys, sorted by name; keys that
 // name no stock item are left out; "No items silenced." when none is left.
@@ -83,4 +83,4 @@ std::string folderWithTilde(const std::filesystem::path& folder, const std::file
 // The file the export writes before the save panel opens: "TintwellBackup-<UUID>.tintwellbackup".
 std::string temporaryBackupFileName(std::string_view uuid);
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

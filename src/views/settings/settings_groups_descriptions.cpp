@@ -1,4 +1,4 @@
-#include "views/settings/settings_groups_text.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -7,7 +7,7 @@
 #include "model/tintwell_backup.hpp"
 #include "model/tintwell_view_model.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 std::string silencedItemsText(const std::set<std::string>& dismissed) {
   std::vector<std::string> names;
@@ -99,4 +99,4 @@ std::string temporaryBackupFileName(std::string_view uuid) {
          std::string(model::TintwellBackup::fileExtension);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -1,9 +1,9 @@
-#include "views/supply/ink_supply_text.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 
 #include "base/number_text.hpp"
 #include "views/kit/text_helpers.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 namespace {
 
@@ -82,4 +82,4 @@ QString dontAlertAgainTooltip(const InkSupplyAlert& alert) {
          QStringLiteral(". Alerts return if you restock it and it runs low again.");
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

@@ -8,7 +8,7 @@
 
 #include "ink_usage_fixtures.hpp"
 #include "support/local_settings.hpp"
-#include "views/usage/ink_usage_description.hpp"
+#include "views/usage/ink_usage_descriptions.hpp"
 
 namespace tintwell::views::usage {
 namespace {

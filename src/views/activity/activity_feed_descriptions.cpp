@@ -1,4 +1,4 @@
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "views/jobs/job_row.hpp"
+#include "views/jobs/job_row_descriptions.hpp"
 
 #include <QStringList>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "views/usage/ink_usage_description.hpp"
+#include "views/usage/ink_usage_descriptions.hpp"
 
 #include <algorithm>
 #include <cmath>
