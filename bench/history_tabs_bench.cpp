@@ -140,16 +140,16 @@ void rebuildAfterOneNewJob(benchmark::State& state) {
 }
 
 void BM_OpenJobsTab(benchmark::State& state) {
-  openTab<jobs::JobsTab>(state);
+  openTab<JobsTab>(state);
 }
 void BM_RebuildJobsTabAfterOneNewJob(benchmark::State& state) {
-  rebuildAfterOneNewJob<jobs::JobsTab>(state);
+  rebuildAfterOneNewJob<JobsTab>(state);
 }
 void BM_OpenActivityTab(benchmark::State& state) {
-  openTab<activity::ActivityTab>(state);
+  openTab<ActivityTab>(state);
 }
 void BM_RebuildActivityTabAfterOneNewJob(benchmark::State& state) {
-  rebuildAfterOneNewJob<activity::ActivityTab>(state);
+  rebuildAfterOneNewJob<ActivityTab>(state);
 }
 
 BENCHMARK(BM_OpenJobsTab)->Unit(benchmark::kMillisecond);

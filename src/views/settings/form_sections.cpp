@@ -26,6 +26,16 @@ QLabel* bodyLabel(const QString& text, const QColor& color) {
   return plainLabel(text, views::font(TextStyle::body), color);
 }
 
+// The row of `holder`: "Setup date", then what is added after it at the trailing edge.
+QHBoxLayout* setupDateRow(QWidget& holder, const QString& name) {
+  holder.setObjectName(name);
+  auto* row = new QHBoxLayout(&holder);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->addWidget(bodyLabel(QStringLiteral("Setup date"), Palette::primaryText()));
+  row->addStretch(1);
+  return row;
+}
+
 QDate qDate(Instant instant) {
   const LocalDate day = localDate(instant);
   return QDate(day.year, day.month, day.day);
@@ -81,13 +91,8 @@ PrinterSection::PrinterSection(const model::TintwellViewModel& model, SettingsFo
   column->addWidget(helpText(QStringLiteral(
       "Disconnect clears only the address and pairing. History and other settings stay.")));
 
-  disconnect_ = new QPushButton(QStringLiteral("Disconnect printer"));
-  disconnect_->setObjectName(QStringLiteral("disconnectButton"));
-  makeDestructive(*disconnect_);
-  auto* row = new QHBoxLayout;
-  row->addWidget(disconnect_);
-  row->addStretch(1);
-  column->addLayout(row);
+  disconnect_ = destructiveButtonRow(*column, QStringLiteral("Disconnect printer"),
+                                     QStringLiteral("disconnectButton"));
   connect(disconnect_, &QPushButton::clicked, this,
           [requestDisconnect = std::move(requestDisconnect)] {
             if (requestDisconnect) requestDisconnect();
@@ -151,11 +156,7 @@ SetupDateSection::SetupDateSection(SettingsForm& form, const model::Clock& clock
       "replacement date is used instead.")));
 
   unset_ = new QWidget;
-  unset_->setObjectName(QStringLiteral("setupDateUnset"));
-  auto* unset = new QHBoxLayout(unset_);
-  unset->setContentsMargins(0, 0, 0, 0);
-  unset->addWidget(bodyLabel(QStringLiteral("Setup date"), Palette::primaryText()));
-  unset->addStretch(1);
+  auto* unset = setupDateRow(*unset_, QStringLiteral("setupDateUnset"));
   unset->addWidget(bodyLabel(QStringLiteral("Not set"), Palette::secondaryText()));
   auto* choose = new QPushButton(QStringLiteral("Choose\u2026"));
   choose->setObjectName(QStringLiteral("chooseSetupDate"));
@@ -168,11 +169,7 @@ SetupDateSection::SetupDateSection(SettingsForm& form, const model::Clock& clock
   column->addWidget(unset_);
 
   set_ = new QWidget;
-  set_->setObjectName(QStringLiteral("setupDateSet"));
-  auto* set = new QHBoxLayout(set_);
-  set->setContentsMargins(0, 0, 0, 0);
-  set->addWidget(bodyLabel(QStringLiteral("Setup date"), Palette::primaryText()));
-  set->addStretch(1);
+  auto* set = setupDateRow(*set_, QStringLiteral("setupDateSet"));
   picker_ = new QDateEdit;
   picker_->setObjectName(QStringLiteral("setupDatePicker"));
   picker_->setCalendarPopup(true);

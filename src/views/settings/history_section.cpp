@@ -90,13 +90,8 @@ HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGr
   clearColumn->addWidget(helpText(
       QStringLiteral("Clear Activity, Jobs, Cartridges, Alerts, Ink Supply stock, and setup "
                      "date. Printer address and pairing stay. Ink costs reset to defaults.")));
-  clearAll_ = new QPushButton(QStringLiteral("Clear all"));
-  clearAll_->setObjectName(QStringLiteral("clearAllButton"));
-  makeDestructive(*clearAll_);
-  auto* clearRow = new QHBoxLayout;
-  clearRow->addWidget(clearAll_);
-  clearRow->addStretch(1);
-  clearColumn->addLayout(clearRow);
+  clearAll_ = destructiveButtonRow(*clearColumn, QStringLiteral("Clear all"),
+                                   QStringLiteral("clearAllButton"));
   connect(clearAll_, &QPushButton::clicked, this, [this] {
     if (requestClearAll_) requestClearAll_();
   });

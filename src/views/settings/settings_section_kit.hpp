@@ -2,7 +2,9 @@
 
 // The few forms the settings groups share beyond the views' kit.
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -23,6 +25,19 @@ inline QVBoxLayout* column(QWidget* owner, int top, int spacing) {
 // A grey text that wraps onto as many lines as it needs.
 inline QLabel* helpText(const QString& text, TextStyle style = TextStyle::subheadline) {
   return wrappingLabel(text, font(style), Palette::secondaryText());
+}
+
+// A destructive button at the leading edge of a row of its own at the foot of `column`.
+inline QPushButton* destructiveButtonRow(QVBoxLayout& column, const QString& text,
+                                         const QString& name) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(name);
+  makeDestructive(*button);
+  auto* row = new QHBoxLayout;
+  row->addWidget(button);
+  row->addStretch(1);
+  column.addLayout(row);
+  return button;
 }
 
 }  // namespace tintwell::views::settings
