@@ -36,7 +36,7 @@
 #include "store/tintwell_database.hpp"
 #include "support/child_process.hpp"
 #include "support/temporary_folder.hpp"
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 

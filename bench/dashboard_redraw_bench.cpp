@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "model/model_harness.hpp"
-#include "views/dark_look.hpp"
 #include "views/dashboard/dashboard_tab.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace tintwell {
 namespace {
@@ -87,7 +87,7 @@ class Fixture {
     model.mergeCompletedJobs(jobs);
     receive(busyPrinter(1));
 
-    tab_ = std::make_unique<views::DashboardTab>(model);
+    tab_ = std::make_unique<views::dashboard::DashboardTab>(model);
     tab_->resize(1280, 900);
     tab_->show();
     QApplication::processEvents();
@@ -117,7 +117,7 @@ class Fixture {
 
  private:
   model::test_support::ModelHarness harness_;
-  std::unique_ptr<views::DashboardTab> tab_;
+  std::unique_ptr<views::dashboard::DashboardTab> tab_;
   QImage image_;
 };
 

@@ -14,8 +14,8 @@
 
 #include "model/model_harness.hpp"
 #include "views/activity/activity_tab.hpp"
-#include "views/dark_look.hpp"
 #include "views/jobs/jobs_tab.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 
@@ -26,8 +26,8 @@ using tintwell::JobEvent;
 using tintwell::OmniLogImportResult;
 using tintwell::UUID;
 using tintwell::model::test_support::ModelHarness;
-using tintwell::views::ActivityTab;
-using tintwell::views::JobsTab;
+using tintwell::views::activity::ActivityTab;
+using tintwell::views::jobs::JobsTab;
 
 constexpr int jobCount = 100'000;
 constexpr int alarmCount = 10'000;

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "model/model_harness.hpp"
-#include "views/dark_look.hpp"
 #include "views/ink_usage_fixtures.hpp"
+#include "views/kit/dark_look.hpp"
 #include "views/usage/ink_usage_tab.hpp"
 
 namespace {
@@ -38,7 +38,7 @@ Bench& bench() {
 }
 
 // On screen at the usual size, laid out and painted once.
-void showAndPaint(views::InkUsageTab& tab) {
+void showAndPaint(views::usage::InkUsageTab& tab) {
   tab.resize(1280, 900);
   tab.show();
   QApplication::processEvents();
@@ -47,7 +47,7 @@ void showAndPaint(views::InkUsageTab& tab) {
 void BM_OpenTab(benchmark::State& state) {
   auto& b = bench();
   for (auto _ : state) {
-    auto tab = std::make_unique<views::InkUsageTab>(*b.harness.model, b.harness.clock);
+    auto tab = std::make_unique<views::usage::InkUsageTab>(*b.harness.model, b.harness.clock);
     showAndPaint(*tab);
     state.PauseTiming();
     tab.reset();
@@ -60,7 +60,7 @@ BENCHMARK(BM_OpenTab)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RebuildAfterOneNewJob(benchmark::State& state) {
   auto& b = bench();
-  views::InkUsageTab tab(*b.harness.model, b.harness.clock);
+  views::usage::InkUsageTab tab(*b.harness.model, b.harness.clock);
   showAndPaint(tab);
   for (auto _ : state) {
     state.PauseTiming();
@@ -80,7 +80,7 @@ BENCHMARK(BM_RebuildAfterOneNewJob)->Unit(benchmark::kMillisecond)->Iterations(2
 // "All": every job read, and a bar for each of the about 730 days with jobs.
 void BM_SwitchToAllAndBack(benchmark::State& state) {
   auto& b = bench();
-  views::InkUsageTab tab(*b.harness.model, b.harness.clock);
+  views::usage::InkUsageTab tab(*b.harness.model, b.harness.clock);
   showAndPaint(tab);
   for (auto _ : state) {
     tab.setRange(InkUsageRange::all);
@@ -96,7 +96,7 @@ BENCHMARK(BM_SwitchToAllAndBack)->Unit(benchmark::kMillisecond)->Iterations(10);
 // The same, without the paint that follows: what the widgets' own update costs.
 void BM_RebuildOnly(benchmark::State& state) {
   auto& b = bench();
-  views::InkUsageTab tab(*b.harness.model, b.harness.clock);
+  views::usage::InkUsageTab tab(*b.harness.model, b.harness.clock);
   showAndPaint(tab);
   for (auto _ : state) tab.rebuild();
 }

@@ -1,5 +1,3 @@
-#include "views/activity/activity_feed.hpp"
-
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "activity_fixtures.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 
 namespace tintwell::views::activity {
 namespace {
@@ -178,15 +177,15 @@ TEST(ActivityRows, DescribeEachKindOfRow) {
 
   const auto event = describeEvent(
       jobEvent("00000000-0000-4000-8000-000000000001", at, "Job finished", "Mug \u00B7 12m"));
-  EXPECT_EQ(event,
-            (FeedRowDescription{"Job finished", TextRole::primary, QStringLiteral("Mug \u00B7 12m"),
-                                stamp, TextRole::secondary, false}));
+  EXPECT_EQ(event, (FeedRowDescription{"Job finished", ColorRole::primaryText,
+                                       QStringLiteral("Mug \u00B7 12m"), stamp,
+                                       ColorRole::secondaryText, false}));
   EXPECT_TRUE(describeEvent(jobEvent("00000000-0000-4000-8000-000000000001", at, "Job started"))
                   .detail.isEmpty());
 
   const auto alarm =
       describeAlarm(history_fixtures::alarm("x", at, "5027", "warning", "Something odd happened"));
-  EXPECT_EQ(alarm.titleRole, TextRole::critical);
+  EXPECT_EQ(alarm.titleRole, ColorRole::critical);
   EXPECT_EQ(alarm.title, QString::fromStdString(alarmDisplayTitle("5027", "Something odd happened",
                                                                   std::string_view())));
   EXPECT_EQ(alarm.detail, QStringLiteral("WARNING \u00B7 5027"));
@@ -194,23 +193,23 @@ TEST(ActivityRows, DescribeEachKindOfRow) {
 
   const auto change =
       describeChange(history_fixtures::change("c", at, "Cyan", "OLD1", "ABCDEFGHIJKLMN"));
-  EXPECT_EQ(change, (FeedRowDescription{"Cyan replaced", TextRole::primary,
+  EXPECT_EQ(change, (FeedRowDescription{"Cyan replaced", ColorRole::primaryText,
                                         QStringLiteral("OLD1 \u2192 \u2026EFGHIJKLMN"), stamp,
-                                        TextRole::secondary, false}));
+                                        ColorRole::secondaryText, false}));
 
   const auto active = describeActiveAlarm(history_fixtures::activeAlarm("", "error", "Lid open"));
-  EXPECT_EQ(active, (FeedRowDescription{"Lid open", TextRole::critical, "ERROR", "Active",
-                                        TextRole::warning, true}));
+  EXPECT_EQ(active, (FeedRowDescription{"Lid open", ColorRole::critical, "ERROR", "Active",
+                                        ColorRole::warning, true}));
 }
 
 TEST(ActivityRows, NotificationLineOffersAllowOnlyWhileOff) {
   const auto off = notificationLine(false);
-  EXPECT_EQ(off, (NotificationLineDescription{"bell.slash", TextRole::secondary,
+  EXPECT_EQ(off, (NotificationLineDescription{"bell.slash", ColorRole::secondaryText,
                                               "System notifications are off", true,
                                               "Monitoring continues while Tintwell is running."}));
   const auto on = notificationLine(true);
   EXPECT_EQ(on.symbol, "bell");
-  EXPECT_EQ(on.symbolRole, TextRole::good);
+  EXPECT_EQ(on.symbolRole, ColorRole::good);
   EXPECT_EQ(on.text, "System notifications allowed");
   EXPECT_FALSE(on.showsAllow);
 }

@@ -10,12 +10,12 @@
 
 #include "activity_fixtures.hpp"
 #include "model/model_harness.hpp"
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 #include "views/activity/activity_list.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/segmented_control.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::activity {
 namespace {
 
 using activity::ActivityFeedFilter;
@@ -190,4 +190,4 @@ TEST_F(ActivityTabTest, NoAllowButtonOnceNotificationsAreAllowed) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::activity

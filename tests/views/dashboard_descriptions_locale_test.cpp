@@ -45,14 +45,14 @@ TEST(StatusCard, FollowsReachabilityLinkPhaseActionAndMessage) {
     bool action;
     const char* message;
     const char* word;
-    PaletteRole statusDot;
+    ColorRole statusDot;
     const char* connection;
-    PaletteRole connectionDot;
+    ColorRole connectionDot;
     bool messageShown;
     bool button;
   };
   using enum LinkPhase;
-  using R = PaletteRole;
+  using R = ColorRole;
   const Case cases[] = {
       // Reachable wins over the phase: the activity word, no message, yet the button when the
       // phase asks for it.
@@ -383,7 +383,7 @@ TEST(InkLevels, MillilitreTexts) {
 }
 
 TEST(InkLevels, OnHandCountsAndColours) {
-  using R = PaletteRole;
+  using R = ColorRole;
   struct Case {
     std::int64_t count;
     std::int64_t level;

@@ -12,13 +12,13 @@
 
 #include "dashboard_fixtures.hpp"
 #include "model/model_harness.hpp"
-#include "views/capsule_bar.hpp"
-#include "views/color_dot.hpp"
-#include "views/fit_label.hpp"
-#include "views/palette.hpp"
+#include "views/kit/capsule_bar.hpp"
+#include "views/kit/color_dot.hpp"
+#include "views/kit/fit_label.hpp"
+#include "views/kit/palette.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::dashboard {
 namespace {
 
 using dashboard::MetricTile;
@@ -210,4 +210,4 @@ TEST(DashboardTab, DependsOnWhatItShows) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::dashboard

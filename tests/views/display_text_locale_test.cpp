@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/local_settings.hpp"
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
 
 namespace tintwell::views {
 namespace {

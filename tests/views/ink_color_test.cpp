@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "views/display_text.hpp"
-#include "views/palette.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::views {
 namespace {

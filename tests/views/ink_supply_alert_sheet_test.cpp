@@ -10,10 +10,10 @@
 #include <QTest>
 
 #include "ink_supply_fixtures.hpp"
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 namespace {
 
 using model::test_support::ModelHarness;
@@ -125,4 +125,4 @@ TEST_F(AlertSheetTest, WithdrawingClosesWithoutAcknowledging) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

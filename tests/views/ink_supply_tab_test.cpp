@@ -9,10 +9,10 @@
 #include <QToolButton>
 
 #include "ink_supply_fixtures.hpp"
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 namespace {
 
 using model::test_support::ModelHarness;
@@ -116,4 +116,4 @@ TEST_F(InkSupplyTabTest, TheAlertLevelStopsAtZero) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

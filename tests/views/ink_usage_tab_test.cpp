@@ -17,12 +17,12 @@
 
 #include "ink_usage_fixtures.hpp"
 #include "model/model_harness.hpp"
-#include "views/capsule_bar.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/capsule_bar.hpp"
+#include "views/kit/segmented_control.hpp"
 #include "views/usage/daily_ink_chart.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::usage {
 namespace {
 
 using namespace usage_fixtures;
@@ -291,4 +291,4 @@ TEST_F(InkUsageTabTest, RebuildsOnHistoryAndItsSettingsOnly) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::usage

@@ -5,10 +5,10 @@
 #include "activity_fixtures.hpp"
 #include "jobs_fixtures.hpp"
 #include "support/local_settings.hpp"
-#include "views/activity/activity_feed.hpp"
-#include "views/jobs/job_row.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
+#include "views/jobs/job_row_descriptions.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::jobs {
 namespace {
 
 // Under a comma-decimal locale, in zones with and without summer time, the history rows keep
@@ -32,4 +32,4 @@ TEST(HistoryRowsLocale, NumbersKeepTheirPointAndDatesTheirLocalTime) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::jobs

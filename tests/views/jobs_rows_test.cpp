@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "jobs_fixtures.hpp"
-#include "views/jobs/job_row.hpp"
+#include "views/jobs/job_row_descriptions.hpp"
 
 namespace tintwell::views::jobs {
 namespace {
@@ -16,10 +16,10 @@ using history_fixtures::localTime;
 using history_fixtures::testPrices;
 
 const QString dash = QStringLiteral("\u2014");
-const RoleColor primary{TextRole::primary};
-const RoleColor secondary{TextRole::secondary};
-const RoleColor critical{TextRole::critical};
-const RoleColor criticalFaded{TextRole::critical, 0.85};
+const Tint primary{ColorRole::primaryText};
+const Tint secondary{ColorRole::secondaryText};
+const Tint critical{ColorRole::critical};
+const Tint criticalFaded{ColorRole::critical, 0.85};
 
 struct RowCase {
   const char* label;

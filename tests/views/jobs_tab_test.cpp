@@ -15,7 +15,7 @@
 #include "views/jobs/job_list.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::jobs {
 namespace {
 
 using history_fixtures::JobBuilder;
@@ -169,4 +169,4 @@ TEST_F(JobsTabTest, RowsPastTheModelsListDrawNothing) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::jobs

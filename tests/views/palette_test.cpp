@@ -1,4 +1,4 @@
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "views/dark_look.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/text_styles.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {

@@ -12,7 +12,7 @@
 #include "support/local_settings.hpp"
 #include "views/settings/settings_form.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 TEST(PriceParser, ReadsWhatTheFieldHolds) {
@@ -232,4 +232,4 @@ TEST(SettingsFormActions, RestoreRunsOnlyForAPickedFileAndForgetsIt) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

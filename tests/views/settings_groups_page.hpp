@@ -22,15 +22,17 @@
 #include "settings_groups_fixtures.hpp"
 #include "store/database_error.hpp"
 #include "store/tintwell_backup.hpp"
-#include "views/disclosure_section.hpp"
-#include "views/palette.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/disclosure_section.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/segmented_control.hpp"
 #include "views/settings/backup_section.hpp"
 #include "views/settings/history_section.hpp"
 #include "views/settings/settings_view.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views::test {
+
+using namespace ::tintwell::views::settings;
 
 namespace fs = std::filesystem;
 using model::test_support::ModelHarness;

@@ -5,7 +5,7 @@
 
 #include "settings_groups_page.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -344,4 +344,4 @@ TEST_F(SettingsOnTheRealModel, ClearAllWhileASyncParsesCallsTheSyncOff) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

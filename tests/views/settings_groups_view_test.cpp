@@ -6,7 +6,7 @@
 #include "settings_groups_page.hpp"
 #include "support/archive_builder.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 namespace fs = std::filesystem;
@@ -411,4 +411,4 @@ TEST(SettingsGroupsPanels, ThePlatformPanelsReportTheirOutcomeOnce) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -19,12 +19,12 @@
 
 #include "base/local_date.hpp"
 #include "ink_supply_fixtures.hpp"
-#include "views/disclosure_section.hpp"
-#include "views/segmented_control.hpp"
-#include "views/symbol_label.hpp"
+#include "views/kit/disclosure_section.hpp"
+#include "views/kit/segmented_control.hpp"
+#include "views/kit/symbol_label.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 namespace {
 
 using model::test_support::ModelHarness;
@@ -413,4 +413,4 @@ TEST_F(SettingsViewTest, TheSetupDateIsAlwaysAStartOfDay) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -1,4 +1,4 @@
-#include "views/symbol_icons.hpp"
+#include "views/kit/symbol_icons.hpp"
 
 #include <gtest/gtest.h>
 

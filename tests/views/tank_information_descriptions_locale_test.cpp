@@ -7,13 +7,13 @@
 #include "dashboard_fixtures.hpp"
 #include "printer/snapshot_display.hpp"
 #include "support/local_settings.hpp"
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/text_helpers.hpp"
 #include "views/tanks/tank_gallery_descriptions.hpp"
 
 namespace tintwell::views::tanks {
 namespace {
 
-using dashboard::PaletteRole;
 using test::cartridge;
 using test::change;
 using test::fluid;
@@ -179,7 +179,7 @@ TEST(TankCards, CartridgeLines) {
   EXPECT_EQ(card.name.text, q("Yellow"));
   EXPECT_EQ(card.name.accessibleName, q("Color Yellow"));
   EXPECT_EQ(card.percent->text, q("7%"));
-  EXPECT_EQ(card.percent->tint, (dashboard::Tint{PaletteRole::warning, 1}));
+  EXPECT_EQ(card.percent->tint, (Tint{ColorRole::warning, 1}));
   EXPECT_EQ(card.percent->accessibleName, q("Reported percent 7%"));
   EXPECT_EQ(card.reported->text, q("Reported: 8.8 of 125.0 ml"));
   EXPECT_EQ(card.reported->accessibleName, card.reported->text);
@@ -197,7 +197,7 @@ TEST(TankCards, CartridgeLines) {
   const auto absent =
       describeCartridgeCard(missing, {missing}, nullptr, std::nullopt, std::nullopt, false, true);
   EXPECT_EQ(absent.percent->text, q("—"));
-  EXPECT_EQ(absent.percent->tint, (dashboard::Tint{PaletteRole::primaryText, 1}));
+  EXPECT_EQ(absent.percent->tint, (Tint{ColorRole::primaryText, 1}));
   EXPECT_EQ(absent.reported->text, q("Reported: —"));
   EXPECT_EQ(absent.calculated->text, q("Calculated: —"));
   EXPECT_EQ(absent.serial->text, q("—"));
@@ -234,7 +234,7 @@ TEST(TankCards, FluidTankLines) {
                 .reported->text,
             q("Reported: 40 of — ml"));
   // Never in the warning colour.
-  EXPECT_EQ(card.percent->tint, (dashboard::Tint{PaletteRole::primaryText, 1}));
+  EXPECT_EQ(card.percent->tint, (Tint{ColorRole::primaryText, 1}));
 }
 
 TEST(TankCards, InstallDateFromTheChangeOrTheSetupDate) {
@@ -247,7 +247,7 @@ TEST(TankCards, InstallDateFromTheChangeOrTheSetupDate) {
   EXPECT_EQ(fromChange.toolTip, berlin ? q("Last replaced 5 Mar 2026 at 14:07:09")
                                        : q("Last replaced 5 Mar 2026 at 18:37:09"));
   EXPECT_EQ(fromChange.accessibleName, q("Date installed 5 Mar 2026"));
-  EXPECT_EQ(fromChange.tint, (dashboard::Tint{PaletteRole::primaryText, 0.85}));
+  EXPECT_EQ(fromChange.tint, (Tint{ColorRole::primaryText, 0.85}));
 
   const auto fromSetup = installDateLine(nullptr, setup);
   EXPECT_EQ(fromSetup.text, q("Date Installed: 3 Feb 2026"));
@@ -256,7 +256,7 @@ TEST(TankCards, InstallDateFromTheChangeOrTheSetupDate) {
   const auto neither = installDateLine(nullptr, std::nullopt);
   EXPECT_EQ(neither.text, q("Date Installed: —"));
   EXPECT_EQ(neither.accessibleName, q("Date installed unavailable"));
-  EXPECT_EQ(neither.tint, (dashboard::Tint{PaletteRole::secondaryText, 1}));
+  EXPECT_EQ(neither.tint, (Tint{ColorRole::secondaryText, 1}));
 
   const auto waste = describeWasteTankCard(&record, std::nullopt);
   EXPECT_EQ(waste.name.text, q("Waste Tank"));
@@ -330,8 +330,7 @@ TEST(TankGallery, EstimatesAndChangesReachTheirCards) {
   EXPECT_EQ(tanks[1].calculated->text, q("Calculated: 30 of 125.0 ml"));
   // Cyan's serial matches r4 and r2: the newer wins. Tank 1 by serial (r6), tank 2 by its key.
   const auto dayOf = [](int days) {
-    return q("Date Installed: ") +
-           dashboard::shownText(dayFormatter().string(daysAfterFixture(days)));
+    return q("Date Installed: ") + fromUtf8(dayFormatter().string(daysAfterFixture(days)));
   };
   EXPECT_EQ(inks[0].installed.text, dayOf(4));
   EXPECT_EQ(tanks[0].installed.text, dayOf(6));

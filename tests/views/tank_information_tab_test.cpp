@@ -14,7 +14,7 @@
 #include "model/model_harness.hpp"
 #include "views_test_app.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::tanks {
 namespace {
 
 using model::test_support::ModelHarness;
@@ -293,4 +293,4 @@ TEST(TankInformationTab, ResetToFullThroughTheModelRestartsTheCalculatedLine) {
 }
 
 }  // namespace
-}  // namespace tintwell::views
+}  // namespace tintwell::views::tanks

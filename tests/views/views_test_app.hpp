@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace tintwell::views::test {
 

@@ -17,16 +17,16 @@
 #include <type_traits>
 #include <vector>
 
-#include "views/capsule_bar.hpp"
-#include "views/card_frame.hpp"
-#include "views/color_dot.hpp"
-#include "views/disclosure_section.hpp"
-#include "views/fit_label.hpp"
-#include "views/palette.hpp"
-#include "views/segmented_control.hpp"
-#include "views/symbol_label.hpp"
-#include "views/text_styles.hpp"
-#include "views/wrapping_text.hpp"
+#include "views/kit/capsule_bar.hpp"
+#include "views/kit/card_frame.hpp"
+#include "views/kit/color_dot.hpp"
+#include "views/kit/disclosure_section.hpp"
+#include "views/kit/fit_label.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/segmented_control.hpp"
+#include "views/kit/symbol_label.hpp"
+#include "views/kit/text_styles.hpp"
+#include "views/kit/wrapping_text.hpp"
 #include "views_test_app.hpp"
 
 namespace tintwell::views {

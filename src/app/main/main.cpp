@@ -20,7 +20,7 @@
 #include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "store/settings_store.hpp"
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "app/windows/about_rows.hpp"
 
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::app {
 namespace {
@@ -20,7 +21,7 @@ QString knownEdition(InkFamily edition) {
 }
 
 QString orDash(const std::string& text) {
-  return text.empty() ? views::absentText() : QString::fromStdString(text);
+  return text.empty() ? views::absentText() : views::fromUtf8(text);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "app/windows/about_rows.hpp"
 #include "app/windows/window_parts.hpp"
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::app {
 

@@ -6,8 +6,8 @@
 
 #include "app/windows/about_rows.hpp"
 #include "app/windows/window_parts.hpp"
-#include "views/display_text.hpp"
-#include "views/palette.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/palette.hpp"
 
 namespace tintwell::app {
 

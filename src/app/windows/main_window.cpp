@@ -9,8 +9,8 @@
 
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
-#include "views/palette.hpp"
-#include "views/symbol_icons.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
 
 namespace tintwell::app {
 

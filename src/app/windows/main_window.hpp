@@ -16,7 +16,7 @@ class QToolBar;
 
 namespace tintwell::app {
 
-using InkAlertSheet = views::InkSupplyAlertSheet;
+using InkAlertSheet = views::supply::InkSupplyAlertSheet;
 
 class AboutSheet;
 class PrinterSetupSheet;

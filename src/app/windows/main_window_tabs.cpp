@@ -19,7 +19,7 @@ QWidget* registered(Tab* tab, TabContext& context) {
 }
 
 QWidget* dashboardPage(TabContext& context) {
-  auto* tab = new views::DashboardTab(context.model);
+  auto* tab = new views::dashboard::DashboardTab(context.model);
   auto* header = new DashboardHeader(context.model);
   context.addView(*header, *header);
   tab->setHeader(header);
@@ -28,7 +28,7 @@ QWidget* dashboardPage(TabContext& context) {
 }
 
 QWidget* activityPage(TabContext& context) {
-  auto* tab = new views::ActivityTab(context.model);
+  auto* tab = new views::activity::ActivityTab(context.model);
   tab->setAllowNotificationsAction(context.allowNotifications);
   return registered(tab, context);
 }
@@ -66,19 +66,20 @@ QWidget* makeTabPage(MainTab tab, TabContext& context) {
       page = dashboardPage(context);
       break;
     case MainTab::inkUsage:
-      page = registered(new views::InkUsageTab(context.model, context.clock), context);
+      page = registered(new views::usage::InkUsageTab(context.model, context.clock), context);
       break;
     case MainTab::tankInformation:
-      page = registered(new views::TankInformationTab(context.model, context.clock), context);
+      page =
+          registered(new views::tanks::TankInformationTab(context.model, context.clock), context);
       break;
     case MainTab::jobs:
-      page = registered(new views::JobsTab(context.model), context);
+      page = registered(new views::jobs::JobsTab(context.model), context);
       break;
     case MainTab::activity:
       page = activityPage(context);
       break;
     case MainTab::inkSupply:
-      page = registered(new views::InkSupplyTab(context.model), context);
+      page = registered(new views::supply::InkSupplyTab(context.model), context);
       break;
   }
   page->setObjectName(mainTabInfo(tab).objectName);

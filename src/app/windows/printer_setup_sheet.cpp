@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 #include "app/windows/window_parts.hpp"
-#include "views/palette.hpp"
-#include "views/symbol_label.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_label.hpp"
 
 namespace tintwell::app {
 
@@ -27,26 +27,10 @@ constexpr int sheetWidth = 480;
 constexpr int sheetHeight = 420;
 constexpr int progressSteps = 1000;
 
-QColor setupColor(SetupColor color) {
-  switch (color) {
-    case SetupColor::primary:
-      return Palette::primaryText();
-    case SetupColor::secondary:
-      return Palette::secondaryText();
-    case SetupColor::accent:
-      return Palette::accent();
-    case SetupColor::good:
-      return Palette::good();
-    case SetupColor::warning:
-      return Palette::warning();
-  }
-  return Palette::primaryText();
-}
-
 views::SymbolLabel* panelLabel(const SetupPanel& panel, TextStyle style, bool wraps) {
   auto* label = new views::SymbolLabel(panel.symbol, panel.text);
   label->setTextFont(views::font(style));
-  label->setColor(setupColor(panel.color));
+  label->setColor(views::color(panel.color));
   label->textLabel()->setWordWrap(wraps);
   return label;
 }

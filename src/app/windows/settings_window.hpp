@@ -14,17 +14,14 @@ namespace tintwell::app {
 // is saved or cancelled.
 class SettingsWindow final : public QWidget {
  public:
-  static constexpr QSize defaultSize{560, 640};
-  static constexpr QSize smallestSize{480, 360};
-
   SettingsWindow(model::TintwellViewModel& model, const model::Clock& clock,
                  QWidget* parent = nullptr);
 
-  views::SettingsView& page() const { return *page_; }
+  views::settings::SettingsView& page() const { return *page_; }
 
  private:
   ModelViewBridge bridge_;
-  views::SettingsView* page_;
+  views::settings::SettingsView* page_;
 };
 
 }  // namespace tintwell::app

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode_text.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::app {
 
@@ -56,37 +57,36 @@ bool showsRetry(std::string_view typedAddress, LinkPhase phase) {
 }
 
 SetupPanel setupPanelFor(LinkPhase phase, std::string_view statusMessage) {
-  const QString status =
-      QString::fromUtf8(statusMessage.data(), static_cast<qsizetype>(statusMessage.size()));
+  const QString status = views::fromUtf8(statusMessage);
   auto orDefault = [&](const QString& fallback) { return status.isEmpty() ? fallback : status; };
   switch (phase) {
     case LinkPhase::needsAddress:
       return {SetupPanel::Kind::hint,
               QStringLiteral("Enter an address, then tap Connect."),
               QStringLiteral("network"),
-              SetupColor::secondary,
+              views::ColorRole::secondaryText,
               {}};
     case LinkPhase::connecting:
       return {SetupPanel::Kind::connecting,
               orDefault(QStringLiteral("Connecting…")),
               {},
-              SetupColor::primary,
+              views::ColorRole::primaryText,
               {}};
     case LinkPhase::pairing:
       return {SetupPanel::Kind::pairing, QStringLiteral("Press the button on the printer"),
-              QStringLiteral("button.programmable"), SetupColor::accent,
+              QStringLiteral("button.programmable"), views::ColorRole::accent,
               orDefault(QStringLiteral(
                   "Tintwell is waiting for you to confirm pairing on the printer."))};
     case LinkPhase::reachable:
       return {SetupPanel::Kind::connected,
               QStringLiteral("Printer connected."),
               QStringLiteral("checkmark.circle.fill"),
-              SetupColor::good,
+              views::ColorRole::good,
               {}};
     case LinkPhase::notResponding:
       return {SetupPanel::Kind::notResponding,
               orDefault(QStringLiteral("The printer is not responding.")),
-              QStringLiteral("exclamationmark.triangle.fill"), SetupColor::warning,
+              QStringLiteral("exclamationmark.triangle.fill"), views::ColorRole::warning,
               QStringLiteral("Check that the printer is on and reachable on this network, then "
                              "tap Retry. If pairing timed out, press the button on the printer "
                              "first.")};

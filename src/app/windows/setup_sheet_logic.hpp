@@ -6,6 +6,7 @@
 
 #include "base/instant.hpp"
 #include "printer/printer_snapshot.hpp"
+#include "views/kit/color_role.hpp"
 
 namespace tintwell::app {
 
@@ -37,9 +38,6 @@ inline bool addressEditable(LinkPhase phase) {
   return phase != LinkPhase::pairing;
 }
 
-// The colours the setup sheet's texts take.
-enum class SetupColor { primary, secondary, accent, good, warning };
-
 // The panel under the address block, for one link phase. `statusMessage` is the link's latest
 // status line; each panel has its own text for an empty one.
 struct SetupPanel {
@@ -48,7 +46,7 @@ struct SetupPanel {
   // The main line and its symbol (empty: none) and colour.
   QString text;
   QString symbol;
-  SetupColor color = SetupColor::secondary;
+  views::ColorRole color = views::ColorRole::secondaryText;
   // The second line: the pairing panel's status text, the not-responding help.
   QString detail;
   bool operator==(const SetupPanel&) const = default;

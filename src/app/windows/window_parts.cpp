@@ -3,22 +3,13 @@
 #include <QFrame>
 #include <QPalette>
 
-#include "views/palette.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::app {
 
-void setLabelColor(QLabel& label, const QColor& color) {
-  QPalette palette = label.palette();
-  palette.setColor(QPalette::WindowText, color);
-  palette.setColor(QPalette::Text, color);
-  label.setPalette(palette);
-}
-
 QLabel* styledLabel(const QString& text, views::TextStyle style, const QColor& color, bool wraps) {
-  auto* label = new QLabel(text);
-  label->setFont(views::font(style));
-  label->setTextFormat(Qt::PlainText);
-  setLabelColor(*label, color);
+  QLabel* label = views::plainLabel(text, views::font(style), color);
   // A wrapping label asks its layout for the height its width needs.
   if (wraps) label->setWordWrap(true);
   return label;

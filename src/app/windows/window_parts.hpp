@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QString>
 
-#include "views/text_styles.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::app {
 
@@ -14,7 +14,6 @@ namespace tintwell::app {
 // needs.
 QLabel* styledLabel(const QString& text, views::TextStyle style, const QColor& color,
                     bool wraps = false);
-void setLabelColor(QLabel& label, const QColor& color);
 // A thin horizontal rule in the primary text colour at a quarter of its opacity.
 QWidget* divider();
 // A push button that Return never presses unless it is made the default.

@@ -8,10 +8,10 @@
 #include <algorithm>
 
 #include "model/tintwell_view_model.hpp"
-#include "views/jobs/row_text.hpp"
-#include "views/palette.hpp"
-#include "views/symbol_icons.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/row_text.hpp"
+#include "views/kit/symbol_icons.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views::activity {
 
@@ -22,24 +22,6 @@ constexpr int columnSpacing = 8;    // between the texts and the trailing text
 constexpr int symbolSpacing = 6;    // between a heading's symbol and its title
 constexpr int notificationGap = 8;  // between the symbol, the text and "Allow"
 constexpr int footnoteSpacing = 6;  // between the notification line and its footnote
-
-QColor color(TextRole role) {
-  switch (role) {
-    case TextRole::primary:
-      return Palette::primaryText();
-    case TextRole::secondary:
-      return Palette::secondaryText();
-    case TextRole::critical:
-      return Palette::critical();
-    case TextRole::warning:
-      return Palette::warning();
-    case TextRole::good:
-      return Palette::good();
-    case TextRole::accent:
-      return Palette::accent();
-  }
-  return Palette::primaryText();
-}
 
 bool isFeedRow(PageRowKind kind) {
   return kind == PageRowKind::event || kind == PageRowKind::alarm || kind == PageRowKind::change ||
@@ -285,7 +267,7 @@ void ActivityRowDelegate::paintNotification(QPainter& painter, const QRect& area
                      symbolPixmap(line.symbol, symbol, color(line.symbolRole),
                                   painter.device()->devicePixelRatioF()));
   const int textLeft = area.left() + symbol + notificationGap;
-  rows::drawLine(painter, line.text, emptyFont_, rows::withOpacity(Palette::primaryText(), opacity),
+  rows::drawLine(painter, line.text, emptyFont_, withOpacity(Palette::primaryText(), opacity),
                  textLeft, centre - text.height() / 2, area.right() - textLeft);
   if (line.showsAllow) {
     const QRect rowRect(area.left() - pagePadding,
@@ -323,7 +305,7 @@ void ActivityRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
     case PageRowKind::emptyText:
       rows::drawLines(*painter, rows::wrappedLines(content->text, emptyFont_, area.width()),
-                      emptyFont_, rows::withOpacity(Palette::primaryText(), 0.85), area.left(),
+                      emptyFont_, withOpacity(Palette::primaryText(), 0.85), area.left(),
                       area.top(), area.width());
       break;
     case PageRowKind::notificationLine:

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 
 class QListView;
 

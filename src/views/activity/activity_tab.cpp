@@ -8,13 +8,14 @@
 #include <QVBoxLayout>
 
 #include "model/tintwell_view_model.hpp"
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 #include "views/activity/activity_list.hpp"
-#include "views/dark_look.hpp"
-#include "views/palette.hpp"
-#include "views/segmented_control.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/row_text.hpp"
+#include "views/kit/segmented_control.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::activity {
 
 using activity::ActivityFeedFilter;
 
@@ -66,15 +67,7 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
   list_->setObjectName(QStringLiteral("activityList"));
   list_->setModel(rows_);
   list_->setItemDelegate(delegate_);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setResizeMode(QListView::Adjust);
-  list_->verticalScrollBar()->setSingleStep(24);
-  fillWithPageBackground(*list_);
-  fillWithPageBackground(*list_->viewport());
+  rows::setUpPaintedList(*list_);
   list_->installEventFilter(this);
 
   auto* top = new QHBoxLayout;
@@ -188,4 +181,4 @@ QRect ActivityTab::allowButtonRect() {
   return delegate_->allowRect(list_->visualRect(index), row);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::activity

@@ -16,16 +16,16 @@ class TintwellViewModel;
 }
 
 namespace tintwell::views {
-
 class SegmentedControl;
+}  // namespace tintwell::views
 
-namespace activity {
+namespace tintwell::views::activity {
+
 enum class ActivityFeedFilter;
 struct ActivityFeedItem;
 struct PageRow;
 class ActivityListModel;
 class ActivityRowDelegate;
-}  // namespace activity
 
 // The Activity tab: a filter over the merged history of job events, alarms and cartridge
 // changes, the alarms active now and whether system notifications are allowed. The merged
@@ -86,4 +86,4 @@ class ActivityTab : public QWidget, public ModelView {
   std::uint64_t feedBuilds_ = 0;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::activity

@@ -5,14 +5,15 @@
 
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views::dashboard {
 
 namespace {
 
 QString number(std::int64_t value) {
-  return shownText(formatInteger(value));
+  return fromUtf8(formatInteger(value));
 }
 
 // Halves away from zero; nothing for a value that is not finite or does not fit.
@@ -74,18 +75,18 @@ QString statusText(const PrinterSnapshot& snapshot) {
 
 QString lastCheckText(const PrinterSnapshot& snapshot) {
   if (!snapshot.lastSuccessfulCheck) return absentText();
-  return shownText(timestampFormatter().string(*snapshot.lastSuccessfulCheck));
+  return fromUtf8(timestampFormatter().string(*snapshot.lastSuccessfulCheck));
 }
 
 StatusCardDescription describeStatusCard(const PrinterSnapshot& snapshot, bool hasSetupAction) {
   StatusCardDescription card;
   card.statusText = statusText(snapshot);
-  card.statusDot = snapshot.reachable ? PaletteRole::info : PaletteRole::secondaryText;
+  card.statusDot = snapshot.reachable ? ColorRole::info : ColorRole::secondaryText;
   card.connectionText =
       snapshot.reachable ? QStringLiteral("Reachable") : QStringLiteral("Unreachable");
-  card.connectionDot = snapshot.reachable ? PaletteRole::good : PaletteRole::critical;
+  card.connectionDot = snapshot.reachable ? ColorRole::good : ColorRole::critical;
   if (!snapshot.reachable && !snapshot.statusMessage.empty()) {
-    card.message = shownText(snapshot.statusMessage);
+    card.message = fromUtf8(snapshot.statusMessage);
   }
   const bool setupPhase = snapshot.link == LinkPhase::needsAddress ||
                           snapshot.link == LinkPhase::pairing ||
@@ -122,7 +123,7 @@ MetricTotals metricTotals(const std::vector<CompletedJobRecord>& jobs,
 QString temperatureText(TemperatureUnit unit, double celsius) {
   // Beyond this no reading is real, and the text would run to hundreds of digits.
   if (!std::isfinite(celsius) || std::fabs(celsius) > 1e9) return absentText();
-  return shownText(format(unit, celsius));
+  return fromUtf8(format(unit, celsius));
 }
 
 QString humidityText(const PrinterSnapshot& snapshot) {
@@ -188,13 +189,13 @@ std::vector<MetricItem> metricItems(const PrinterSnapshot& snapshot, const Metri
   std::vector<MetricItem> items;
   items.reserve(20);
   items.push_back({"job", QStringLiteral("doc.text"), QStringLiteral("JOB"),
-                   snapshot.jobName ? shownText(*snapshot.jobName) : absentText(), std::nullopt});
+                   snapshot.jobName ? fromUtf8(*snapshot.jobName) : absentText(), std::nullopt});
   items.push_back({"progress", QStringLiteral("chart.bar.fill"), QStringLiteral("PROGRESS"),
                    percentText(snapshot.jobProgress), std::nullopt});
   items.push_back(
       {"ambient", QStringLiteral("thermometer.medium"), QStringLiteral("AMBIENT"),
        snapshot.ambientCelsius ? temperatureText(unit, *snapshot.ambientCelsius) : absentText(),
-       QStringLiteral("Ideal ") + shownText(rangeText(unit, 20, 30))});
+       QStringLiteral("Ideal ") + fromUtf8(rangeText(unit, 20, 30))});
   items.push_back({"humidity", QStringLiteral("humidity"), QStringLiteral("HUMIDITY"),
                    humidityText(snapshot), QStringLiteral("Ideal 50\u201380%")});
   for (auto& item : printHeadItems(snapshot, unit)) items.push_back(std::move(item));
@@ -203,7 +204,7 @@ std::vector<MetricItem> metricItems(const PrinterSnapshot& snapshot, const Metri
   items.push_back({"total-jobs", QStringLiteral("square.stack"), QStringLiteral("TOTAL JOBS"),
                    number(totals.jobs), std::nullopt});
   items.push_back({"run", QStringLiteral("timer"), QStringLiteral("WORKING TIME"),
-                   shownText(formatDuration(snapshot.workingSeconds)), std::nullopt});
+                   fromUtf8(formatDuration(snapshot.workingSeconds)), std::nullopt});
   items.push_back({"ink-cartridges", QStringLiteral("drop.fill"),
                    QStringLiteral("TOTAL INK CARTRIDGES USED"), number(totals.inkCartridges),
                    std::nullopt});
@@ -220,24 +221,9 @@ std::vector<MetricItem> metricItems(const PrinterSnapshot& snapshot, const Metri
 
 // --- Ink levels --------------------------------------------------------------------------
 
-QString nameWithSlotWhenShared(const Cartridge& cartridge, const std::vector<Cartridge>& siblings) {
-  const auto sameName = std::count_if(siblings.begin(), siblings.end(),
-                                      [&](const Cartridge& c) { return c.name == cartridge.name; });
-  const QString name = shownText(cartridge.name);
-  if (sameName < 2) return name;
-  return name + QStringLiteral(" ") + QString::number(cartridge.slot);
-}
-
 std::vector<InkGroup> inkLevelGroups(const PrinterSnapshot& snapshot) {
-  std::vector<InkGroup> groups;
-  const auto add = [&](std::string id, QString title, std::vector<Cartridge> cartridges) {
-    if (!cartridges.empty()) groups.push_back({std::move(id), title, std::move(cartridges)});
-  };
-  add("uv", QStringLiteral("UV"), snapshot.cartridgesIn(InkFamily::uv));
-  add("specialty", QStringLiteral("Specialty UV"), snapshot.cartridgesIn(InkFamily::specialtyUV));
-  add("dt", QStringLiteral("DT Fabric"), snapshot.cartridgesIn(InkFamily::dtFabric));
-  add("other", QStringLiteral("Ink"), snapshot.unrecognizedCartridges());
-  return groups;
+  return inkGroups(snapshot, {QStringLiteral("UV"), QStringLiteral("Specialty UV"),
+                              QStringLiteral("DT Fabric"), QStringLiteral("Ink")});
 }
 
 namespace {
@@ -294,9 +280,9 @@ std::int64_t moistOnHandCount(const InkStockTable& onHand) {
 }
 
 Tint onHandTint(std::int64_t count, std::int64_t alertLevel) {
-  if (count <= 1) return {PaletteRole::critical, 1.0};
-  if (count >= alertLevel) return {PaletteRole::primaryText, 0.9};
-  return {PaletteRole::warning, 1.0};
+  if (count <= 1) return {ColorRole::critical, 1.0};
+  if (count >= alertLevel) return {ColorRole::primaryText, 0.9};
+  return {ColorRole::warning, 1.0};
 }
 
 namespace {
@@ -352,7 +338,7 @@ InkLevelsDescription describeInkLevels(const PrinterSnapshot& snapshot, const In
           {cartridge.id(), nameWithSlotWhenShared(cartridge, group.cartridges),
            cartridge.exists ? percentText(cartridge.percent) : absentText(),
            inkBarMlText(cartridge), onHandText(count), onHandTint(count, alertLevel),
-           shownText(cartridge.name), inkFillFraction(cartridge)});
+           fromUtf8(cartridge.name), inkFillFraction(cartridge)});
     }
     if (group.id == "specialty" && hasFluids) {
       cell.below = moistColumn(snapshot, onHand, alertLevel);

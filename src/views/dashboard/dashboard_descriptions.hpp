@@ -15,8 +15,8 @@
 #include "history/ink_keys.hpp"
 #include "printer/printer_snapshot.hpp"
 #include "printer/snapshot_display.hpp"
-#include "views/dashboard/ink_group.hpp"
-#include "views/dashboard/view_tint.hpp"
+#include "views/kit/color_role.hpp"
+#include "views/kit/ink_group.hpp"
 
 namespace tintwell::views::dashboard {
 
@@ -30,9 +30,9 @@ QString lastCheckText(const PrinterSnapshot& snapshot);
 
 struct StatusCardDescription {
   QString statusText;
-  PaletteRole statusDot = PaletteRole::secondaryText;
+  ColorRole statusDot = ColorRole::secondaryText;
   QString connectionText;
-  PaletteRole connectionDot = PaletteRole::critical;
+  ColorRole connectionDot = ColorRole::critical;
   // The link's last message, only while the printer cannot be reached.
   std::optional<QString> message;
   bool setupButtonShown = false;

@@ -1,6 +1,6 @@
 #include "views/dashboard/dashboard_tab.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::dashboard {
 
 DashboardTab::DashboardTab(model::TintwellViewModel& model, QWidget* parent)
     : DashboardPage(parent), model_(model) {
@@ -31,4 +31,4 @@ void DashboardTab::rebuild() {
                                    model_.inkSupplyAlertLevel()));
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::dashboard

@@ -6,7 +6,7 @@
 #include "views/dashboard/dashboard_widgets.hpp"
 #include "views/model_view.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::dashboard {
 
 // The Dashboard tab below its header: the printer status card with the metric tiles, then the
 // ink levels, on a page that scrolls. The window gives it its header (setHeader) and what
@@ -23,4 +23,4 @@ class DashboardTab : public dashboard::DashboardPage, public ModelView {
   model::TintwellViewModel& model_;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::dashboard

@@ -7,13 +7,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "views/capsule_bar.hpp"
-#include "views/color_dot.hpp"
-#include "views/dark_look.hpp"
-#include "views/display_text.hpp"
-#include "views/fit_label.hpp"
-#include "views/palette.hpp"
-#include "views/symbol_icons.hpp"
+#include "views/kit/capsule_bar.hpp"
+#include "views/kit/color_dot.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/fit_label.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views::dashboard {
 
@@ -21,20 +22,6 @@ QFont trackedFont(TextStyle style, QFont::Weight weight, qreal tracking) {
   QFont f = font(style, weight);
   f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
   return f;
-}
-
-void setLabelColor(QWidget& label, const QColor& color) {
-  QPalette p = label.palette();
-  p.setColor(QPalette::WindowText, color);
-  label.setPalette(p);
-}
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setTextFormat(Qt::PlainText);
-  label->setFont(font);
-  setLabelColor(*label, color);
-  return label;
 }
 
 namespace {
@@ -75,7 +62,7 @@ QHBoxLayout* statusColumn(QWidget* column, const QString& icon, const QString& t
   const QFont titleFont = trackedFont(TextStyle::caption2, QFont::DemiBold, 0.6);
   heading->addWidget(
       symbol(icon, pixelSize(TextStyle::caption2), Palette::secondaryText(), column));
-  auto* titleLabel = makeLabel(title, titleFont, Palette::secondaryText(), column);
+  auto* titleLabel = plainLabel(title, titleFont, Palette::secondaryText(), column);
   heading->addWidget(titleLabel);
   row->addLayout(heading);
   return row;
@@ -153,9 +140,9 @@ PrinterStatusCard::PrinterStatusCard(QWidget* parent) : CardFrame(CardBackground
 
 void PrinterStatusCard::setDescription(const StatusCardDescription& description) {
   description_ = description;
-  statusDot_->setColor(color({description.statusDot}));
+  statusDot_->setColor(color(description.statusDot));
   statusWord_->setText(description.statusText);
-  connectionDot_->setColor(color({description.connectionDot}));
+  connectionDot_->setColor(color(description.connectionDot));
   connectionWord_->setText(description.connectionText);
   // The word keeps its full width; the message takes what is left.
   connectionWord_->setMinimumWidth(connectionWord_->sizeHint().width());
@@ -271,7 +258,7 @@ LevelBarView::LevelBarView(const LevelBar& bar, QWidget* parent) : QWidget(paren
   name_ = fitLabel(views::font(TextStyle::subheadline, QFont::Medium), nameColor, 0.75, this);
   name_->setObjectName(QStringLiteral("name"));
   percent_ =
-      makeLabel(QString(), views::font(TextStyle::subheadline), Palette::primaryText(), this);
+      plainLabel(QString(), views::font(TextStyle::subheadline), Palette::primaryText(), this);
   percent_->setObjectName(QStringLiteral("percent"));
   nameRow->addWidget(name_, 1, Qt::AlignBottom);
   nameRow->addSpacing(8);
@@ -280,15 +267,15 @@ LevelBarView::LevelBarView(const LevelBar& bar, QWidget* parent) : QWidget(paren
 
   auto* mlRow = new QHBoxLayout;
   mlRow->setSpacing(10);
-  ml_ = makeLabel(QString(), views::font(TextStyle::caption), Palette::secondaryText(), this);
+  ml_ = plainLabel(QString(), views::font(TextStyle::caption), Palette::secondaryText(), this);
   ml_->setObjectName(QStringLiteral("ml"));
   ml_->setToolTip(
       QStringLiteral("Remaining and full ml as reported by the printer (remain_ml / full_ml)."));
   auto* onHandRow = new QHBoxLayout;
   onHandRow->setSpacing(0);
-  onHandRow->addWidget(makeLabel(QStringLiteral("Ink on hand "), views::font(TextStyle::caption),
-                                 Palette::secondaryText(), this));
-  onHand_ = makeLabel(QString(), views::font(TextStyle::caption), Palette::primaryText(), this);
+  onHandRow->addWidget(plainLabel(QStringLiteral("Ink on hand "), views::font(TextStyle::caption),
+                                  Palette::secondaryText(), this));
+  onHand_ = plainLabel(QString(), views::font(TextStyle::caption), Palette::primaryText(), this);
   onHand_->setObjectName(QStringLiteral("onHand"));
   onHandRow->addWidget(onHand_);
   mlRow->addWidget(ml_, 0, Qt::AlignBottom);
@@ -315,7 +302,7 @@ void LevelBarView::setBar(const LevelBar& bar) {
   percent_->setText(bar.percentText);
   ml_->setText(bar.mlText);
   onHand_->setText(bar.onHandText);
-  setLabelColor(*onHand_, color(bar.onHandTint));
+  setTextColor(*onHand_, color(bar.onHandTint));
   level_->setFillColor(inkColor(bar.fillColorName));
   level_->setFraction(bar.fillFraction);
 }
@@ -325,8 +312,8 @@ LevelColumnView::LevelColumnView(const LevelColumn& column, QWidget* parent) : Q
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  title_ = makeLabel(column.title, views::font(TextStyle::caption, QFont::DemiBold),
-                     Palette::secondaryText(), this);
+  title_ = plainLabel(column.title, views::font(TextStyle::caption, QFont::DemiBold),
+                      Palette::secondaryText(), this);
   title_->setObjectName(QStringLiteral("columnTitle"));
   stack->addWidget(title_);
   for (const auto& bar : column.bars) {
@@ -349,8 +336,8 @@ InkLevelsSection::InkLevelsSection(QWidget* parent) : QWidget(parent) {
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(16);
   auto* heading =
-      makeLabel(QStringLiteral("INK LEVELS"), trackedFont(TextStyle::caption, QFont::Bold, 0.8),
-                Palette::accent(), this);
+      plainLabel(QStringLiteral("INK LEVELS"), trackedFont(TextStyle::caption, QFont::Bold, 0.8),
+                 Palette::accent(), this);
   stack->addWidget(heading);
   row_ = new QWidget(this);
   row_->setObjectName(QStringLiteral("inkLevelsRow"));
@@ -358,8 +345,8 @@ InkLevelsSection::InkLevelsSection(QWidget* parent) : QWidget(parent) {
   rowLayout_->setContentsMargins(0, 0, 0, 0);
   rowLayout_->setSpacing(28);
   stack->addWidget(row_);
-  emptyNote_ = makeLabel(QStringLiteral("Ink levels appear after the printer answers."),
-                         views::font(TextStyle::subheadline), Palette::secondaryText(), this);
+  emptyNote_ = plainLabel(QStringLiteral("Ink levels appear after the printer answers."),
+                          views::font(TextStyle::subheadline), Palette::secondaryText(), this);
   emptyNote_->setObjectName(QStringLiteral("inkLevelsEmpty"));
   stack->addWidget(emptyNote_);
   shape_.push_back("\n");  // differs from every shape, so that all is built below

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "views/card_frame.hpp"
 #include "views/dashboard/dashboard_descriptions.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/card_frame.hpp"
+#include "views/kit/text_styles.hpp"
 
 class QGridLayout;
 class QHBoxLayout;
@@ -29,10 +29,6 @@ namespace tintwell::views::dashboard {
 
 // A small caption font with the given letter tracking.
 QFont trackedFont(TextStyle style, QFont::Weight weight, qreal tracking);
-// A plain label in one colour.
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& color,
-                  QWidget* parent = nullptr);
-void setLabelColor(QWidget& label, const QColor& color);
 
 // STATUS, CONNECTION and LAST CHECK side by side.
 class PrinterStatusCard : public CardFrame {

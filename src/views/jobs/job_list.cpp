@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "model/tintwell_view_model.hpp"
-#include "views/jobs/row_text.hpp"
-#include "views/palette.hpp"
-#include "views/symbol_icons.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/row_text.hpp"
+#include "views/kit/symbol_icons.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views::jobs {
 
@@ -24,18 +24,6 @@ constexpr int minimumGap = 8;      // the least room between the two text column
 constexpr int detailSpacing = 8;   // between header and detail
 constexpr int detailIndent = 4;
 constexpr int estimateSpacing = 6;
-
-QColor color(RoleColor role) {
-  switch (role.role) {
-    case TextRole::primary:
-      return rows::withOpacity(Palette::primaryText(), role.opacity);
-    case TextRole::secondary:
-      return rows::withOpacity(Palette::secondaryText(), role.opacity);
-    case TextRole::critical:
-      return rows::withOpacity(Palette::critical(), role.opacity);
-  }
-  return Palette::primaryText();
-}
 
 }  // namespace
 
@@ -202,7 +190,7 @@ void JobRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
       cost(costFont_), chevronMetrics(endFont_);
   // The keyboard's current row, which Space folds or unfolds.
   if (option.state.testFlag(QStyle::State_HasFocus)) {
-    painter->setPen(QPen(rows::withOpacity(Palette::accent(), 0.6), 1));
+    painter->setPen(QPen(withOpacity(Palette::accent(), 0.6), 1));
     painter->setBrush(Qt::NoBrush);
     painter->drawRoundedRect(QRectF(header).adjusted(-6.5, -4.5, 6.5, 4.5), 6, 6);
   }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "views/jobs/job_row.hpp"
+#include "views/jobs/job_row_descriptions.hpp"
 
 class QListView;
 

@@ -8,13 +8,13 @@
 #include <QVBoxLayout>
 
 #include "model/tintwell_view_model.hpp"
-#include "views/dark_look.hpp"
 #include "views/jobs/job_list.hpp"
-#include "views/jobs/row_text.hpp"
-#include "views/palette.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/row_text.hpp"
+#include "views/kit/text_styles.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::jobs {
 
 JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
     : QWidget(parent),
@@ -38,7 +38,7 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   empty_->setTextFormat(Qt::PlainText);
   empty_->setFont(views::font(TextStyle::subheadline));
   QPalette emptyColors = empty_->palette();
-  emptyColors.setColor(QPalette::WindowText, rows::withOpacity(Palette::primaryText(), 0.85));
+  emptyColors.setColor(QPalette::WindowText, withOpacity(Palette::primaryText(), 0.85));
   empty_->setPalette(emptyColors);
   emptyColumn->addWidget(empty_);
   emptyColumn->addStretch(1);
@@ -46,16 +46,7 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   list_->setObjectName(QStringLiteral("jobsList"));
   list_->setModel(rows_);
   list_->setItemDelegate(delegate_);
-  list_->setFrameShape(QFrame::NoFrame);
-  list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  list_->setResizeMode(QListView::Adjust);
-  list_->setUniformItemSizes(false);
-  list_->verticalScrollBar()->setSingleStep(24);
-  fillWithPageBackground(*list_);
-  fillWithPageBackground(*list_->viewport());
+  rows::setUpPaintedList(*list_);
   list_->installEventFilter(this);
 
   stack_->setContentsMargins(0, 0, 0, 0);
@@ -113,4 +104,4 @@ bool JobsTab::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::jobs

@@ -15,12 +15,10 @@ namespace tintwell::model {
 class TintwellViewModel;
 }
 
-namespace tintwell::views {
+namespace tintwell::views::jobs {
 
-namespace jobs {
 class JobListModel;
 class JobRowDelegate;
-}  // namespace jobs
 
 // The Jobs tab: every completed job of the history, newest first, one row each; a click on a
 // row unfolds its ink breakdown. Rows are painted by a delegate, so a history of any length
@@ -63,4 +61,4 @@ class JobsTab : public QWidget, public ModelView {
   std::optional<Seen> seen_;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::jobs

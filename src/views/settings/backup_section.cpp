@@ -10,13 +10,12 @@
 #include <system_error>
 
 #include "store/tintwell_backup.hpp"
-#include "views/settings/settings_groups_text.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 #include "views/settings/settings_section_kit.hpp"
 #include "views/settings/settings_view.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -81,10 +80,10 @@ BackupSection::BackupSection(const model::Clock& clock, const SettingsGroupActio
   connect(backup_, &QPushButton::clicked, this, &BackupSection::startBackupExport);
   connect(restoreButton_, &QPushButton::clicked, this, &BackupSection::pickBackupFile);
 
-  statusLine_ = wrapping(QString(), TextStyle::caption, Palette::secondaryText());
+  statusLine_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::secondaryText());
   statusLine_->setObjectName(QStringLiteral("backupStatusLine"));
   c->addWidget(statusLine_);
-  errorLine_ = wrapping(QString(), TextStyle::caption, Palette::critical());
+  errorLine_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::critical());
   errorLine_->setObjectName(QStringLiteral("backupErrorLine"));
   c->addWidget(errorLine_);
   // Height the layout gives beyond what the wrapped texts need goes below the content.
@@ -97,9 +96,9 @@ void BackupSection::showLines(std::optional<std::string> status, std::optional<s
   status_ = std::move(status);
   error_ = std::move(error);
   statusLine_->setVisible(status_.has_value());
-  statusLine_->setText(status_ ? qs(*status_) : QString());
+  statusLine_->setText(status_ ? fromUtf8(*status_) : QString());
   errorLine_->setVisible(error_.has_value());
-  errorLine_->setText(error_ ? qs(*error_) : QString());
+  errorLine_->setText(error_ ? fromUtf8(*error_) : QString());
   if (statusChanged && hooks_.statusChanged) hooks_.statusChanged(status_);
 }
 
@@ -191,4 +190,4 @@ void BackupSection::restoreBackup(const std::filesystem::path& file) {
   showLines(std::string("Backup restored."), std::nullopt);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -12,7 +12,7 @@
 class QLabel;
 class QPushButton;
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 // The bytes the save panel writes, and the temporary file they were read from.
 struct BackupFileDocument {
@@ -79,4 +79,4 @@ class BackupSection : public QWidget {
   QLabel* errorLine_ = nullptr;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

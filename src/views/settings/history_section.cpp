@@ -6,13 +6,12 @@
 #include <QPushButton>
 
 #include "studio_import/studio_logs_directory.hpp"
+#include "views/kit/text_helpers.hpp"
 #include "views/settings/refill_alert_sections.hpp"
-#include "views/settings/settings_groups_text.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 #include "views/settings/settings_section_kit.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -22,12 +21,12 @@ QString code(const QString& text) {
 
 // The Studio log folder, with the home folder written as "~".
 QString shownLogFolder() {
-  return qs(folderWithTilde(studioLogsDirectory(), realHomeDirectory()));
+  return fromUtf8(folderWithTilde(studioLogsDirectory(), realHomeDirectory()));
 }
 
 void showLine(QLabel& line, const std::optional<std::string>& text) {
   line.setVisible(text.has_value());
-  line.setText(text ? qs(*text) : QString());
+  line.setText(text ? fromUtf8(*text) : QString());
 }
 
 }  // namespace
@@ -76,11 +75,11 @@ HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGr
   connect(sync_, &QPushButton::clicked, this, &HistorySection::syncStudioLogs);
   connect(import_, &QPushButton::clicked, this, &HistorySection::pickLogArchive);
 
-  status_ = wrapping(QString(), TextStyle::caption, Palette::secondaryText());
+  status_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::secondaryText());
   status_->setObjectName(QStringLiteral("studioStatusLine"));
   status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   studioColumn->addWidget(status_);
-  error_ = wrapping(QString(), TextStyle::caption, Palette::critical());
+  error_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::critical());
   error_->setObjectName(QStringLiteral("studioErrorLine"));
   studioColumn->addWidget(error_);
   c->addWidget(studio);
@@ -91,17 +90,12 @@ HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGr
   clearColumn->addWidget(helpText(
       QStringLiteral("Clear Activity, Jobs, Cartridges, Alerts, Ink Supply stock, and setup "
                      "date. Printer address and pairing stay. Ink costs reset to defaults.")));
-  clearAll_ = new QPushButton(QStringLiteral("Clear all"));
-  clearAll_->setObjectName(QStringLiteral("clearAllButton"));
-  makeDestructive(*clearAll_);
-  auto* clearRow = new QHBoxLayout;
-  clearRow->addWidget(clearAll_);
-  clearRow->addStretch(1);
-  clearColumn->addLayout(clearRow);
+  clearAll_ = destructiveButtonRow(*clearColumn, QStringLiteral("Clear all"),
+                                   QStringLiteral("clearAllButton"));
   connect(clearAll_, &QPushButton::clicked, this, [this] {
     if (requestClearAll_) requestClearAll_();
   });
-  clearErrorLine_ = wrapping(QString(), TextStyle::caption, Palette::critical());
+  clearErrorLine_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::critical());
   clearErrorLine_->setObjectName(QStringLiteral("clearErrorLine"));
   clearColumn->addWidget(clearErrorLine_);
   c->addWidget(clear);
@@ -121,13 +115,12 @@ void HistorySection::rebuild() {
   state.syncStatus = model_.studioSyncStatus();
   state.importError = pickError_ ? pickError_ : model_.studioArchiveImportError();
   const StudioBlock block = studioBlock(state);
-  sync_->setText(qs(block.syncLabel));
+  sync_->setText(fromUtf8(block.syncLabel));
   sync_->setEnabled(block.syncEnabled);
-  import_->setText(qs(block.importLabel));
+  import_->setText(fromUtf8(block.importLabel));
   import_->setEnabled(block.importEnabled);
   showLine(*status_, block.status);
-  setTextColor(*status_, block.statusRole == StatusRole::critical ? Palette::critical()
-                                                                  : Palette::secondaryText());
+  setTextColor(*status_, color(block.statusRole));
   showLine(*error_, block.error);
 
   clearAll_->setEnabled(clearAllEnabled(clearableContent(model_)));
@@ -175,4 +168,4 @@ void HistorySection::showClearError(std::optional<std::string> error) {
   rebuild();
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -11,7 +11,7 @@
 class QLabel;
 class QPushButton;
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 class NozzleCheckBlock;
 
@@ -53,4 +53,4 @@ class HistorySection : public QWidget {
 // The Studio help text as rich text, its file names and the folder set as code.
 QString studioLogsHelpHtml();
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

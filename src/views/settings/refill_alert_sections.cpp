@@ -6,19 +6,18 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "views/settings/settings_groups_text.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/settings/settings_groups_descriptions.hpp"
 #include "views/settings/settings_section_kit.hpp"
 
-namespace tintwell::views {
-
-using namespace settings_kit;
+namespace tintwell::views::settings {
 
 namespace {
 
 QCheckBox* toggle(const QString& text, const QString& name) {
   auto* box = new QCheckBox(text);
   box->setObjectName(name);
-  box->setFont(font(TextStyle::body));
+  box->setFont(views::font(TextStyle::body));
   return box;
 }
 
@@ -70,7 +69,7 @@ InkAlertsSection::InkAlertsSection(model::TintwellViewModel& model,
   });
 
   auto* row = new QHBoxLayout;
-  silenced_ = wrapping(QString(), TextStyle::caption, Palette::secondaryText());
+  silenced_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::secondaryText());
   silenced_->setObjectName(QStringLiteral("silencedItems"));
   row->addWidget(silenced_, 1);
   reset_ = new QPushButton(QStringLiteral("Reset \u201cDon't alert me again\u201d"));
@@ -83,9 +82,9 @@ InkAlertsSection::InkAlertsSection(model::TintwellViewModel& model,
 }
 
 void InkAlertsSection::rebuild() {
-  help_->setText(qs(inkAlertsHelpText(model_.inkSupplyAlertLevel())));
+  help_->setText(fromUtf8(inkAlertsHelpText(model_.inkSupplyAlertLevel())));
   showChecked(*suppress_, model_.suppressInkLowAlerts());
-  silenced_->setText(qs(silencedItemsText(model_.dismissedInkSupplyAlerts())));
+  silenced_->setText(fromUtf8(silencedItemsText(model_.dismissedInkSupplyAlerts())));
   reset_->setEnabled(resetSilencedEnabled(model_.dismissedInkSupplyAlerts()));
 }
 
@@ -117,4 +116,4 @@ void NozzleCheckBlock::rebuild() {
   showChecked(*hide_, model_.hideNozzleChecksInJobs());
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

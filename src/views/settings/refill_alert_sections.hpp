@@ -9,7 +9,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 // The "Cartridge refills" group: whether a tank may be reset to full on Tank Information.
 // The toggle acts on the model at once; Cancel does not undo it.
@@ -56,4 +56,4 @@ class NozzleCheckBlock : public QWidget {
   QCheckBox* hide_ = nullptr;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -6,7 +6,7 @@
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -151,4 +151,4 @@ void SettingsForm::confirmRestore(const SettingsActions& actions) {
   pendingRestore.reset();
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

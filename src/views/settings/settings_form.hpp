@@ -14,7 +14,7 @@
 #include "printer/snapshot_display.hpp"
 #include "views/settings/settings_groups_actions.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 // --- Texts and conversions of the settings window, without any widget ---------------------
 
@@ -93,4 +93,4 @@ class SettingsForm {
   void confirmRestore(const SettingsActions& actions);
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

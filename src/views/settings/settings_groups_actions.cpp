@@ -7,8 +7,9 @@
 #include "model/tintwell_view_model.hpp"
 #include "store/tintwell_backup.hpp"
 #include "studio_import/studio_log_import.hpp"
+#include "views/kit/text_helpers.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 namespace {
 
@@ -33,11 +34,12 @@ void openPanel(QFileDialog* dialog, std::function<void(FilePick)> done) {
   dialog->open();
 }
 
+QString backupExtension() {
+  return fromUtf8(store::TintwellBackup::fileExtension);
+}
+
 QString backupFilter() {
-  return QStringLiteral("Tintwell backup (*.") +
-         QString::fromUtf8(store::TintwellBackup::fileExtension.data(),
-                           static_cast<qsizetype>(store::TintwellBackup::fileExtension.size())) +
-         u')';
+  return QStringLiteral("Tintwell backup (*.") + backupExtension() + u')';
 }
 
 }  // namespace
@@ -48,7 +50,7 @@ void openLogArchivePanel(QWidget* parent, std::function<void(FilePick)> done) {
   dialog->setFileMode(QFileDialog::ExistingFiles);
   QStringList types;
   for (const auto type : importableContentTypes()) {
-    types << QString::fromUtf8(type.data(), static_cast<qsizetype>(type.size()));
+    types << fromUtf8(type);
   }
   dialog->setMimeTypeFilters(types);
   openPanel(dialog, std::move(done));
@@ -69,10 +71,8 @@ void openBackupSavePanel(QWidget* parent, const std::string& proposedName,
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setNameFilter(backupFilter());
-  dialog->setDefaultSuffix(
-      QString::fromUtf8(store::TintwellBackup::fileExtension.data(),
-                        static_cast<qsizetype>(store::TintwellBackup::fileExtension.size())));
-  dialog->selectFile(QString::fromStdString(proposedName));
+  dialog->setDefaultSuffix(backupExtension());
+  dialog->selectFile(fromUtf8(proposedName));
   openPanel(dialog, std::move(done));
 }
 
@@ -99,4 +99,4 @@ SettingsGroupActions SettingsGroupActions::forModel(model::TintwellViewModel& mo
   return a;
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -15,7 +15,7 @@ namespace tintwell::model {
 class TintwellViewModel;
 }
 
-namespace tintwell::views {
+namespace tintwell::views::settings {
 
 // What a file panel gave: the files picked, or why it failed. Neither: the user cancelled.
 struct FilePick {
@@ -62,4 +62,4 @@ void openBackupFilePanel(QWidget* parent, std::function<void(FilePick)> done);
 void openBackupSavePanel(QWidget* parent, const std::string& proposedName,
                          std::function<void(FilePick)> done);
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

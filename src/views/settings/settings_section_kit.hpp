@@ -1,51 +1,20 @@
 #pragma once
 
-// The few label and button forms the settings groups share.
+// The few forms the settings groups share beyond the views' kit.
 
-#include <QColor>
-#include <QFont>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
-#include <string_view>
 
-#include "views/palette.hpp"
-#include "views/text_styles.hpp"
-#include "views/wrapping_text.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/kit/text_styles.hpp"
 
-namespace tintwell::views::settings_kit {
+namespace tintwell::views::settings {
 
-inline QString qs(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-inline void setTextColor(QWidget& widget, const QColor& color) {
-  QPalette p = widget.palette();
-  p.setColor(QPalette::WindowText, color);
-  p.setColor(QPalette::ButtonText, color);
-  widget.setPalette(p);
-}
-
-inline QLabel* label(const QString& text, TextStyle style, const QColor& color) {
-  auto* l = new QLabel(text);
-  l->setTextFormat(Qt::PlainText);
-  l->setFont(font(style));
-  setTextColor(*l, color);
-  return l;
-}
-
-// A text that wraps onto as many lines as it needs.
-inline QLabel* wrapping(const QString& text, TextStyle style, const QColor& color) {
-  auto* l = label(text, style, color);
-  setWrapping(*l);
-  return l;
-}
-
-inline QLabel* helpText(const QString& text, TextStyle style = TextStyle::subheadline) {
-  return wrapping(text, style, Palette::secondaryText());
-}
-
+// The column of a group's content, `top` pixels below the group's title.
 inline QVBoxLayout* column(QWidget* owner, int top, int spacing) {
   auto* c = new QVBoxLayout(owner);
   c->setContentsMargins(0, top, 0, 0);
@@ -53,14 +22,22 @@ inline QVBoxLayout* column(QWidget* owner, int top, int spacing) {
   return c;
 }
 
-// Red while it can be pressed, grey while it cannot.
-inline void makeDestructive(QPushButton& button) {
-  QPalette p = button.palette();
-  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
-    p.setColor(group, QPalette::ButtonText, Palette::critical());
-  }
-  p.setColor(QPalette::Disabled, QPalette::ButtonText, Palette::unknown());
-  button.setPalette(p);
+// A grey text that wraps onto as many lines as it needs.
+inline QLabel* helpText(const QString& text, TextStyle style = TextStyle::subheadline) {
+  return wrappingLabel(text, font(style), Palette::secondaryText());
 }
 
-}  // namespace tintwell::views::settings_kit
+// A destructive button at the leading edge of a row of its own at the foot of `column`.
+inline QPushButton* destructiveButtonRow(QVBoxLayout& column, const QString& text,
+                                         const QString& name) {
+  auto* button = new QPushButton(text);
+  button->setObjectName(name);
+  makeDestructive(*button);
+  auto* row = new QHBoxLayout;
+  row->addWidget(button);
+  row->addStretch(1);
+  column.addLayout(row);
+  return button;
+}
+
+}  // namespace tintwell::views::settings

@@ -6,7 +6,6 @@
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <string>
 
 #include "model/model_environment.hpp"
@@ -14,21 +13,23 @@
 #include "views/model_view.hpp"
 #include "views/settings/settings_form.hpp"
 
-class QDateEdit;
-class QLabel;
-class QLineEdit;
 class QMessageBox;
 class QPushButton;
 
 namespace tintwell::views {
+class DisclosureSection;
+}  // namespace tintwell::views
+
+namespace tintwell::views::settings {
 
 class BackupSection;
-class DisclosureSection;
+class DisplaySection;
 class HistorySection;
 class InkAlertsSection;
+class InkCostsSection;
+class PrinterSection;
 class RefillSection;
-class SegmentedControl;
-class SymbolLabel;
+class SetupDateSection;
 
 // The eight groups of the settings page, in their order.
 enum class SettingsGroup {
@@ -63,8 +64,10 @@ class SettingsView : public QWidget, public ModelView {
   model::ModelPropertySet dependencies() const override;
   void rebuild() override;
 
-  // The settings window opens at 560 by 640 and goes down to 480 by 360.
-  QSize sizeHint() const override { return {560, 640}; }
+  // The settings window opens at this size, and goes no smaller than the other.
+  static constexpr QSize defaultSize{560, 640};
+  static constexpr QSize smallestSize{480, 360};
+  QSize sizeHint() const override { return defaultSize; }
 
   // Drops unsaved edits and shows the stored address, prices and setup date. Runs when the
   // page is shown, but not when its window comes back from being minimised.
@@ -91,21 +94,11 @@ class SettingsView : public QWidget, public ModelView {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QWidget* groupContent();
-  // One function per group builds its content.
-  QWidget* buildPrinterSection();
-  QWidget* buildDisplaySection();
-  QWidget* buildSetupDateSection();
-  QWidget* buildInkCostsSection();
-  QWidget* buildRefillSection();
-  QWidget* buildInkAlertsSection();
-  QWidget* buildHistorySection();
-  QWidget* buildBackupSection();
+  // The groups' contents, in the order of SettingsGroup.
+  std::array<QWidget*, settingsGroupCount> buildSections();
   QWidget* buildFooter();
 
   void showFormValues();
-  void showSetupDate();
-  void showCostColumn();
   void refreshSummaries();
   void save();
 
@@ -119,25 +112,19 @@ class SettingsView : public QWidget, public ModelView {
   SettingsForm form_;
 
   std::array<DisclosureSection*, settingsGroupCount> groups_{};
-  QLineEdit* address_ = nullptr;
-  SymbolLabel* pairingHint_ = nullptr;
-  QLabel* statusMessage_ = nullptr;
-  QPushButton* disconnect_ = nullptr;
-  SegmentedControl* unitPicker_ = nullptr;
-  QWidget* dateUnset_ = nullptr;
-  QWidget* dateSet_ = nullptr;
-  QDateEdit* datePicker_ = nullptr;
-  std::map<std::string, QLineEdit*, std::less<>> costFields_;
-  std::map<std::string, QLabel*, std::less<>> perMilliliter_;
-  QPushButton* save_ = nullptr;
-  QPointer<QMessageBox> confirmation_;
+  PrinterSection* printer_ = nullptr;
+  DisplaySection* display_ = nullptr;
+  SetupDateSection* setupDate_ = nullptr;
+  InkCostsSection* inkCosts_ = nullptr;
   RefillSection* refill_ = nullptr;
   InkAlertsSection* inkAlerts_ = nullptr;
   HistorySection* history_ = nullptr;
   BackupSection* backup_ = nullptr;
+  QPushButton* save_ = nullptr;
+  QPointer<QMessageBox> confirmation_;
 };
 
 // "this Mac" on macOS, "this computer" elsewhere.
 QString thisComputerText();
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::settings

@@ -5,15 +5,16 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "views/color_dot.hpp"
-#include "views/display_text.hpp"
-#include "views/palette.hpp"
-#include "views/supply/ink_supply_text.hpp"
+#include "views/kit/color_dot.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/kit/text_styles.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 #include "views/supply/supply_widgets.hpp"
-#include "views/symbol_icons.hpp"
-#include "views/text_styles.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
                                          std::int64_t alertLevel, QWidget* parent)
@@ -41,11 +42,11 @@ InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
   header->addWidget(icon, 0, Qt::AlignVCenter);
   auto* titles = new QVBoxLayout;
   titles->setSpacing(2);
-  auto* title = supplyLabel(QStringLiteral("Time to order ink"),
-                            views::font(TextStyle::title2, QFont::Bold), Palette::primaryText());
+  auto* title = plainLabel(QStringLiteral("Time to order ink"),
+                           views::font(TextStyle::title2, QFont::Bold), Palette::primaryText());
   title->setObjectName(QStringLiteral("alertSheetTitle"));
   summary_ =
-      supplyLabel(QString(), views::font(TextStyle::subheadline), Palette::secondaryText(), true);
+      wrappingLabel(QString(), views::font(TextStyle::subheadline), Palette::secondaryText());
   summary_->setObjectName(QStringLiteral("alertSheetSummary"));
   titles->addWidget(title);
   titles->addWidget(summary_);
@@ -56,11 +57,11 @@ InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
   rows_->setSpacing(8);
   column->addLayout(rows_);
 
-  auto* footnote = supplyLabel(
+  auto* footnote = wrappingLabel(
       QStringLiteral("This reminder shows each time you open Tintwell until you restock. "
                      "\u201cDon't alert me again\u201d only silences that item; other items "
                      "still alert. You can turn these alerts off in Settings."),
-      views::font(TextStyle::caption), Palette::secondaryText(), true);
+      views::font(TextStyle::caption), Palette::secondaryText());
   footnote->setObjectName(QStringLiteral("alertSheetFootnote"));
   column->addWidget(footnote);
 
@@ -95,7 +96,7 @@ void InkSupplyAlertSheet::rebuildRows() {
   }
   for (const auto& alert : alerts_) {
     const QString id = QString::fromStdString(alert.id());
-    auto* panel = new RaisedPanel;
+    auto* panel = raisedPanel();
     panel->setObjectName(QStringLiteral("alertRow-") + id);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(12, 10, 12, 10);
@@ -109,10 +110,10 @@ void InkSupplyAlertSheet::rebuildRows() {
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const QString title = QString::fromStdString(alert.title());
-    texts->addWidget(supplyLabel(title, views::font(TextStyle::subheadline, QFont::DemiBold),
-                                 Palette::primaryText()));
+    texts->addWidget(plainLabel(title, views::font(TextStyle::subheadline, QFont::DemiBold),
+                                Palette::primaryText()));
     const auto line = alertCountLine(alert.count, alertLevel_);
-    auto* count = supplyLabel(line.text, views::font(TextStyle::caption), supplyColor(line.color));
+    auto* count = plainLabel(line.text, views::font(TextStyle::caption), color(line.color));
     count->setObjectName(QStringLiteral("alertCount-") + id);
     texts->addWidget(count);
     row->addLayout(texts);
@@ -155,4 +156,4 @@ void InkSupplyAlertSheet::done(int result) {
   QDialog::done(result);
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

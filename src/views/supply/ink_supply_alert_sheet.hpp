@@ -11,7 +11,7 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 // The "Time to order ink" sheet: one row per supply below the alert level, each with its own
 // "Don't alert me again", and OK. A window-modal dialog; open it with open().
@@ -58,4 +58,4 @@ class InkSupplyAlertSheet : public QDialog {
   bool withdrawing_ = false;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

@@ -6,14 +6,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "views/color_dot.hpp"
-#include "views/display_text.hpp"
-#include "views/palette.hpp"
-#include "views/supply/ink_supply_text.hpp"
+#include "views/kit/color_dot.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/kit/text_styles.hpp"
+#include "views/supply/ink_supply_descriptions.hpp"
 #include "views/supply/supply_widgets.hpp"
-#include "views/text_styles.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 namespace {
 
@@ -21,7 +22,7 @@ const QString minusSymbol = QStringLiteral("minus.circle.fill");
 const QString plusSymbol = QStringLiteral("plus.circle.fill");
 
 QString keyName(CartridgeInventoryKey key) {
-  return QString::fromStdString(std::string(rawValue(key)));
+  return fromUtf8(rawValue(key));
 }
 
 QFont countFont() {
@@ -56,21 +57,21 @@ InkSupplyTab::InkSupplyTab(model::TintwellViewModel& model, QWidget* parent)
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(20);
 
-  column->addWidget(supplyLabel(
+  column->addWidget(wrappingLabel(
       QStringLiteral(
           "Counts of sealed ink cartridges and maintenance tanks in your ink supply. "
           "Moisturizing fluid is one stock count (fits either printer slot). Waste tanks "
           "decrement when a full \u2192 removed \u2192 installed swap is recorded. This is "
           "separate from what is installed in the printer and from the Cartridges replacement "
           "history."),
-      views::font(TextStyle::subheadline), Palette::secondaryText(), true));
+      views::font(TextStyle::subheadline), Palette::secondaryText()));
   column->addWidget(buildAlertLevelBlock());
 
   for (const auto& group : stockGroups()) {
     auto* block = new QVBoxLayout;
     block->setSpacing(10);
-    block->addWidget(supplyLabel(group.title, views::font(TextStyle::title3, QFont::Bold),
-                                 Palette::primaryText()));
+    block->addWidget(plainLabel(group.title, views::font(TextStyle::title3, QFont::Bold),
+                                Palette::primaryText()));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(8);
     for (const auto key : group.keys) rows->addWidget(buildRow(key));
@@ -82,24 +83,24 @@ InkSupplyTab::InkSupplyTab(model::TintwellViewModel& model, QWidget* parent)
 }
 
 QWidget* InkSupplyTab::buildAlertLevelBlock() {
-  auto* block = new RaisedPanel;
+  auto* block = raisedPanel();
   block->setObjectName(QStringLiteral("alertLevelBlock"));
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(14, 14, 14, 14);
   column->setSpacing(10);
-  column->addWidget(supplyLabel(QStringLiteral("Low-supply alert"),
-                                views::font(TextStyle::headline), Palette::primaryText()));
-  column->addWidget(supplyLabel(
+  column->addWidget(plainLabel(QStringLiteral("Low-supply alert"), views::font(TextStyle::headline),
+                               Palette::primaryText()));
+  column->addWidget(wrappingLabel(
       QStringLiteral(
           "On the Dashboard Ink Levels list, the supply count turns yellow when it drops below "
           "this level. At 1, 0, or negative the count is red. An order-ink pop-up also appears "
           "when you open the app, or when an installed tank drops below this level. Turn it off "
           "in Settings \u2192 Ink Low alerts."),
-      views::font(TextStyle::caption), Palette::secondaryText(), true));
+      views::font(TextStyle::caption), Palette::secondaryText()));
 
   auto* row = new QHBoxLayout;
-  row->addWidget(supplyLabel(QStringLiteral("Alert below"), views::font(TextStyle::subheadline),
-                             Palette::primaryText()));
+  row->addWidget(plainLabel(QStringLiteral("Alert below"), views::font(TextStyle::subheadline),
+                            Palette::primaryText()));
   row->addStretch(1);
   auto* stepper = new QHBoxLayout;
   stepper->setSpacing(10);
@@ -107,7 +108,7 @@ QWidget* InkSupplyTab::buildAlertLevelBlock() {
   levelDecrease_ = symbolButton(minusSymbol, iconPixels);
   levelDecrease_->setObjectName(QStringLiteral("alertLevelDecrease"));
   levelDecrease_->setAccessibleName(QStringLiteral("Decrease alert level"));
-  level_ = supplyLabel(QString(), countFont(), Palette::primaryText());
+  level_ = plainLabel(QString(), countFont(), Palette::primaryText());
   level_->setObjectName(QStringLiteral("alertLevelValue"));
   level_->setMinimumWidth(28);
   level_->setAlignment(Qt::AlignCenter);
@@ -132,7 +133,7 @@ QWidget* InkSupplyTab::buildAlertLevelBlock() {
 
 QWidget* InkSupplyTab::buildRow(CartridgeInventoryKey key) {
   const auto description = describeInventoryRow(key, 0);
-  auto* panel = new RaisedPanel;
+  auto* panel = raisedPanel();
   panel->setObjectName(QStringLiteral("stockRow-") + keyName(key));
   auto* row = new QHBoxLayout(panel);
   row->setContentsMargins(12, 10, 12, 10);
@@ -145,11 +146,11 @@ QWidget* InkSupplyTab::buildRow(CartridgeInventoryKey key) {
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = supplyLabel(description.name, views::font(TextStyle::subheadline, QFont::DemiBold),
-                            Palette::primaryText());
+  auto* title = plainLabel(description.name, views::font(TextStyle::subheadline, QFont::DemiBold),
+                           Palette::primaryText());
   title->setObjectName(QStringLiteral("stockName-") + keyName(key));
   auto* caption =
-      supplyLabel(description.caption, views::font(TextStyle::caption), Palette::secondaryText());
+      plainLabel(description.caption, views::font(TextStyle::caption), Palette::secondaryText());
   caption->setObjectName(QStringLiteral("stockCaption-") + keyName(key));
   texts->addWidget(title);
   texts->addWidget(caption);
@@ -163,7 +164,7 @@ QWidget* InkSupplyTab::buildRow(CartridgeInventoryKey key) {
   auto* decrease = symbolButton(minusSymbol, iconPixels);
   decrease->setObjectName(QStringLiteral("stockDecrease-") + keyName(key));
   decrease->setAccessibleName(description.decreaseLabel);
-  auto* count = supplyLabel(QString(), countFont(), Palette::primaryText());
+  auto* count = plainLabel(QString(), countFont(), Palette::primaryText());
   count->setObjectName(QStringLiteral("stockCount-") + keyName(key));
   count->setMinimumWidth(28);
   count->setAlignment(Qt::AlignCenter);
@@ -190,14 +191,14 @@ void InkSupplyTab::rebuild() {
   const auto level = describeAlertLevel(model_.inkSupplyAlertLevel());
   level_->setText(level.levelText);
   levelDecrease_->setEnabled(level.decreaseEnabled);
-  tintSymbolButton(*levelDecrease_, minusSymbol, supplyColor(level.decreaseColor));
+  tintSymbolButton(*levelDecrease_, minusSymbol, color(level.decreaseColor));
 
   for (auto& [key, widgets] : rows_) {
     const auto row = describeInventoryRow(key, model_.inventoryCount(key));
     widgets.count->setText(row.countText);
     widgets.count->setAccessibleName(row.countLabel);
-    setLabelColor(*widgets.count, supplyColor(row.countColor));
+    setTextColor(*widgets.count, color(row.countColor));
   }
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

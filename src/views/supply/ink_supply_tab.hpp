@@ -10,7 +10,7 @@
 class QLabel;
 class QToolButton;
 
-namespace tintwell::views {
+namespace tintwell::views::supply {
 
 // The "Ink Supply" tab: the sealed cartridges and tanks on hand, one count per stock kind with
 // a minus and a plus, and the low-supply alert level. Every change goes through the model,
@@ -37,4 +37,4 @@ class InkSupplyTab : public QWidget, public ModelView {
   std::map<CartridgeInventoryKey, RowWidgets> rows_;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::supply

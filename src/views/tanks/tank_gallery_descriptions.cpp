@@ -4,25 +4,16 @@
 
 #include "base/unicode_text.hpp"
 #include "printer/snapshot_display.hpp"
-#include "views/display_text.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/text_helpers.hpp"
 
 namespace tintwell::views::tanks {
-
-using dashboard::PaletteRole;
-using dashboard::shownText;
 
 // --- Lookups -----------------------------------------------------------------------------
 
 std::vector<InkGroup> galleryInkGroups(const PrinterSnapshot& snapshot) {
-  std::vector<InkGroup> groups;
-  const auto add = [&](std::string id, QString title, std::vector<Cartridge> cartridges) {
-    if (!cartridges.empty()) groups.push_back({std::move(id), title, std::move(cartridges)});
-  };
-  add("uv", QStringLiteral("UV Ink"), snapshot.cartridgesIn(InkFamily::uv));
-  add("specialty", QStringLiteral("Specialty UV"), snapshot.cartridgesIn(InkFamily::specialtyUV));
-  add("dt", QStringLiteral("DT Fabric Ink"), snapshot.cartridgesIn(InkFamily::dtFabric));
-  add("other", QStringLiteral("Other ink"), snapshot.unrecognizedCartridges());
-  return groups;
+  return inkGroups(snapshot, {QStringLiteral("UV Ink"), QStringLiteral("Specialty UV"),
+                              QStringLiteral("DT Fabric Ink"), QStringLiteral("Other ink")});
 }
 
 namespace {
@@ -112,27 +103,27 @@ DetailLine installDateLine(const CartridgeChangeRecord* lastChange,
     return {QStringLiteral("Date Installed: ") + absentText(),
             QString(),
             QStringLiteral("Date installed unavailable"),
-            {PaletteRole::secondaryText, 1.0}};
+            {ColorRole::secondaryText, 1.0}};
   }
-  const QString day = shownText(dayFormatter().string(*date));
+  const QString day = fromUtf8(dayFormatter().string(*date));
   return {QStringLiteral("Date Installed: ") + day,
-          source + shownText(timestampFormatter().string(*date)),
+          source + fromUtf8(timestampFormatter().string(*date)),
           QStringLiteral("Date installed ") + day,
-          {PaletteRole::primaryText, 0.85}};
+          {ColorRole::primaryText, 0.85}};
 }
 
 DetailLine serialLine(std::string_view serial) {
-  const QString trimmedSerial = shownText(trimmedView(serial));
+  const QString trimmedSerial = fromUtf8(trimmedView(serial));
   if (trimmedSerial.isEmpty()) {
     return {absentText(),
             QStringLiteral("No serial number"),
             QStringLiteral("No serial number"),
-            {PaletteRole::secondaryText, 1.0}};
+            {ColorRole::secondaryText, 1.0}};
   }
   return {trimmedSerial,
           QStringLiteral("Cartridge serial ") + trimmedSerial,
           QStringLiteral("Serial number ") + trimmedSerial,
-          {PaletteRole::secondaryText, 1.0}};
+          {ColorRole::secondaryText, 1.0}};
 }
 
 namespace {
@@ -144,7 +135,7 @@ const QString& reportedToolTip() {
 }
 
 DetailLine nameLine(const QString& name) {
-  return {name, QString(), QStringLiteral("Color ") + name, {PaletteRole::primaryText, 0.9}};
+  return {name, QString(), QStringLiteral("Color ") + name, {ColorRole::primaryText, 0.9}};
 }
 
 DetailLine percentLine(const QString& text, Tint tint) {
@@ -154,7 +145,7 @@ DetailLine percentLine(const QString& text, Tint tint) {
 
 DetailLine reportedLine(std::optional<double> remainMl, std::optional<double> fullMl) {
   const QString text = millilitreLine(QStringLiteral("Reported: "), remainMl, fullMl);
-  return {text, reportedToolTip(), text, {PaletteRole::secondaryText, 1.0}};
+  return {text, reportedToolTip(), text, {ColorRole::secondaryText, 1.0}};
 }
 
 DetailLine calculatedLine(const std::optional<TankRemainingEstimate>& remaining) {
@@ -165,7 +156,7 @@ DetailLine calculatedLine(const std::optional<TankRemainingEstimate>& remaining)
           QStringLiteral("Calculated ml = start volume \u2212 Jobs print/clean since install or "
                          "refill (UV/specialty). Resets when replaced."),
           text,
-          {PaletteRole::secondaryText, 1.0}};
+          {ColorRole::secondaryText, 1.0}};
 }
 
 QString artworkAccessibleName(const QString& badge, const QString& name, bool large) {
@@ -199,13 +190,12 @@ TankCardDescription describeCartridgeCard(const Cartridge& cartridge,
   card.kind = TankCardKind::cartridge;
   card.large = cartridge.isWhiteInk();
   card.columnSpan = card.large ? 2 : 1;
-  card.artworkName = shownText(cartridge.name);
+  card.artworkName = fromUtf8(cartridge.name);
   card.badge = badgeFor(cartridge.family);
   card.artworkAccessibleName = artworkAccessibleName(card.badge, card.artworkName, card.large);
-  card.name = nameLine(dashboard::nameWithSlotWhenShared(cartridge, siblings));
-  card.percent =
-      percentLine(percentText(cartridge.exists ? cartridge.percent : std::nullopt),
-                  {cartridge.isLow ? PaletteRole::warning : PaletteRole::primaryText, 1.0});
+  card.name = nameLine(nameWithSlotWhenShared(cartridge, siblings));
+  card.percent = percentLine(percentText(cartridge.exists ? cartridge.percent : std::nullopt),
+                             {cartridge.isLow ? ColorRole::warning : ColorRole::primaryText, 1.0});
   card.reported = cartridge.exists ? reportedLine(cartridge.remainMl, cartridge.fullMl)
                                    : reportedLine(std::nullopt, std::nullopt);
   card.calculated = calculatedLine(remaining);
@@ -230,7 +220,7 @@ TankCardDescription describeFluidTankCard(const FluidTank& fluid,
   card.badge = QStringLiteral("MF");
   card.artworkAccessibleName = artworkAccessibleName(card.badge, name, false);
   card.name = nameLine(name);
-  card.percent = percentLine(percentText(fluid.percent), {PaletteRole::primaryText, 1.0});
+  card.percent = percentLine(percentText(fluid.percent), {ColorRole::primaryText, 1.0});
   card.reported = fluid.exists ? reportedLine(fluid.remainMl, fluid.fullMl)
                                : reportedLine(std::nullopt, std::nullopt);
   card.calculated = calculatedLine(remaining);
@@ -250,7 +240,7 @@ TankCardDescription describeWasteTankCard(const CartridgeChangeRecord* lastChang
   card.artworkName = QStringLiteral("Waste Tank");
   card.badge = QStringLiteral("WT");
   card.artworkAccessibleName = artworkAccessibleName(card.badge, card.artworkName, false);
-  card.name = {card.artworkName, QString(), card.artworkName, {PaletteRole::primaryText, 0.9}};
+  card.name = {card.artworkName, QString(), card.artworkName, {ColorRole::primaryText, 0.9}};
   card.installed = installDateLine(lastChange, initialSetupDate);
   return card;
 }

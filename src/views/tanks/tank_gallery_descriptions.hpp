@@ -16,13 +16,10 @@
 #include "history/ink_catalogue.hpp"
 #include "history/ink_keys.hpp"
 #include "printer/printer_snapshot.hpp"
-#include "views/dashboard/ink_group.hpp"
-#include "views/dashboard/view_tint.hpp"
+#include "views/kit/color_role.hpp"
+#include "views/kit/ink_group.hpp"
 
 namespace tintwell::views::tanks {
-
-using dashboard::InkGroup;
-using dashboard::Tint;
 
 // --- Lookups of the gallery --------------------------------------------------------------
 

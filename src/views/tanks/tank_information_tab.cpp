@@ -1,6 +1,6 @@
 #include "views/tanks/tank_information_tab.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::tanks {
 
 namespace {
 
@@ -56,4 +56,4 @@ void TankInformationTab::reset(const tanks::ResetTarget& target) {
   }
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::tanks

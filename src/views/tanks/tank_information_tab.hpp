@@ -9,7 +9,7 @@
 #include "views/model_view.hpp"
 #include "views/tanks/tank_widgets.hpp"
 
-namespace tintwell::views {
+namespace tintwell::views::tanks {
 
 // What a card's "Reset remaining ml to full" calls, with the time of the click.
 struct TankResetActions {
@@ -37,4 +37,4 @@ class TankInformationTab : public tanks::TankInformationPage, public ModelView {
   TankResetActions actions_;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::tanks

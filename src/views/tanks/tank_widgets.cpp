@@ -9,18 +9,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "views/dark_look.hpp"
-#include "views/dashboard/dashboard_widgets.hpp"
-#include "views/display_text.hpp"
-#include "views/fit_label.hpp"
-#include "views/palette.hpp"
-#include "views/symbol_label.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/card_frame.hpp"
+#include "views/kit/dark_look.hpp"
+#include "views/kit/display_text.hpp"
+#include "views/kit/fit_label.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/symbol_label.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views::tanks {
-
-using dashboard::color;
-using dashboard::setLabelColor;
 
 // --- CartridgeArtwork --------------------------------------------------------------------
 
@@ -76,7 +74,7 @@ QLabel* lineLabel(const DetailLine& line, const QFont& font, const QString& obje
   label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   label->setWordWrap(true);
   label->setFont(font);
-  setLabelColor(*label, color(line.tint));
+  setTextColor(*label, color(line.tint));
   label->setToolTip(line.toolTip);
   label->setAccessibleName(line.accessibleName);
   return label;
@@ -158,19 +156,6 @@ void TankCard::contextMenuEvent(QContextMenuEvent* event) {
 namespace {
 
 // The inset rounded block behind one group.
-class InsetBlock : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 16, 16);
-    painter.fillPath(path, Palette::insetCardFill());
-  }
-};
 
 }  // namespace
 
@@ -179,16 +164,15 @@ TankGallerySection::TankGallerySection(QWidget* parent) : QWidget(parent) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
   stack->setSpacing(14);
-  emptyNote_ =
-      dashboard::makeLabel(QStringLiteral("Cartridge details appear after the printer answers."),
-                           views::font(TextStyle::subheadline), Palette::secondaryText(), this);
+  emptyNote_ = plainLabel(QStringLiteral("Cartridge details appear after the printer answers."),
+                          views::font(TextStyle::subheadline), Palette::secondaryText(), this);
   emptyNote_->setObjectName(QStringLiteral("galleryEmpty"));
   stack->addWidget(emptyNote_);
   blocksLayout_ = new QVBoxLayout;
   blocksLayout_->setSpacing(14);
   stack->addLayout(blocksLayout_);
-  hint_ = dashboard::makeLabel(galleryHintText(), views::font(TextStyle::caption),
-                               Palette::secondaryText(), this);
+  hint_ = plainLabel(galleryHintText(), views::font(TextStyle::caption), Palette::secondaryText(),
+                     this);
   hint_->setObjectName(QStringLiteral("galleryHint"));
   hint_->setWordWrap(true);
   hint_->setContentsMargins(0, 4, 0, 0);
@@ -212,7 +196,7 @@ void TankGallerySection::setDescription(const TankGalleryDescription& descriptio
   emptyNote_->setVisible(description.empty);
   hint_->setVisible(!description.empty);
   for (const auto& blockDescription : description.blocks) {
-    auto* block = new InsetBlock(this);
+    auto* block = new FilledPanel(Palette::insetCardFill(), 16, this);
     block->setObjectName(QStringLiteral("block-") + QString::fromStdString(blockDescription.id));
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(14, 14, 14, 14);

@@ -16,17 +16,13 @@
 #include <cmath>
 #include <map>
 
-#include "views/palette.hpp"
-#include "views/text_styles.hpp"
-#include "views/usage/usage_colors.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/kit/text_styles.hpp"
 
 namespace tintwell::views::usage {
 
 namespace {
-
-QString qs(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 // The read-out box: a raised, outlined rounded rectangle holding the day's lines.
 class ReadoutFrame final : public QFrame {
@@ -123,13 +119,13 @@ void DailyInkChart::setDays(const std::vector<InkUsageDayPoint>& daily,
   }
 
   series_->clear();
-  printing_ = new QBarSet(qs(chartInkKindRawValue(ChartInkKind::printing)));
-  cleaning_ = new QBarSet(qs(chartInkKindRawValue(ChartInkKind::cleaning)));
-  for (auto [set, role] : {std::pair{printing_, UsageColorRole::info},
-                           std::pair{cleaning_, UsageColorRole::warning}}) {
-    const QColor color = usageColor({role});
-    set->setColor(color);
-    set->setBorderColor(color);
+  printing_ = new QBarSet(fromUtf8(chartInkKindRawValue(ChartInkKind::printing)));
+  cleaning_ = new QBarSet(fromUtf8(chartInkKindRawValue(ChartInkKind::cleaning)));
+  for (auto [set, role] :
+       {std::pair{printing_, ColorRole::info}, std::pair{cleaning_, ColorRole::warning}}) {
+    const QColor fill = color(role);
+    set->setColor(fill);
+    set->setBorderColor(fill);
     set->setPen(Qt::NoPen);
   }
   printing_->append(printed);
@@ -141,7 +137,7 @@ void DailyInkChart::setDays(const std::vector<InkUsageDayPoint>& daily,
   const auto indices = xTickIndices(dayCount_, desiredMarks);
   const auto labels = xTickLabels(daily, indices);
   for (std::size_t i = 0; i < indices.size() && i < labels.size(); ++i) {
-    xAxis_->append(qs(labels[i]), static_cast<qreal>(indices[i]));
+    xAxis_->append(fromUtf8(labels[i]), static_cast<qreal>(indices[i]));
   }
   xAxis_->setStartValue(-0.5);
   // Without days the axis still spans one slot, so that it never maps an empty range.
@@ -165,14 +161,14 @@ void DailyInkChart::setReadout(std::optional<std::size_t> index,
   }
   if (index) {
     for (const auto& line : lines) {
-      auto* label = new QLabel(qs(line.text), readout_);
+      auto* label = new QLabel(fromUtf8(line.text), readout_);
       QFont f = views::font(
           line.style == ReadoutStyle::title ? TextStyle::caption : TextStyle::caption2,
           line.style == ReadoutStyle::title || line.style == ReadoutStyle::total ? QFont::DemiBold
                                                                                  : QFont::Normal);
       label->setFont(f);
       QPalette p = label->palette();
-      p.setColor(QPalette::WindowText, usageColor(line.color));
+      p.setColor(QPalette::WindowText, color(line.color));
       label->setPalette(p);
       readoutLayout_->addWidget(label);
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-// The history headers have a field named `slots`, which Qt's keyword macro would rewrite: they
-// come before every Qt header.
 #include <QChartView>
 #include <QString>
 #include <QStringList>
@@ -10,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "views/usage/ink_usage_description.hpp"
+#include "views/usage/ink_usage_descriptions.hpp"
 
 class QBarSet;
 class QCategoryAxis;

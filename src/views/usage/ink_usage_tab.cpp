@@ -9,25 +9,22 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "views/capsule_bar.hpp"
-#include "views/card_frame.hpp"
-#include "views/fit_label.hpp"
-#include "views/palette.hpp"
-#include "views/segmented_control.hpp"
-#include "views/text_styles.hpp"
+#include "views/kit/capsule_bar.hpp"
+#include "views/kit/card_frame.hpp"
+#include "views/kit/fit_label.hpp"
+#include "views/kit/palette.hpp"
+#include "views/kit/segmented_control.hpp"
+#include "views/kit/text_helpers.hpp"
+#include "views/kit/text_styles.hpp"
 #include "views/usage/daily_ink_chart.hpp"
-#include "views/usage/usage_colors.hpp"
 
-namespace tintwell::views {
-
-using namespace usage;
-
-namespace usage {
+namespace tintwell::views::usage {
 
 // One summary tile: a small caption over a large value, on a raised rounded rectangle.
-class UsageTileWidget final : public QWidget {
+class UsageTileWidget final : public FilledPanel {
  public:
-  explicit UsageTileWidget(QWidget* parent = nullptr) : QWidget(parent) {
+  explicit UsageTileWidget(QWidget* parent = nullptr)
+      : FilledPanel(Palette::raisedFill(), 12, parent) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(6);
@@ -48,48 +45,27 @@ class UsageTileWidget final : public QWidget {
   }
 
   void fill(const UsageTile& tile) {
-    label_->setText(QString::fromStdString(tile.label));
-    value_->setText(QString::fromStdString(tile.value));
+    label_->setText(fromUtf8(tile.label));
+    value_->setText(fromUtf8(tile.value));
   }
   QString label() const { return label_->text(); }
   QString value() const { return value_->text(); }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 12, 12);
-    painter.fillPath(path, Palette::raisedFill());
-  }
 
  private:
   QLabel* label_;
   FitLabel* value_;
 };
 
-}  // namespace usage
-
 namespace {
 
-QString qs(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-QLabel* makeLabel(const QString& text, const QFont& f, const UsageColor& color,
-                  QWidget* parent = nullptr) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(f);
-  QPalette p = label->palette();
-  p.setColor(QPalette::WindowText, usageColor(color));
-  label->setPalette(p);
-  return label;
+QLabel* makeLabel(const QString& text, const QFont& f, Tint tint, QWidget* parent = nullptr) {
+  return plainLabel(text, f, color(tint), parent);
 }
 
 // The empty text of a block, in the subheadline font.
 QLabel* emptyText(const char* text, int minimumHeight, const char* name) {
   auto* label = makeLabel(QString::fromUtf8(text), views::font(TextStyle::subheadline),
-                          {UsageColorRole::primaryText, 0.85});
+                          {ColorRole::primaryText, 0.85});
   label->setObjectName(QString::fromUtf8(name));
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -98,8 +74,7 @@ QLabel* emptyText(const char* text, int minimumHeight, const char* name) {
 }
 
 QLabel* blockTitle(const char* text) {
-  return makeLabel(QString::fromUtf8(text), views::font(TextStyle::headline),
-                   {UsageColorRole::accent});
+  return makeLabel(QString::fromUtf8(text), views::font(TextStyle::headline), {ColorRole::accent});
 }
 
 CardFrame* rowsCard(QVBoxLayout*& rows, const char* name) {
@@ -132,16 +107,14 @@ class BarRowWidget final : public QWidget {
     auto* line = new QHBoxLayout;
     line->setSpacing(8);
     label_ = makeLabel(QString(), views::font(TextStyle::subheadline, QFont::Medium),
-                       {UsageColorRole::primaryText});
+                       {ColorRole::primaryText});
     line->addWidget(label_, 0, Qt::AlignBaseline);
     line->addStretch(1);
     line->addSpacing(8);
-    detail_ =
-        makeLabel(QString(), views::font(TextStyle::caption), {UsageColorRole::secondaryText});
+    detail_ = makeLabel(QString(), views::font(TextStyle::caption), {ColorRole::secondaryText});
     detail_->setObjectName(QStringLiteral("usageRowDetail"));
     line->addWidget(detail_, 0, Qt::AlignBaseline);
-    cost_ =
-        makeLabel(QString(), views::font(TextStyle::caption), {UsageColorRole::primaryText, 0.9});
+    cost_ = makeLabel(QString(), views::font(TextStyle::caption), {ColorRole::primaryText, 0.9});
     cost_->setObjectName(QStringLiteral("usageRowCost"));
     cost_->setMinimumWidth(72);
     cost_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -154,11 +127,11 @@ class BarRowWidget final : public QWidget {
   }
 
   void fill(const UsageBarRow& row) {
-    label_->setText(qs(row.label));
-    detail_->setText(qs(row.detail));
+    label_->setText(fromUtf8(row.label));
+    detail_->setText(fromUtf8(row.detail));
     cost_->setVisible(row.cost.has_value());
-    if (row.cost) cost_->setText(qs(*row.cost));
-    bar_->setFillColor(usageColor(row.color, row.inkName));
+    if (row.cost) cost_->setText(fromUtf8(*row.cost));
+    bar_->setFillColor(color(row.color, row.inkName));
     // A row without ink keeps its stub: the bar draws its minimum only for a fill above zero.
     bar_->setFraction(row.fraction > 0 ? row.fraction : 1e-9);
   }
@@ -176,17 +149,17 @@ QWidget* chartLegend() {
   auto* row = new QHBoxLayout(legend);
   row->setContentsMargins(0, 6, 0, 0);
   row->setSpacing(12);
-  for (auto [kind, role] : {std::pair{ChartInkKind::printing, UsageColorRole::info},
-                            std::pair{ChartInkKind::cleaning, UsageColorRole::warning}}) {
+  for (auto [kind, role] : {std::pair{ChartInkKind::printing, ColorRole::info},
+                            std::pair{ChartInkKind::cleaning, ColorRole::warning}}) {
     auto* entry = new QHBoxLayout;
     entry->setSpacing(5);
     auto* swatch = new QLabel;
     swatch->setFixedSize(8, 8);
     swatch->setStyleSheet(QStringLiteral("background: %1; border-radius: 4px;")
-                              .arg(usageColor({role}).name(QColor::HexRgb)));
+                              .arg(color(role).name(QColor::HexRgb)));
     entry->addWidget(swatch);
-    entry->addWidget(makeLabel(qs(chartInkKindRawValue(kind)), views::font(TextStyle::caption),
-                               {UsageColorRole::secondaryText}));
+    entry->addWidget(makeLabel(fromUtf8(chartInkKindRawValue(kind)),
+                               views::font(TextStyle::caption), {ColorRole::secondaryText}));
     row->addLayout(entry);
   }
   row->addStretch(1);
@@ -242,7 +215,7 @@ void InkUsageTab::build() {
   auto* header = new QHBoxLayout;
   header->setSpacing(16);
   QStringList segments;
-  for (auto r : allInkUsageRanges) segments << qs(std::string(inkUsageRangeRawValue(r)));
+  for (auto r : allInkUsageRanges) segments << fromUtf8(std::string(inkUsageRangeRawValue(r)));
   rangePicker_ = new SegmentedControl(segments);
   rangePicker_->setObjectName(QStringLiteral("usageRangePicker"));
   rangePicker_->setAccessibleName(QString::fromUtf8(text::rangeLabel));
@@ -258,7 +231,7 @@ void InkUsageTab::build() {
   estimatesToggle_->setObjectName(QStringLiteral("usageEstimatesToggle"));
   estimatesToggle_->setToolTip(QString::fromUtf8(text::estimatesHelp));
   QPalette togglePalette = estimatesToggle_->palette();
-  togglePalette.setColor(QPalette::WindowText, usageColor({UsageColorRole::primaryText, 0.9}));
+  togglePalette.setColor(QPalette::WindowText, color({ColorRole::primaryText, 0.9}));
   estimatesToggle_->setPalette(togglePalette);
   // Only the user's clicks reach the setting; redraws set the box without a signal.
   connect(estimatesToggle_, &QCheckBox::clicked, this, [this](bool checked) {
@@ -300,12 +273,12 @@ void InkUsageTab::build() {
   auto* note = new QVBoxLayout(causesNote_);
   note->setContentsMargins(0, 0, 0, 0);
   note->setSpacing(4);
-  attributed_ = makeLabel(QString(), views::font(TextStyle::caption),
-                          {UsageColorRole::secondaryText}, causesNote_);
+  attributed_ = makeLabel(QString(), views::font(TextStyle::caption), {ColorRole::secondaryText},
+                          causesNote_);
   attributed_->setObjectName(QStringLiteral("usageAttributed"));
   note->addWidget(attributed_);
   auto* rates = makeLabel(QString::fromUtf8(text::causesRates), views::font(TextStyle::caption2),
-                          {UsageColorRole::secondaryText, 0.9}, causesNote_);
+                          {ColorRole::secondaryText, 0.9}, causesNote_);
   rates->setWordWrap(true);
   note->addWidget(rates);
   causes->addWidget(causesNote_);
@@ -332,7 +305,7 @@ void InkUsageTab::build() {
   chartColumn->addWidget(chartLegend());
   daily->addWidget(dailyCard_);
 
-  summary_ = makeLabel(QString(), views::font(TextStyle::caption), {UsageColorRole::secondaryText});
+  summary_ = makeLabel(QString(), views::font(TextStyle::caption), {ColorRole::secondaryText});
   summary_->setObjectName(QStringLiteral("usageSummary"));
   summary_->setWordWrap(true);
   blocks->addWidget(summary_);
@@ -396,7 +369,7 @@ void InkUsageTab::draw() {
   causesCard_->setVisible(hasCauses);
   causesNote_->setVisible(hasCauses);
   fillRows(causesRows_, d.causes.rows);
-  attributed_->setText(qs(d.causes.attributedText));
+  attributed_->setText(fromUtf8(d.causes.attributedText));
 
   const bool hasLines = !d.cartridges.empty();
   cartridgesEmpty_->setVisible(!hasLines);
@@ -409,7 +382,7 @@ void InkUsageTab::draw() {
                   d.xMarks);
   showReadout();
 
-  summary_->setText(qs(d.summary));
+  summary_->setText(fromUtf8(d.summary));
 }
 
 void InkUsageTab::hoverAt(std::size_t index) {
@@ -434,4 +407,4 @@ void InkUsageTab::showReadout() {
   }
 }
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::usage

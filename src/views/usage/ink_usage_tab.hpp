@@ -1,7 +1,5 @@
 #pragma once
 
-// The history headers have a field named `slots`, which Qt's keyword macro would rewrite: they
-// come before every Qt header.
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -13,7 +11,7 @@
 #include "model/model_environment.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "views/model_view.hpp"
-#include "views/usage/ink_usage_description.hpp"
+#include "views/usage/ink_usage_descriptions.hpp"
 
 class QCheckBox;
 class QLabel;
@@ -21,14 +19,14 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace tintwell::views {
-
 class CardFrame;
 class SegmentedControl;
+}  // namespace tintwell::views
 
-namespace usage {
+namespace tintwell::views::usage {
+
 class DailyInkChart;
 class UsageTileWidget;
-}  // namespace usage
 
 // The "Ink Usage" tab: how much ink the printer used over a range of days, where it went and
 // what it cost, from the job history and the cleaning counter samples.
@@ -96,4 +94,4 @@ class InkUsageTab : public QWidget, public ModelView {
   QLabel* summary_ = nullptr;
 };
 
-}  // namespace tintwell::views
+}  // namespace tintwell::views::usage

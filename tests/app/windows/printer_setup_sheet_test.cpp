@@ -10,7 +10,7 @@
 #include <QTest>
 
 #include "app_windows_fixtures.hpp"
-#include "views/symbol_label.hpp"
+#include "views/kit/symbol_label.hpp"
 #include "views/views_test_app.hpp"
 
 namespace tintwell::app {

@@ -98,28 +98,28 @@ TEST(SetupPanels, EachPhaseHasItsPanelAndAStatusLineReplacesItsDefaultText) {
     SetupPanel::Kind kind;
     const char* text;
     const char* detail;
-    SetupColor color;
+    views::ColorRole color;
   };
   const char* help =
       "Check that the printer is on and reachable on this network, then tap Retry. If pairing "
       "timed out, press the button on the printer first.";
   const Row rows[] = {
       {LinkPhase::needsAddress, "ignored", SetupPanel::Kind::hint,
-       "Enter an address, then tap Connect.", "", SetupColor::secondary},
+       "Enter an address, then tap Connect.", "", views::ColorRole::secondaryText},
       {LinkPhase::connecting, "", SetupPanel::Kind::connecting, "Connecting…", "",
-       SetupColor::primary},
+       views::ColorRole::primaryText},
       {LinkPhase::connecting, "Logging in…", SetupPanel::Kind::connecting, "Logging in…", "",
-       SetupColor::primary},
+       views::ColorRole::primaryText},
       {LinkPhase::pairing, "", SetupPanel::Kind::pairing, "Press the button on the printer",
-       "Tintwell is waiting for you to confirm pairing on the printer.", SetupColor::accent},
+       "Tintwell is waiting for you to confirm pairing on the printer.", views::ColorRole::accent},
       {LinkPhase::pairing, "Press it now", SetupPanel::Kind::pairing,
-       "Press the button on the printer", "Press it now", SetupColor::accent},
+       "Press the button on the printer", "Press it now", views::ColorRole::accent},
       {LinkPhase::reachable, "ignored", SetupPanel::Kind::connected, "Printer connected.", "",
-       SetupColor::good},
+       views::ColorRole::good},
       {LinkPhase::notResponding, "", SetupPanel::Kind::notResponding,
-       "The printer is not responding.", help, SetupColor::warning},
+       "The printer is not responding.", help, views::ColorRole::warning},
       {LinkPhase::notResponding, "Invalid address", SetupPanel::Kind::notResponding,
-       "Invalid address", help, SetupColor::warning},
+       "Invalid address", help, views::ColorRole::warning},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(rawValue(row.phase)) + " / " + row.status);

@@ -4,7 +4,7 @@
 
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
-#include "views/activity/activity_feed.hpp"
+#include "views/activity/activity_feed_descriptions.hpp"
 #include "views/activity/activity_tab.hpp"
 #include "views/activity_fixtures.hpp"
 
@@ -19,16 +19,16 @@ using history_fixtures::jobEvent;
 class HostedActivityTab final : public QWidget {
  public:
   explicit HostedActivityTab(std::unique_ptr<SceneModel> model)
-      : model_(std::move(model)), tab_(new ActivityTab(*model_->model, this)) {
+      : model_(std::move(model)), tab_(new activity::ActivityTab(*model_->model, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tab_);
   }
-  ActivityTab& tab() { return *tab_; }
+  activity::ActivityTab& tab() { return *tab_; }
 
  private:
   std::unique_ptr<SceneModel> model_;
-  ActivityTab* tab_;
+  activity::ActivityTab* tab_;
 };
 
 std::vector<JobEvent> richEvents() {

@@ -24,7 +24,7 @@ std::unique_ptr<QWidget> supplyTab() {
                                               {"waste", -2}});
   scene->store->saveInkSupplyAlertLevel(2);
   auto& model = scene->makeModel();
-  auto* tab = new InkSupplyTab(model);
+  auto* tab = new supply::InkSupplyTab(model);
   return std::make_unique<ModelScene>(std::move(scene), tab);
 }
 
@@ -33,16 +33,17 @@ std::unique_ptr<QWidget> supplyTabLevelZero() {
   auto scene = std::make_unique<SceneModel>();
   scene->store->saveInkSupplyAlertLevel(0);
   auto& model = scene->makeModel();
-  auto* tab = new InkSupplyTab(model);
+  auto* tab = new supply::InkSupplyTab(model);
   return std::make_unique<ModelScene>(std::move(scene), tab);
 }
 
 std::unique_ptr<QWidget> alertSheetOneRow() {
-  return std::make_unique<InkSupplyAlertSheet>(std::vector<InkSupplyAlert>{{Key::uvK, 0}}, 3);
+  return std::make_unique<supply::InkSupplyAlertSheet>(std::vector<InkSupplyAlert>{{Key::uvK, 0}},
+                                                       3);
 }
 
 std::unique_ptr<QWidget> alertSheetThreeRows() {
-  return std::make_unique<InkSupplyAlertSheet>(
+  return std::make_unique<supply::InkSupplyAlertSheet>(
       std::vector<InkSupplyAlert>{{Key::uvC, 2}, {Key::uvFW, 1}, {Key::moist, -1}}, 3);
 }
 

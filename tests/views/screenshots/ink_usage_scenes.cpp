@@ -39,7 +39,7 @@ class UsageScene final : public QWidget {
     if (rich) model.mergeCompletedJobs(richHistory(harness_.clock.time, 220, 100));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tab_ = new InkUsageTab(model, harness_.clock);
+    tab_ = new usage::InkUsageTab(model, harness_.clock);
     tab_->setRange(range);
     layout->addWidget(tab_);
   }
@@ -72,7 +72,7 @@ class UsageScene final : public QWidget {
 
  private:
   model::test_support::ModelHarness harness_;
-  InkUsageTab* tab_;
+  usage::InkUsageTab* tab_;
 };
 
 constexpr QSize defaultSize(1280, 900);

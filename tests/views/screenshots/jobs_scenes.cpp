@@ -18,16 +18,16 @@ using history_fixtures::localTime;
 class HostedJobsTab final : public QWidget {
  public:
   explicit HostedJobsTab(std::unique_ptr<SceneModel> model)
-      : model_(std::move(model)), tab_(new JobsTab(*model_->model, this)) {
+      : model_(std::move(model)), tab_(new jobs::JobsTab(*model_->model, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tab_);
   }
-  JobsTab& tab() { return *tab_; }
+  jobs::JobsTab& tab() { return *tab_; }
 
  private:
   std::unique_ptr<SceneModel> model_;
-  JobsTab* tab_;
+  jobs::JobsTab* tab_;
 };
 
 std::vector<CompletedJobRecord> richJobs() {

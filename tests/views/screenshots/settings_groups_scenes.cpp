@@ -9,7 +9,7 @@
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
 #include "store/tintwell_backup.hpp"
-#include "views/disclosure_section.hpp"
+#include "views/kit/disclosure_section.hpp"
 #include "views/settings/backup_section.hpp"
 #include "views/settings/history_section.hpp"
 #include "views/settings/settings_view.hpp"
@@ -17,6 +17,8 @@
 namespace tintwell::views::screenshots {
 
 namespace {
+
+using namespace settings;
 
 void writeFile(const std::filesystem::path& path, const QByteArray& bytes) {
   QDir().mkpath(QString::fromStdString(path.parent_path().string()));

@@ -3,12 +3,14 @@
 #include "base/local_date.hpp"
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
-#include "views/disclosure_section.hpp"
+#include "views/kit/disclosure_section.hpp"
 #include "views/settings/settings_view.hpp"
 
 namespace tintwell::views::screenshots {
 
 namespace {
+
+using namespace settings;
 
 // A stored printer, a few prices and a setup date; `open` names the group shown expanded.
 std::unique_ptr<QWidget> settingsPage(std::optional<SettingsGroup> open) {
@@ -55,7 +57,7 @@ std::unique_ptr<QWidget> pairingSettings() {
   return std::make_unique<ModelScene>(std::move(scene), view);
 }
 
-const QSize window(560, 640);
+const QSize window = SettingsView::defaultSize;
 const QSize tall(560, 1000);
 
 const SceneRegistration settingsScenes({

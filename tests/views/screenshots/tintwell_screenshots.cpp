@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "scene_registry.hpp"
-#include "views/dark_look.hpp"
+#include "views/kit/dark_look.hpp"
 
 namespace {
 

@@ -1,0 +1,142 @@
+#include "views/kit/dark_look.hpp"
+
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+
+#include "views/kit/palette.hpp"
+#include "views/kit/text_styles.hpp"
+
+namespace tintwell::views {
+
+namespace {
+
+// Fusion with indicators and fields that show on the dark look. Fusion outlines check boxes,
+// radio buttons and text and date fields a shade darker than the window colour; these alone
+// get a lighter window colour (they fill nothing with it), everything else is drawn as Fusion
+// draws it.
+class DarkStyle final : public QProxyStyle {
+ public:
+  explicit DarkStyle(QStyle* fusion) : QProxyStyle(fusion) {}
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (option != nullptr && element == PE_FrameLineEdit) {
+      if (const auto* frame = qstyleoption_cast<const QStyleOptionFrame*>(option)) {
+        drawLighter(element, *frame, fieldOutlineBase(), painter, widget);
+        return;
+      }
+    }
+    if (option != nullptr &&
+        (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton)) {
+      // The indicators come with a button option or, in item views, a view item option; the
+      // copy keeps the option's own type so that Fusion still reads its fields.
+      if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option)) {
+        drawLighter(element, *button, indicatorOutlineBase(), painter, widget);
+      } else if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+        drawLighter(element, *item, indicatorOutlineBase(), painter, widget);
+      } else {
+        drawLighter(element, *option, indicatorOutlineBase(), painter, widget);
+      }
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+ private:
+  template <typename Option>
+  void drawLighter(PrimitiveElement element, const Option& option, const QColor& window,
+                   QPainter* painter, const QWidget* widget) const {
+    Option lighter(option);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      lighter.palette.setColor(group, QPalette::Window, window);
+    }
+    QProxyStyle::drawPrimitive(element, &lighter, painter, widget);
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    // The date field's frame, like a text field's.
+    if (control == CC_SpinBox) {
+      if (const auto* spin = qstyleoption_cast<const QStyleOptionSpinBox*>(option)) {
+        QStyleOptionSpinBox lighter(*spin);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+          lighter.palette.setColor(group, QPalette::Window, fieldOutlineBase());
+        }
+        QProxyStyle::drawComplexControl(control, &lighter, painter, widget);
+        return;
+      }
+    }
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+  }
+};
+
+}  // namespace
+
+QColor indicatorOutlineBase() {
+  return Palette::makeColor(0.62, 0.63, 0.64);
+}
+
+QColor fieldOutlineBase() {
+  return Palette::makeColor(0.40, 0.41, 0.42);
+}
+
+QPalette darkPalette() {
+  QPalette p;
+  const auto both = [&p](QPalette::ColorRole role, const QColor& color) {
+    p.setColor(QPalette::Active, role, color);
+    p.setColor(QPalette::Inactive, role, color);
+    p.setColor(QPalette::Disabled, role, color);
+  };
+  both(QPalette::Window, Palette::pageBackground());
+  both(QPalette::Base, Palette::insetCardFill());
+  both(QPalette::AlternateBase, Palette::cardFill());
+  both(QPalette::Button, Palette::raisedFill());
+  both(QPalette::ToolTipBase, Palette::raisedFill());
+  both(QPalette::WindowText, Palette::primaryText());
+  both(QPalette::Text, Palette::primaryText());
+  both(QPalette::ButtonText, Palette::primaryText());
+  both(QPalette::ToolTipText, Palette::primaryText());
+  both(QPalette::BrightText, Palette::critical());
+  both(QPalette::PlaceholderText, Palette::secondaryText());
+  both(QPalette::Link, Palette::accent());
+  both(QPalette::LinkVisited, Palette::accent());
+  both(QPalette::Highlight, selectionHighlight());
+  both(QPalette::HighlightedText, Palette::primaryText());
+
+  // Fusion draws bevels and frames from these; greys around the raised fill keep them quiet.
+  both(QPalette::Light, Palette::makeColor(0.24, 0.25, 0.26));
+  both(QPalette::Midlight, Palette::makeColor(0.19, 0.20, 0.21));
+  both(QPalette::Mid, Palette::makeColor(0.12, 0.13, 0.14));
+  both(QPalette::Dark, Palette::makeColor(0.06, 0.07, 0.08));
+  both(QPalette::Shadow, Palette::makeColor(0.0, 0.0, 0.0));
+
+  for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+    p.setColor(QPalette::Disabled, role, Palette::unknown());
+  }
+  p.setColor(QPalette::Disabled, QPalette::Highlight, Palette::raisedFill());
+  return p;
+}
+
+void applyDarkLook(QApplication& application) {
+  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
+    application.setStyle(new DarkStyle(fusion));  // the application owns the style
+  }
+  application.setPalette(darkPalette());
+  QFont body = application.font();
+  body.setPixelSize(pixelSize(TextStyle::body));
+  application.setFont(body);
+}
+
+void fillWithPageBackground(QWidget& widget) {
+  QPalette colors = widget.palette();
+  colors.setColor(QPalette::Window, Palette::pageBackground());
+  colors.setColor(QPalette::Base, Palette::pageBackground());
+  widget.setPalette(colors);
+  widget.setAutoFillBackground(true);
+}
+
+}  // namespace tintwell::views
