@@ -51,6 +51,9 @@ struct SetupPanel {
   SetupColor color = SetupColor::secondary;
   // The second line: the pairing panel's status text, the not-responding help.
   QString detail;
+  // The failure can only be mended in Settings (the printer's certificate changed): the
+  // sheet offers a way there.
+  bool offersSettings = false;
   bool operator==(const SetupPanel&) const = default;
 };
 
