@@ -37,8 +37,9 @@ TEST(LogArchivePanel, TheFirstAndSelectedFilterShowsEveryFileTheImportReads) {
   auto* panel = owner.findChild<QFileDialog*>(QStringLiteral("logArchivePanel"));
   ASSERT_NE(panel, nullptr);
   EXPECT_EQ(panel->nameFilters(), logArchiveFilters());
-  EXPECT_EQ(panel->nameFilters(), (QStringList{QStringLiteral("Studio logs (*.log *.txt *.gz *.zip)"),
-                                               QStringLiteral("All files (*)")}));
+  EXPECT_EQ(panel->nameFilters(),
+            (QStringList{QStringLiteral("Studio logs (*.log *.txt *.gz *.zip)"),
+                         QStringLiteral("All files (*)")}));
   const QString first = panel->selectedNameFilter();
   EXPECT_EQ(first, logArchiveFilters().front());
 
@@ -47,9 +48,8 @@ TEST(LogArchivePanel, TheFirstAndSelectedFilterShowsEveryFileTheImportReads) {
     bool underFirst;
   };
   const Case cases[] = {
-      {"main.log", true},       {"main.log.gz", true}, {"Studio logs.zip", true},
-      {"notes.txt", true},      {"main.log.1", false},
-      {"backup.tintwellbackup", false},
+      {"main.log", true},  {"main.log.gz", true}, {"Studio logs.zip", true},
+      {"notes.txt", true}, {"main.log.1", false}, {"backup.tintwellbackup", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
