@@ -70,9 +70,9 @@ TEST(TwoLineText, TheJobTileShowsALongNameOnTwoLinesAndGrowsForIt) {
   MetricItem job{"job", QStringLiteral("doc.text"), QStringLiteral("JOB"), QStringLiteral("Short"),
                  std::nullopt};
   auto* tile = new MetricTile(job);
-  auto* neighbour = new MetricTile(MetricItem{"progress", QStringLiteral("chart.bar.fill"),
-                                              QStringLiteral("PROGRESS"), QStringLiteral("42%"),
-                                              std::nullopt});
+  auto* neighbour =
+      new MetricTile(MetricItem{"progress", QStringLiteral("chart.bar.fill"),
+                                QStringLiteral("PROGRESS"), QStringLiteral("42%"), std::nullopt});
   layout->addWidget(tile, 0, 0);
   layout->addWidget(neighbour, 0, 1);
   grid.resize(520, 200);
@@ -89,7 +89,8 @@ TEST(TwoLineText, TheJobTileShowsALongNameOnTwoLinesAndGrowsForIt) {
   for (int round = 0; round < 5; ++round) QCoreApplication::processEvents();
   const FittedText shown = value->fitted();
   EXPECT_EQ(shown.lines.size(), 2);
-  EXPECT_GE(shown.font.pixelSize(), static_cast<int>(std::ceil(font(TextStyle::headline).pixelSize() * 0.7 - 1e-9)));
+  EXPECT_GE(shown.font.pixelSize(),
+            static_cast<int>(std::ceil(font(TextStyle::headline).pixelSize() * 0.7 - 1e-9)));
   EXPECT_GT(value->height(), shortHeight);
   EXPECT_GE(value->height(), value->heightForWidth(value->width()));
   EXPECT_TRUE(tile->rect().contains(QRect(value->mapTo(tile, QPoint(0, 0)), value->size())));

@@ -1,5 +1,6 @@
 // The main window with its (still empty) tab pages, the setup sheet in each phase, and About.
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <list>
@@ -8,6 +9,7 @@
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/main_window.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
+#include "link/o1_socket_error.hpp"
 #include "model/view_model_test_support.hpp"
 #include "views/screenshots/scene_registry.hpp"
 
@@ -77,7 +79,7 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
     SceneModel& scene = newModel(host);
     scene.push(snapshot);
     auto sheet = std::make_unique<app::PrinterSetupSheet>(
-        *scene.model, scene.harness.clock, nullptr, nullptr, [](const std::string&) {});
+        *scene.model, scene.harness.clock, nullptr, nullptr, [](const std::string&) {}, [] {});
     if (!typed.isEmpty()) {
       if (auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("setupAddressField"))) {
         field->setText(typed);
@@ -87,6 +89,22 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
     sheet->tick();
     return sheet;
   };
+}
+
+// The sheet on screen while the link connects, and just after the printer asks for its
+// button.
+std::unique_ptr<QWidget> setupPairingJustStarted() {
+  SceneModel& scene = newModel();
+  scene.push(inPhase(LinkPhase::connecting));
+  auto sheet = std::make_unique<app::PrinterSetupSheet>(
+      *scene.model, scene.harness.clock, nullptr, nullptr, [](const std::string&) {}, [] {});
+  sheet->show();
+  QApplication::processEvents();
+  scene.push(inPhase(LinkPhase::pairing));
+  sheet->rebuild();
+  QApplication::processEvents();
+  sheet->hide();
+  return sheet;
 }
 
 std::function<std::unique_ptr<QWidget>()> aboutSheet(bool filled) {
@@ -123,6 +141,11 @@ const SceneRegistration appShellScenes({
      setupSheet(inPhase(LinkPhase::notResponding,
                         "The printer did not answer at 192.168.1.20:28900 within 15 seconds. It "
                         "may be off, asleep, or on another network.")),
+     std::nullopt},
+    {"setup-pairing-just-started.png", setupPairingJustStarted, std::nullopt},
+    {"setup-certificate-changed.png",
+     setupSheet(inPhase(LinkPhase::notResponding,
+                        std::string(O1SocketError::certificateChanged().description()))),
      std::nullopt},
     {"about-empty.png", aboutSheet(false), std::nullopt},
     {"about-filled.png", aboutSheet(true), std::nullopt},

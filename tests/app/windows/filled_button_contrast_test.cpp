@@ -42,8 +42,8 @@ TEST(FilledButtons, TextAndFillFromThePaletteContrastEnough) {
   // The ratio itself: black on white is 21, a colour on itself 1, and the order does not count.
   EXPECT_NEAR(contrastRatio(Qt::black, Qt::white), 21.0, 1e-9);
   EXPECT_NEAR(contrastRatio(Palette::accent(), Palette::accent()), 1.0, 1e-9);
-  EXPECT_NEAR(contrastRatio(Palette::accent(), Qt::white), contrastRatio(Qt::white, Palette::accent()),
-              1e-12);
+  EXPECT_NEAR(contrastRatio(Palette::accent(), Qt::white),
+              contrastRatio(Qt::white, Palette::accent()), 1e-12);
   // White on the light accent was the fault: about 2 : 1.
   EXPECT_LT(contrastRatio(Qt::white, Palette::accent()), enough);
 }
@@ -69,8 +69,10 @@ TEST(FilledButtons, TheDrawnButtonsShowTheirTextClearly) {
     std::function<std::unique_ptr<QPushButton>()> make;
   };
   const Case cases[] = {
-      {"Connect", [] { return std::unique_ptr<QPushButton>(sheetButton(QStringLiteral("Connect"), true)); }},
-      {"Done", [] { return std::unique_ptr<QPushButton>(sheetButton(QStringLiteral("Done"), true)); }},
+      {"Connect",
+       [] { return std::unique_ptr<QPushButton>(sheetButton(QStringLiteral("Connect"), true)); }},
+      {"Done",
+       [] { return std::unique_ptr<QPushButton>(sheetButton(QStringLiteral("Done"), true)); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
