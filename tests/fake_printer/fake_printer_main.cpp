@@ -25,6 +25,7 @@
 
 #include "fake_printer/fake_o1_printer.hpp"
 #include "fake_printer/fake_pushes.hpp"
+#include "fake_printer/printer_paths.hpp"
 
 namespace {
 
@@ -59,18 +60,53 @@ bool play(tintwell::fake::FakeO1Printer& printer, const std::vector<nlohmann::js
   return true;
 }
 
+// The printer's state and its task list follow the job being played, so that the link's own
+// polls agree with what the pushes say.
+void showJob(tintwell::fake::FakeO1Printer& printer, const nlohmann::json& task) {
+  namespace push = tintwell::fake::push;
+  const std::string status = task.value("status", "");
+  const bool running = status == "PRINTING";
+  printer.send(push::report(push::reports::deviceState, {{"mode", running              ? "WorkPlay"
+                                                                  : status == "FAILED" ? "Error"
+                                                                                       : "Idle"}}));
+  printer.setData(
+      std::string(tintwell::fake::paths::taskList),
+      {{"print_tasks", running ? nlohmann::json::array({task}) : nlohmann::json::array()},
+       {"history_tasks", nlohmann::json::array()},
+       {"deviceHisTasks", nlohmann::json::array()}});
+}
+
+// 24 passes of 5 s: two minutes of progress and elapsed time, then a pause, then a job that
+// fails after 6 of its 12 passes, and the printer idle again.
+void playDemo(tintwell::fake::FakeO1Printer& printer, const std::atomic<bool>& stopping) {
+  namespace push = tintwell::fake::push;
+  const auto playJob = [&](const std::string& id, const std::string& name, int passes,
+                           int failAfter) {
+    const auto messages = failAfter < passes ? push::failedJob(id, name, passes, 5, failAfter)
+                                             : push::printJob(id, name, passes, 5);
+    for (const nlohmann::json& message : messages) {
+      if (!sleepUnlessStopping(stopping, 5s)) return false;
+      for (const nlohmann::json& element : message["data"]) {
+        if (element.contains("info")) showJob(printer, element["info"]);
+      }
+      printer.send(message);
+    }
+    return true;
+  };
+  if (!playJob("T-demo-1", "Demo job", 24, 24)) return;
+  if (!sleepUnlessStopping(stopping, 10s)) return;
+  if (!playJob("T-demo-2", "Demo job that fails", 12, 6)) return;
+  if (!sleepUnlessStopping(stopping, 10s)) return;
+  printer.send(push::report(push::reports::deviceState, {{"mode", "Idle"}}));
+}
+
 void runCommand(tintwell::fake::FakeO1Printer& printer, std::string_view line,
                 const std::atomic<bool>& stopping) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
   while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
   if (line.empty()) return;
   if (line == "demo") {
-    // 24 passes of 5 s: two minutes of progress and elapsed time, then a pause, then a job
-    // that fails after 6 of its 12 passes.
-    namespace push = tintwell::fake::push;
-    if (!play(printer, push::printJob("T-demo-1", "Demo job", 24, 5), 5s, stopping)) return;
-    if (!sleepUnlessStopping(stopping, 10s)) return;
-    play(printer, push::failedJob("T-demo-2", "Demo job that fails", 12, 5, 6), 5s, stopping);
+    playDemo(printer, stopping);
     return;
   }
   if (line == "job" || line.starts_with("job ")) {
