@@ -24,6 +24,10 @@ class LogFileReadError : public std::system_error {
   std::filesystem::path file_;
 };
 
+// The version of what this import reads from the logs. While the stored version is below it,
+// each automatic Studio sync reads every log again; the version is stored once one has.
+inline constexpr std::int64_t currentStudioLogParserVersion = 1;
+
 struct StudioLogImportOptions {
   UUIDSource newID;  // ids of the activity events; random when empty
   std::uint64_t sizeCap = kArchiveSizeCap;

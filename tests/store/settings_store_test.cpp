@@ -247,7 +247,8 @@ class ResetAllTest : public SettingsStoreTest {
     store->saveInkSupplyTrackingStarted(true);
     store->saveTemperatureUnit(TemperatureUnit::fahrenheit);
     store->saveInkSupplyAlertLevel(5);
-    store->saveStudioLogParserVersion(1);
+    // Older than the parser: a clear records the current one.
+    store->saveStudioLogParserVersion(0);
     store->saveDismissedInkSupplyAlerts({"UV-C"});
     store->saveKnownCartridgeSerials({{"UC", {"S1", 10}}});
     store->saveCartridgeRefillResets({{"UV-C", {"UV-C", utc(2025, 1, 1), 125}}});
@@ -350,6 +351,22 @@ TEST_F(ResetAllTest, AWriteRefusedHalfWayLeavesEverythingAsItWas) {
   // And the store goes on working from the table as it is.
   store->saveEvents({event(1), event(2)});
   EXPECT_EQ(store->loadEvents().size(), 2U);
+}
+
+TEST_F(ResetAllTest, LogTimesThatCannotBeStoredFailTheClearAndChangeNothing) {
+  // A file name that is not UTF-8 cannot be a key of the stored times.
+  std::filesystem::create_directories(studioFolder() / "\xFF");
+  test_support::writeFile(studioFolder() / "\xFF" / "main.log", "x");
+  const Rows before = everything();
+  const auto defaultsBefore = defaults.values;
+  try {
+    store->resetAll();
+    ADD_FAILURE() << "the clear was reported as done";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.kind(), DatabaseError::Kind::encodeFailed);
+  }
+  EXPECT_EQ(everything(), before);
+  EXPECT_EQ(defaults.values, defaultsBefore);
 }
 
 }  // namespace
