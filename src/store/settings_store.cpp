@@ -51,6 +51,10 @@ std::string storableText(std::string_view key, std::optional<std::string> text) 
   return std::move(*text);
 }
 
+std::string storableJSON(std::string_view key, const JSONValue& value) {
+  return storableText(key, settingsValue::storableJSONText(value));
+}
+
 // The value of a row whose text `decode` reads; the setting's default when the row is missing
 // or cannot be read.
 template <class T>
@@ -331,8 +335,7 @@ InkPriceTable SettingsStore::loadCartridgeCosts() {
 
 void SettingsStore::saveCartridgeCosts(const InkPriceTable& costs) {
   const std::string text =
-      storableText(settingsKey::cartridgeCosts,
-                   settingsValue::storableJSONText(settingsValue::pricesJSON(costs)));
+      storableJSON(settingsKey::cartridgeCosts, settingsValue::pricesJSON(costs));
   database_->setSetting(settingsKey::cartridgeCosts, text);
   defaults_.setValue(defaultsKey::cartridgeCosts, DefaultsData{text});
 }
@@ -386,8 +389,7 @@ LogModificationTimes SettingsStore::loadStudioLogFileMTimes() {
 
 void SettingsStore::saveStudioLogFileMTimes(const LogModificationTimes& times) {
   const std::string text =
-      storableText(settingsKey::studioLogFileMTimes,
-                   settingsValue::storableJSONText(settingsValue::modificationTimesJSON(times)));
+      storableJSON(settingsKey::studioLogFileMTimes, settingsValue::modificationTimesJSON(times));
   database_->setSetting(settingsKey::studioLogFileMTimes, text);
   defaults_.setValue(defaultsKey::studioLogFileMTimes, DefaultsData{text});
 }
@@ -554,13 +556,12 @@ void SettingsStore::removeLegacyHistoryFiles() {
 void SettingsStore::resetAll() {
   // Everything that can fail is in the one transaction; the user-default copies and the
   // older files follow only once it committed.
-  const std::string costs = storableText(settingsKey::cartridgeCosts,
-                                         settingsValue::storableJSONText(settingsValue::pricesJSON(
-                                             settingsKey::cartridgeCosts.defaultValue())));
+  const std::string costs =
+      storableJSON(settingsKey::cartridgeCosts,
+                   settingsValue::pricesJSON(settingsKey::cartridgeCosts.defaultValue()));
   const std::string times =
-      storableText(settingsKey::studioLogFileMTimes,
-                   settingsValue::storableJSONText(
-                       settingsValue::modificationTimesJSON(currentStudioLogTimes())));
+      storableJSON(settingsKey::studioLogFileMTimes,
+                   settingsValue::modificationTimesJSON(currentStudioLogTimes()));
   database_->write([&](TintwellDatabase::Transaction& transaction) {
     const auto resetFlag = [&](const Setting<bool>& setting) {
       transaction.setSetting(setting, settingsValue::boolText(setting.defaultValue()));
@@ -584,7 +585,8 @@ void SettingsStore::resetAll() {
     removeRow(settingsKey::knownCartridgeSerials);
     transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
     transaction.setSetting(settingsKey::studioLogFileMTimes, times);
-    // Else the next start's automatic sync, for an older version, would read them all again.
+    // The logs just counted as read were read by this parser: with an older version stored,
+    // the next start's automatic sync would read them all again into the emptied history.
     transaction.setSetting(settingsKey::studioLogParserVersion,
                            formatInteger(currentStudioLogParserVersion));
   });
