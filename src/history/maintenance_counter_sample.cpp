@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 #include <set>
 #include <utility>
@@ -99,7 +100,7 @@ MaintenanceCounterSample MaintenanceCounterSample::fromObservation(
   s.head2StandardCleanCount = observation.values.head2StandardCleanCount.value_or(0);
   s.head2FlashCleanCount = observation.values.head2FlashCleanCount.value_or(0);
   s.head2DeepCleanCount = observation.values.head2DeepCleanCount.value_or(0);
-  s.inkRemainMl = inkRemainMl;
+  if (inkRemainMl && std::isfinite(*inkRemainMl)) s.inkRemainMl = inkRemainMl;
   return s;
 }
 

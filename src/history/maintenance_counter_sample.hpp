@@ -25,6 +25,8 @@ struct MaintenanceCounterSample {
   std::optional<double> inkRemainMl;  // total ink left at that moment, when known
 
   // The reading of an observation, with the ink left then when known; counters it lacks are 0.
+  // An ink total that is no finite number (a sum past the range of a double) is left out: the
+  // sample itself is kept, and a stored sample must read back the same.
   static MaintenanceCounterSample fromObservation(const MaintenanceObservation& observation,
                                                   std::optional<double> inkRemainMl);
 

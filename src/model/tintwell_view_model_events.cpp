@@ -1,10 +1,12 @@
 // The session's events on the main thread: snapshots, raised alarms, job names, job events.
 
 #include <algorithm>
+#include <cstddef>
 #include <numeric>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/unicode_text.hpp"
 #include "model/tintwell_view_model.hpp"
@@ -167,20 +169,23 @@ void TintwellViewModel::applyJobNames(const JobNames& names) {
   if (names.empty()) return;
   ModelChangeHub::Batch batch(hub_);
 
+  // Worked out on copies: the list is marked changed, and the activity tab rebuilt, only when
+  // an event really changed, not at every snapshot that carries names.
   const auto& listed = events();
-  if (std::any_of(listed.begin(), listed.end(),
-                  [](const JobEvent& e) { return e.kind == EventKind::job; })) {
-    const bool renamed = state_.events.edit([&](std::vector<JobEvent>& list) {
-      bool changed = false;
-      for (auto& event : list) {
-        if (event.kind != EventKind::job) continue;
-        const std::optional<std::string> taskBefore = event.taskID;
-        // A task id filled in from the detail is stored as well.
-        changed = event.applyJobName(names) || event.taskID != taskBefore || changed;
-      }
-      return changed;
+  std::vector<std::pair<std::size_t, JobEvent>> renamed;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (listed[i].kind != EventKind::job) continue;
+    JobEvent event = listed[i];
+    // A task id filled in from the detail is stored as well.
+    if (event.applyJobName(names) || event.taskID != listed[i].taskID) {
+      renamed.emplace_back(i, std::move(event));
+    }
+  }
+  if (!renamed.empty()) {
+    state_.events.edit([&](std::vector<JobEvent>& list) {
+      for (auto& [at, event] : renamed) list[at] = std::move(event);
     });
-    if (renamed) ignoringStorageFailure([&] { settings_.saveEvents(events()); });
+    ignoringStorageFailure([&] { settings_.saveEvents(events()); });
   }
 
   // The name table is short and the history long: look the named tasks up, not every job.

@@ -21,7 +21,7 @@ struct CurrentObservation {
   CartridgeSerialDiff::Observation observation;  // colorKey holds the tracking key
   std::string colorKey;                          // the plain colour key
   std::string slotKey;                           // colour key and cartridge id
-  bool shared = false;                           // the key is on more than one cartridge
+  bool shared = false;                           // the key is tracked by slot
 };
 
 std::string_view plainKey(std::string_view trackingKey) {
@@ -65,8 +65,19 @@ void TintwellViewModel::detectCartridgeSwaps(const PrinterSnapshot& snapshot) {
     ++cartridgesPerKey[o.colorKey];
     current.push_back(std::move(o));
   }
+  // A key is tracked by slot while more than one cartridge carries it, and for as long as
+  // the baseline keeps a slot of it: a slot that reads empty for a while keeps its last
+  // serial, so that a new serial there later is a swap.
+  const KnownSerialMap& known = state_.knownCartridgeSerials.get();
+  std::set<std::string, std::less<>> slotTracked;
+  for (const auto& entry : known) {
+    const std::string& key = entry.first;
+    if (const auto at = key.find(slotSeparator); at != std::string::npos) {
+      slotTracked.insert(key.substr(0, at));
+    }
+  }
   for (auto& o : current) {
-    if (cartridgesPerKey[o.colorKey] > 1) {
+    if (cartridgesPerKey[o.colorKey] > 1 || slotTracked.contains(o.colorKey)) {
       o.shared = true;
       o.observation.colorKey = o.slotKey;
     }
@@ -101,7 +112,6 @@ void TintwellViewModel::detectCartridgeSwaps(const PrinterSnapshot& snapshot) {
     }
   }
 
-  const KnownSerialMap& known = state_.knownCartridgeSerials.get();
   const Instant before = now - std::chrono::seconds(1);
   std::vector<CartridgeSerialDiff::Observation> observations;
   auto addPrevious = [&](const std::string& key, const KnownSerial& entry) {
@@ -111,18 +121,13 @@ void TintwellViewModel::detectCartridgeSwaps(const PrinterSnapshot& snapshot) {
                             previousDisplayName(key)});
   };
   for (const auto& [key, entry] : known) addPrevious(key, entry);
-  // A key that moves between one cartridge and several keeps its history where the slot is
-  // known: a slot of a shared key starts from the single entry when that held its serial, and
-  // a key carried by one cartridge again starts from that cartridge's slot entry.
+  // A key that moves from one cartridge to several keeps its history where the slot is
+  // known: a slot not seen before starts from the single entry when that held its serial.
   for (const auto& o : current) {
-    if (o.slotKey.empty() || known.count(o.observation.colorKey)) continue;
-    if (o.shared) {
-      const auto single = known.find(o.colorKey);
-      if (single != known.end() && single->second.serial == o.observation.serial) {
-        addPrevious(o.observation.colorKey, single->second);
-      }
-    } else if (const auto slot = known.find(o.slotKey); slot != known.end()) {
-      addPrevious(o.colorKey, slot->second);
+    if (!o.shared || known.count(o.observation.colorKey)) continue;
+    const auto single = known.find(o.colorKey);
+    if (single != known.end() && single->second.serial == o.observation.serial) {
+      addPrevious(o.observation.colorKey, single->second);
     }
   }
   for (const auto& o : current) observations.push_back(o.observation);
@@ -147,21 +152,15 @@ void TintwellViewModel::detectCartridgeSwaps(const PrinterSnapshot& snapshot) {
   }
 
   state_.knownCartridgeSerials.edit([&](KnownSerialMap& map) {
-    std::set<std::string> sharedKeys;
-    std::set<std::string> singleKeys;
     for (const auto& o : current) {
       map.insert_or_assign(o.observation.colorKey,
                            KnownSerial{o.observation.serial, o.observation.remainMl});
-      if (o.slotKey.empty()) continue;
-      (o.shared ? sharedKeys : singleKeys).insert(o.colorKey);
     }
-    // Each key is tracked one way only, so a later change of shape compares like with like.
-    for (const auto& key : sharedKeys) map.erase(key);
-    std::erase_if(map, [&](const auto& entry) {
-      const std::string& key = entry.first;
-      const auto at = key.find(slotSeparator);
-      return at != std::string::npos && singleKeys.count(key.substr(0, at));
-    });
+    // A key tracked by slot has no single entry, so that its slots are compared like with
+    // like; the slots not observed now keep theirs.
+    for (const auto& o : current) {
+      if (o.shared) map.erase(o.colorKey);
+    }
   });
   saveKnownCartridgeSerials();
 }

@@ -18,9 +18,6 @@
 namespace tintwell::model {
 namespace {
 
-// The parser version whose automatic sync no longer needs to read every log again.
-constexpr std::int64_t currentStudioLogParserVersion = 1;
-
 StudioParseOutcome failedWith(std::string text, bool notFound = false) {
   StudioParseOutcome outcome;
   outcome.error = std::move(text);

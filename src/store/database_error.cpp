@@ -19,4 +19,8 @@ DatabaseError DatabaseError::stepFailed(const std::string& message) {
   return DatabaseError(Kind::stepFailed, message, message);
 }
 
+DatabaseError DatabaseError::encodeFailed(const std::string& key) {
+  return DatabaseError(Kind::encodeFailed, key, "Could not store the value of " + key + ".");
+}
+
 }  // namespace tintwell::store

@@ -10,7 +10,7 @@ namespace tintwell::store {
 // status line shows it), so it holds SQLite's message or names the operation, never data.
 class DatabaseError : public std::runtime_error {
  public:
-  enum class Kind { openFailed, prepareFailed, execFailed, stepFailed };
+  enum class Kind { openFailed, prepareFailed, execFailed, stepFailed, encodeFailed };
 
   // The file path that could not be opened.
   static DatabaseError openFailed(const std::string& path);
@@ -18,6 +18,8 @@ class DatabaseError : public std::runtime_error {
   static DatabaseError prepareFailed(const std::string& operation);
   static DatabaseError execFailed(const std::string& message);
   static DatabaseError stepFailed(const std::string& message);
+  // The settings key whose value has no stored form that reads back the same.
+  static DatabaseError encodeFailed(const std::string& key);
 
   Kind kind() const { return kind_; }
   // The path, operation name or message the case carries.

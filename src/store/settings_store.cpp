@@ -13,6 +13,7 @@
 #include "store/settings_keys.hpp"
 #include "store/settings_values.hpp"
 #include "store/temporary_directory.hpp"
+#include "studio_import/studio_log_import.hpp"
 #include "studio_import/studio_logs_directory.hpp"
 
 namespace tintwell::store {
@@ -41,6 +42,17 @@ bool matchesWhole(std::string_view pattern, std::string_view text) {
 
 void logProblem(std::string_view what, std::string_view detail) {
   writeLog(LogLevel::error, logCategory, std::string(what) + ": ", detail);
+}
+
+// The stored text of a value. One that has none (it would not read back the same) fails like
+// a write the database refused, so that no caller takes it for stored.
+std::string storableText(std::string_view key, std::optional<std::string> text) {
+  if (!text) throw DatabaseError::encodeFailed(std::string(key));
+  return std::move(*text);
+}
+
+std::string storableJSON(std::string_view key, const JSONValue& value) {
+  return storableText(key, settingsValue::storableJSONText(value));
 }
 
 // The value of a row whose text `decode` reads; the setting's default when the row is missing
@@ -246,13 +258,8 @@ void SettingsStore::saveStudioLogParserVersion(std::int64_t version) {
 
 // JSON-valued settings
 
-void SettingsStore::saveJSON(std::string_view key, const std::optional<std::string>& text) {
-  // What cannot be written so that it reads back the same is not written at all.
-  if (!text) {
-    logProblem("Not saved, the value cannot be stored", key);
-    return;
-  }
-  database_->setSetting(key, *text);
+void SettingsStore::saveJSON(std::string_view key, std::optional<std::string> text) {
+  database_->setSetting(key, storableText(key, std::move(text)));
 }
 
 std::set<std::string> SettingsStore::loadDismissedInkSupplyAlerts() {
@@ -327,9 +334,10 @@ InkPriceTable SettingsStore::loadCartridgeCosts() {
 }
 
 void SettingsStore::saveCartridgeCosts(const InkPriceTable& costs) {
-  const auto text = settingsValue::storableJSONText(settingsValue::pricesJSON(costs));
-  saveJSON(settingsKey::cartridgeCosts, text);
-  if (text) defaults_.setValue(defaultsKey::cartridgeCosts, DefaultsData{*text});
+  const std::string text =
+      storableJSON(settingsKey::cartridgeCosts, settingsValue::pricesJSON(costs));
+  database_->setSetting(settingsKey::cartridgeCosts, text);
+  defaults_.setValue(defaultsKey::cartridgeCosts, DefaultsData{text});
 }
 
 InkStockTable SettingsStore::loadCartridgeInventoryOnHand() {
@@ -380,9 +388,10 @@ LogModificationTimes SettingsStore::loadStudioLogFileMTimes() {
 }
 
 void SettingsStore::saveStudioLogFileMTimes(const LogModificationTimes& times) {
-  const auto text = settingsValue::storableJSONText(settingsValue::modificationTimesJSON(times));
-  saveJSON(settingsKey::studioLogFileMTimes, text);
-  if (text) defaults_.setValue(defaultsKey::studioLogFileMTimes, DefaultsData{*text});
+  const std::string text =
+      storableJSON(settingsKey::studioLogFileMTimes, settingsValue::modificationTimesJSON(times));
+  database_->setSetting(settingsKey::studioLogFileMTimes, text);
+  defaults_.setValue(defaultsKey::studioLogFileMTimes, DefaultsData{text});
 }
 
 // Pairing credentials
@@ -547,10 +556,12 @@ void SettingsStore::removeLegacyHistoryFiles() {
 void SettingsStore::resetAll() {
   // Everything that can fail is in the one transaction; the user-default copies and the
   // older files follow only once it committed.
-  const auto costs = settingsValue::storableJSONText(
-      settingsValue::pricesJSON(settingsKey::cartridgeCosts.defaultValue()));
-  const auto times = settingsValue::storableJSONText(
-      settingsValue::modificationTimesJSON(currentStudioLogTimes()));
+  const std::string costs =
+      storableJSON(settingsKey::cartridgeCosts,
+                   settingsValue::pricesJSON(settingsKey::cartridgeCosts.defaultValue()));
+  const std::string times =
+      storableJSON(settingsKey::studioLogFileMTimes,
+                   settingsValue::modificationTimesJSON(currentStudioLogTimes()));
   database_->write([&](TintwellDatabase::Transaction& transaction) {
     const auto resetFlag = [&](const Setting<bool>& setting) {
       transaction.setSetting(setting, settingsValue::boolText(setting.defaultValue()));
@@ -573,12 +584,16 @@ void SettingsStore::resetAll() {
     removeRow(settingsKey::cartridgeRefillResets);
     removeRow(settingsKey::knownCartridgeSerials);
     transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
-    if (times) transaction.setSetting(settingsKey::studioLogFileMTimes, times);
+    transaction.setSetting(settingsKey::studioLogFileMTimes, times);
+    // The logs just counted as read were read by this parser: with an older version stored,
+    // the next start's automatic sync would read them all again into the emptied history.
+    transaction.setSetting(settingsKey::studioLogParserVersion,
+                           formatInteger(currentStudioLogParserVersion));
   });
-  if (costs) defaults_.setValue(defaultsKey::cartridgeCosts, DefaultsData{*costs});
+  defaults_.setValue(defaultsKey::cartridgeCosts, DefaultsData{costs});
   defaults_.removeValue(defaultsKey::initialSetupDate);
   defaults_.removeValue(defaultsKey::jobEvents);
-  if (times) defaults_.setValue(defaultsKey::studioLogFileMTimes, DefaultsData{*times});
+  defaults_.setValue(defaultsKey::studioLogFileMTimes, DefaultsData{times});
   removeLegacyHistoryFiles();
 }
 

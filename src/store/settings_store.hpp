@@ -146,7 +146,9 @@ class SettingsStore {
 
   // "Clear all": every history list, the stock and its alerts, the maintenance figures and the
   // estimate switches go back to their defaults in one transaction. Address, pairing, display
-  // choices and alert level stay. On failure nothing has changed.
+  // choices and alert level stay. The Studio logs present now count as read by the current
+  // parser, so that no start reads them again into the emptied history. On failure nothing
+  // has changed.
   void resetAll();
   void removeLegacyHistoryFiles();
   // Counts every Studio log present now as imported.
@@ -176,7 +178,8 @@ class SettingsStore {
 
   bool loadBool(const Setting<bool>& setting);
   void saveBool(std::string_view key, bool value);
-  void saveJSON(std::string_view key, const std::optional<std::string>& text);
+  // Throws DatabaseError (encodeFailed) when there is no text.
+  void saveJSON(std::string_view key, std::optional<std::string> text);
   LogModificationTimes currentStudioLogTimes() const;
 
   std::optional<std::string> olderTokenCopy();

@@ -199,7 +199,15 @@ std::optional<std::vector<MaintenanceCounterSample>> samplesFrom(std::string_vie
 }
 
 JSONValue modificationTimesJSON(const LogModificationTimes& times) {
-  return objectJSON(times, [](double seconds) { return JSONValue::number(seconds); });
+  // A log whose path is not UTF-8 (or whose time is not finite) cannot be stored; it is left
+  // out, so it is read again at the next sync, instead of failing every sync and every clear.
+  JSONValue::Object members;
+  for (const auto& [path, seconds] : times) {
+    if (isValidUtf8(path) && std::isfinite(seconds)) {
+      members.emplace(path, JSONValue::number(seconds));
+    }
+  }
+  return JSONValue::object(std::move(members));
 }
 
 std::optional<LogModificationTimes> modificationTimesFrom(std::string_view text) {

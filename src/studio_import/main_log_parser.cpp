@@ -159,12 +159,11 @@ void StudioLogScanner::State::lineTests(std::string_view text, std::size_t start
       const MaintenanceObservation reading = maintenanceReading(*object, *date);
       if (reading.hasAnyValue()) {
         maintenance = preferredMaintenanceObservation(maintenance, reading);
-        MaintenanceCounterSample sample =
-            MaintenanceCounterSample::fromObservation(reading, std::nullopt);
+        std::optional<double> inkLeft;
         if (pendingInk && closerThan(pendingInk->first, *date, std::chrono::seconds(120))) {
-          sample.inkRemainMl = pendingInk->second;
+          inkLeft = pendingInk->second;
         }
-        samples.merge(sample);
+        samples.merge(MaintenanceCounterSample::fromObservation(reading, inkLeft));
       }
     }
   }

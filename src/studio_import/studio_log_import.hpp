@@ -32,6 +32,10 @@ class StudioLogImportCancelled : public std::exception {
   const char* what() const noexcept override { return "The Studio log import was cancelled."; }
 };
 
+// The version of what this import reads from the logs. While the stored version is below it,
+// each automatic Studio sync reads every log again; the version is stored once one has.
+inline constexpr std::int64_t currentStudioLogParserVersion = 1;
+
 struct StudioLogImportOptions {
   UUIDSource newID;  // ids of the activity events; random when empty
   std::uint64_t sizeCap = kArchiveSizeCap;

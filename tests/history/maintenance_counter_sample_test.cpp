@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -149,6 +150,13 @@ TEST(MaintenanceCounterSample, FromObservation) {
   EXPECT_EQ(s.head2DeepCleanCount, 0);
   EXPECT_EQ(s.inkRemainMl, 80.5);
   EXPECT_EQ(MaintenanceCounterSample::fromObservation(o, std::nullopt).inkRemainMl, std::nullopt);
+  // A total that is no finite number leaves the sample without one.
+  for (double total : {std::numeric_limits<double>::infinity(),
+                       -std::numeric_limits<double>::infinity(), std::nan("")}) {
+    const auto kept = MaintenanceCounterSample::fromObservation(o, total);
+    EXPECT_EQ(kept.inkRemainMl, std::nullopt) << total;
+    EXPECT_EQ(kept.head2FlashCleanCount, 7);
+  }
 }
 
 TEST(MaintenanceCounterSample, CodingKeys) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -408,6 +410,35 @@ TEST_F(BackupModelTest, AnExportWhoseWritesFailReportsItAndLeavesNoFile) {
     EXPECT_TRUE(fs::is_empty(folder));
     raw.execute("DROP TRIGGER refuse");
   }
+}
+
+// A value the store has no stored form for fails its write like any other failure, so the
+// export does not go ahead without it.
+TEST_F(BackupModelTest, AnExportOfAValueTheStoreCannotEncodeFailsAndLeavesNoFile) {
+  const struct {
+    const char* name;
+    std::function<void(TintwellViewModel&)> set;
+    std::function<void(TintwellViewModel&)> undo;
+  } cases[] = {
+      {"a price that is no number",
+       [](TintwellViewModel& m) {
+         m.setCartridgeCosts({{"UV-C", std::nan("")}});
+       },
+       [](TintwellViewModel& m) { m.setCartridgeCosts(defaultInkPrices()); }},
+      {"an alert key that is no text", [](TintwellViewModel& m) { m.dontAlertAgain("UV-\xff"); },
+       [](TintwellViewModel& m) { m.resetDismissedInkSupplyAlerts(); }},
+  };
+  const fs::path folder = h.folder / "out";
+  fs::create_directories(folder);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.set(*model);
+    EXPECT_THROW(model->exportBackup(folder / "backup.tintwellbackup"), store::DatabaseError);
+    EXPECT_TRUE(fs::is_empty(folder));
+    c.undo(*model);
+  }
+  model->exportBackup(folder / "backup.tintwellbackup");
+  EXPECT_TRUE(fs::exists(folder / "backup.tintwellbackup"));
 }
 
 TEST_F(BackupModelTest, AnExportToAFolderThatIsNotThereFailsWithTheSystemsReason) {

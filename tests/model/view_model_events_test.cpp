@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "model_harness.hpp"
+#include "store/tintwell_backup.hpp"
 
 namespace tintwell::model {
 namespace {
@@ -293,6 +294,35 @@ TEST_F(LiveModel, JobNamesRenameEventsAndJobsAndAreStoredOnlyWhenANameChanged) {
   EXPECT_EQ(model.completedJobs()[0].name, "Plate");
 }
 
+TEST_F(LiveModel, NamesThatChangeNoEventLeaveTheActivityListUntouched) {
+  h.store->saveEvents({jobEvent("Job finished", "T2", "T2 · Finished"),
+                       jobEvent("Job started", std::nullopt, "T1 · Started"),
+                       jobEvent("Job started", std::nullopt, "Other · Started")});
+  auto& model = startModel();
+  PrinterSnapshot s = reachable();
+  s.jobNames = {{"T1", "Mug"}, {"T2", "Cup"}};
+  feed(s);
+  ASSERT_EQ(model.events()[1].detail, "Mug · Started");
+
+  // The names the list already carries, names of other tasks, and an empty name.
+  ChangeRecorder recorder(model.changes());
+  for (const JobNames& names :
+       {JobNames{{"T1", "Mug"}, {"T2", "Cup"}}, JobNames{{"T7", "Plate"}}, JobNames{{"T1", ""}}}) {
+    s.jobNames = names;
+    s.deviceName += "x";
+    feed(s);
+  }
+  EXPECT_EQ(recorder.notices.size(), 3U);
+  EXPECT_EQ(recorder.count(ModelProperty::events), 0);
+
+  // A name that does change one is still told.
+  s.jobNames = {{"Other", "Bowl"}};
+  feed(s);
+  EXPECT_EQ(recorder.count(ModelProperty::events), 1);
+  EXPECT_EQ(model.events()[2].detail, "Bowl · Started");
+  EXPECT_EQ(h.store->loadEvents()[2].detail, "Bowl · Started");
+}
+
 // --- Change notices ------------------------------------------------------------------------------
 
 TEST_F(LiveModel, OneSnapshotNotifiesEachChangedPropertyOnceAfterAllWereWritten) {
@@ -392,6 +422,40 @@ TEST_F(LiveModel, ARepeatedCounterReadingStoresTheSamplesOnlyWhenTheyChanged) {
   feed(s);
   EXPECT_EQ(model.maintenanceCounterSamples().size(), 2U);
   EXPECT_EQ(h.store->loadMaintenanceCounterSamples(), model.maintenanceCounterSamples());
+}
+
+// Remaining figures whose sum is no finite number: the sample is kept without an ink total,
+// stored with the others, and a backup holds it.
+TEST_F(LiveModel, ACounterSampleWhoseInkTotalIsNotFiniteIsKeptWithoutIt) {
+  auto& model = startModel();
+  MaintenanceObservation observation;
+  observation.values.head1StandardCleanCount = 7;
+  observation.observedAt = h.clock.now();
+  PrinterSnapshot s = reachable();
+  s.cartridges = {cartridge("AAAAAAUC01"), cartridge("AAAAAAUM01")};
+  s.cartridges[1].slot = 2;
+  s.cartridges[0].remainMl = 1.7e308;
+  s.cartridges[1].remainMl = 1.7e308;
+  s.maintenanceObservation = observation;
+  feed(s);
+  ASSERT_EQ(model.maintenanceCounterSamples().size(), 1U);
+  EXPECT_EQ(model.maintenanceCounterSamples()[0].inkRemainMl, std::nullopt);
+  EXPECT_EQ(h.store->loadMaintenanceCounterSamples(), model.maintenanceCounterSamples());
+
+  // The next reading with a usable figure keeps being stored.
+  h.clock.time += 5min;
+  observation.values.head1StandardCleanCount = 8;
+  observation.observedAt = h.clock.now();
+  s.maintenanceObservation = observation;
+  s.cartridges[1].remainMl = 20;
+  feed(s);
+  ASSERT_EQ(model.maintenanceCounterSamples().size(), 2U);
+  EXPECT_EQ(h.store->loadMaintenanceCounterSamples(), model.maintenanceCounterSamples());
+
+  const std::filesystem::path file = h.folder / "backup.tintwellbackup";
+  model.exportBackup(file);
+  EXPECT_EQ(store::TintwellBackup::decode(test_support::fileBytes(file)).maintenanceCounterSamples,
+            model.maintenanceCounterSamples());
 }
 
 // --- Credentials and records ---------------------------------------------------------------------

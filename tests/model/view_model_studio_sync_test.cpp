@@ -504,6 +504,36 @@ TEST_F(StudioSyncTest, ClearingOrRestoringDropsASyncAndAnImportInFlight) {
   EXPECT_EQ(importer.calls.size(), 6U) << "each parse ran, and was dropped";
 }
 
+// The first start of a new parser reads every log again; a clear during that run must hold at
+// the next start too, and not bring back what the user cleared.
+TEST_F(StudioSyncTest, AClearDuringTheFirstRunOfANewParserHoldsAtTheNextStart) {
+  h.importer = nullptr;
+  writeFile(log(1), fixtureLog());
+  h.store->saveStudioLogParserVersion(0);
+  h.worker.hold = true;
+  model().start();
+  h.queue.advance(2s);
+  ASSERT_EQ(h.worker.held.size(), 1U);
+
+  model().clearHistory();
+  h.worker.releaseOne();
+  h.queue.runUntilIdle();
+  EXPECT_EQ(h.store->loadStudioLogParserVersion(), 1);
+
+  // The next start, on the same history folder.
+  h.worker.hold = false;
+  h.model.reset();
+  model().start();
+  h.queue.advance(2s);
+  EXPECT_EQ(h.worker.jobs, 1) << "the cleared log was read again";
+  EXPECT_EQ(model().studioSyncStatus(), "Studio logs are up to date (1 main.log file checked).");
+  EXPECT_TRUE(model().completedJobs().empty());
+  EXPECT_TRUE(model().cartridgeChanges().empty());
+  EXPECT_TRUE(model().alarmHistory().empty());
+  EXPECT_TRUE(model().cartridgeInventoryOnHand().empty());
+  EXPECT_TRUE(h.store->database().loadCompletedJobs().empty());
+}
+
 TEST_F(StudioSyncTest, CallingOffDuringTheDelayMeansTheRunNeverStarts) {
   seedLogs(1, 0);
   model().start();

@@ -115,6 +115,10 @@ const std::vector<Cartridge> twoWhites = {cartridge(1, 5, "AAAAAAUW01", "White")
 const std::vector<Cartridge> twoWhitesOneSwapped = {cartridge(1, 5, "AAAAAAUW01", "White"),
                                                     cartridge(2, 5, "CCCCCCUW03", "White")};
 
+// The second white taken out: the ink poll reports its slot without a serial.
+const std::vector<Cartridge> twoWhitesOneOut = {cartridge(1, 5, "AAAAAAUW01", "White"),
+                                                cartridge(2, 5, "", "White")};
+
 INSTANTIATE_TEST_SUITE_P(
     Sequences, ChangeDetection,
     testing::Values(
@@ -232,6 +236,42 @@ INSTANTIATE_TEST_SUITE_P(
                  {"UW: AAAAAAUW01 → DDDDDDUW04 (White)"},
                  {{"UV-W", -1}},
                  {"White replaced | AAAAAAUW01 → DDDDDDUW04"}},
+        SwapCase{"ASharedSlotThatReadsEmptyKeepsItsSerial",
+                 {},
+                 {Step{twoWhites}, Step{twoWhitesOneOut}, Step{twoWhitesOneOut},
+                  Step{twoWhitesOneSwapped}, Step{twoWhitesOneSwapped}},
+                 {"UW: BBBBBBUW02 → CCCCCCUW03 (White)"},
+                 {{"UV-W", -1}},
+                 {"White replaced | BBBBBBUW02 → CCCCCCUW03"}},
+        SwapCase{"ASharedSlotMissingFromTheSnapshotKeepsItsSerial",
+                 {},
+                 {Step{twoWhites}, Step{{cartridge(1, 5, "AAAAAAUW01", "White")}},
+                  Step{twoWhitesOneSwapped}},
+                 {"UW: BBBBBBUW02 → CCCCCCUW03 (White)"},
+                 {{"UV-W", -1}},
+                 {"White replaced | BBBBBBUW02 → CCCCCCUW03"}},
+        SwapCase{"TheSameCartridgeBackInASharedSlotIsNoChange",
+                 {},
+                 {Step{twoWhites}, Step{twoWhitesOneOut}, Step{twoWhites}, Step{twoWhites}},
+                 {},
+                 {},
+                 {}},
+        SwapCase{"TheOtherSharedSlotSwappedWhileOneReadsEmpty",
+                 {},
+                 {Step{twoWhites}, Step{twoWhitesOneOut},
+                  Step{{cartridge(1, 5, "DDDDDDUW04", "White"), cartridge(2, 5, "", "White")}},
+                  Step{{cartridge(1, 5, "DDDDDDUW04", "White"),
+                        cartridge(2, 5, "BBBBBBUW02", "White")}}},
+                 {"UW: AAAAAAUW01 → DDDDDDUW04 (White)"},
+                 {{"UV-W", -1}},
+                 {"White replaced | AAAAAAUW01 → DDDDDDUW04"}},
+        SwapCase{"ANewWhiteIsComparedWithWhatItsOwnSlotHeld",
+                 {},
+                 {Step{twoWhites}, Step{{cartridge(1, 5, "AAAAAAUW01", "White")}},
+                  Step{{cartridge(2, 5, "CCCCCCUW03", "White")}}},
+                 {"UW: BBBBBBUW02 → CCCCCCUW03 (White)"},
+                 {{"UV-W", -1}},
+                 {"White replaced | BBBBBBUW02 → CCCCCCUW03"}},
         SwapCase{"AnAddressChangeTakesANewBaseline",
                  {},
                  {Step{{cartridge(1, 1, "AAAAAAUC01", "Cyan")}},
@@ -240,6 +280,44 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same swap as the printer reports it, through the session's snapshots: two whites of one
+// ink, one taken out for a while (its slot reads without a serial), a new one put in.
+TEST(SharedKeySwap, IsRecordedStockedAndAnnouncedThroughTheSession) {
+  ModelHarness h;
+  h.store->saveHost("10.0.0.2");
+  h.store->saveCartridgeInventoryOnHand({{"UV-W", 3}});
+  h.allowNotifications();
+  auto& model = h.startModel();
+  const auto snapshot = [](std::vector<Cartridge> cartridges) {
+    PrinterSnapshot s;
+    s.link = LinkPhase::reachable;
+    s.reachable = true;
+    s.cartridges = std::move(cartridges);
+    return s;
+  };
+  h.receive(snapshot(twoWhites));
+  std::vector<Cartridge> out = twoWhitesOneOut;
+  out[1].exists = false;
+  out[1].remainMl.reset();
+  for (int poll = 0; poll < 3; ++poll) {
+    h.receive(snapshot(out));
+    h.clock.time += 30s;
+  }
+  h.receive(snapshot(twoWhitesOneSwapped));
+  h.receive(snapshot(twoWhitesOneSwapped));
+
+  ASSERT_EQ(model.cartridgeChanges().size(), 1U);
+  EXPECT_EQ(model.cartridgeChanges()[0].colorKey, "UW");
+  EXPECT_EQ(model.cartridgeChanges()[0].oldSerial, "BBBBBBUW02");
+  EXPECT_EQ(model.cartridgeChanges()[0].newSerial, "CCCCCCUW03");
+  EXPECT_EQ(h.store->loadCartridgeChanges(), model.cartridgeChanges());
+  EXPECT_EQ(model.inventoryCount(CartridgeInventoryKey::uvW), 2);
+  EXPECT_EQ(h.store->loadCartridgeInventoryOnHand(), (InkStockTable{{"UV-W", 2}}));
+  ASSERT_EQ(h.backend.posts.size(), 1U);
+  EXPECT_EQ(h.backend.posts[0].title, "White replaced");
+  EXPECT_EQ(h.backend.posts[0].body, "BBBBBBUW02 → CCCCCCUW03");
+}
 
 // The waste record's serial holds the local time; the table above names it by its shape.
 TEST(WasteTankChange, TheRecordCarriesTheInstallTime) {

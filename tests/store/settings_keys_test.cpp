@@ -7,9 +7,11 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "store/database_error.hpp"
 #include "store/settings_store.hpp"
 #include "store/store_test_support.hpp"
 #include "support/instants.hpp"
@@ -440,16 +442,48 @@ TEST_F(SettingsKeysTest, EachSaveStoresItsTextAndItsUserDefaultCopy) {
   }
 }
 
-TEST_F(SettingsKeysTest, AValueThatWouldNotReadBackIsNotWritten) {
+// A value that would not read back the same is not written, and the save fails as one the
+// database refused, so that no caller takes it for stored.
+TEST_F(SettingsKeysTest, AValueThatWouldNotReadBackIsNotWrittenAndTheSaveFails) {
+  const auto failsNamingItsKey = [](const std::function<void()>& save, std::string_view key) {
+    try {
+      save();
+      ADD_FAILURE() << key << ": the save was reported as done";
+    } catch (const DatabaseError& error) {
+      EXPECT_EQ(error.kind(), DatabaseError::Kind::encodeFailed);
+      EXPECT_EQ(error.detail(), key);
+    }
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   store.saveCartridgeCosts({{"UV-C", 20}});
-  store.saveCartridgeCosts({{"UV-C", std::numeric_limits<double>::quiet_NaN()}});
+  failsNamingItsKey([&] { store.saveCartridgeCosts({{"UV-C", nan}}); }, "cartridgeCosts");
   EXPECT_EQ(row(settingsKey::cartridgeCosts), "{\"UV-C\":20}");
   EXPECT_EQ(defaults.value(defaultsKey::cartridgeCosts),
             DefaultsValue(DefaultsData{"{\"UV-C\":20}"}));
-  // A file name that is not UTF-8 cannot be a JSON key.
-  store.saveStudioLogFileMTimes({{"/a/main.log", 1}});
-  store.saveStudioLogFileMTimes({{"/\xFF/main.log", 2}});
+  // A file name that is not UTF-8 cannot be a JSON key: that log alone is left out (it is
+  // read again at the next sync), the others' times are stored.
+  store.saveStudioLogFileMTimes({{"/a/main.log", 1}, {"/\xFF/main.log", 2}});
   EXPECT_EQ(store.loadStudioLogFileMTimes(), (LogModificationTimes{{"/a/main.log", 1}}));
+  // The other JSON-valued keys alike.
+  store.saveDismissedInkSupplyAlerts({"UV-C"});
+  failsNamingItsKey([&] { store.saveDismissedInkSupplyAlerts({"\xFF"}); },
+                    "dismissedInkSupplyAlerts");
+  EXPECT_EQ(store.loadDismissedInkSupplyAlerts(), (std::set<std::string>{"UV-C"}));
+  failsNamingItsKey(
+      [&] {
+        store.saveKnownCartridgeSerials({{"UC", {"\xFF", std::nullopt}}});
+      },
+      "knownCartridgeSerials");
+  failsNamingItsKey(
+      [&] {
+        store.saveCartridgeRefillResets({{"UV-C", {"UV-C", utc(2025, 1, 1), nan}}});
+      },
+      "cartridgeRefillResets");
+  MaintenanceCounterSample sample;
+  sample.inkRemainMl = std::numeric_limits<double>::infinity();
+  failsNamingItsKey([&] { store.saveMaintenanceCounterSamples({sample}); },
+                    "maintenanceCounterSamples");
+  EXPECT_EQ(row(settingsKey::maintenanceCounterSamples), std::nullopt);
 }
 
 TEST_F(SettingsKeysTest, SavedValuesReadBackAsTheyWere) {

@@ -247,7 +247,8 @@ class ResetAllTest : public SettingsStoreTest {
     store->saveInkSupplyTrackingStarted(true);
     store->saveTemperatureUnit(TemperatureUnit::fahrenheit);
     store->saveInkSupplyAlertLevel(5);
-    store->saveStudioLogParserVersion(1);
+    // Older than the parser: a clear records the current one.
+    store->saveStudioLogParserVersion(0);
     store->saveDismissedInkSupplyAlerts({"UV-C"});
     store->saveKnownCartridgeSerials({{"UC", {"S1", 10}}});
     store->saveCartridgeRefillResets({{"UV-C", {"UV-C", utc(2025, 1, 1), 125}}});
@@ -350,6 +351,23 @@ TEST_F(ResetAllTest, AWriteRefusedHalfWayLeavesEverythingAsItWas) {
   // And the store goes on working from the table as it is.
   store->saveEvents({event(1), event(2)});
   EXPECT_EQ(store->loadEvents().size(), 2U);
+}
+
+TEST_F(ResetAllTest, ALogWhoseNameCannotBeStoredIsLeftOutAndTheClearGoesThrough) {
+  // A file name that is not UTF-8 cannot be a key of the stored times: that one log is read
+  // again at the next sync, and neither the clear nor the other logs' times are lost for it.
+  std::filesystem::create_directories(studioFolder() / "\xFF");
+  test_support::writeFile(studioFolder() / "\xFF" / "main.log", "x");
+  std::filesystem::create_directories(studioFolder() / "2026-03");
+  test_support::writeFile(studioFolder() / "2026-03" / "main.log", "y");
+  store->resetAll();
+  const LogModificationTimes times = store->loadStudioLogFileMTimes();
+  bool dated = false;
+  for (const auto& [path, seconds] : times) {
+    EXPECT_EQ(path.find('\xFF'), std::string::npos);
+    dated = dated || path.find("2026-03") != std::string::npos;
+  }
+  EXPECT_TRUE(dated) << ::testing::PrintToString(times);
 }
 
 }  // namespace

@@ -206,6 +206,19 @@ TEST(MainLogParser, PendingInkAndMaintenanceWindows) {
   EXPECT_EQ(result.counterSamples[1].inkRemainMl, std::nullopt);
 }
 
+TEST(MainLogParser, PendingInkThatSumsPastTheRangeOfADoubleLeavesTheSampleWithoutIt) {
+  // 1.7e308 in full: each reading is finite, their sum is not.
+  const std::string huge = "17" + std::string(307, '0');
+  const std::string text =
+      "[2024-05-01 10:00:00.000] inkRoad1 [{serial: 'A', color: 'UC', remain_ml: " + huge +
+      "}]\n[2024-05-01 10:00:01.000] inkRoad2 [{serial: 'B', color: 'UM', remain_ml: " + huge +
+      "}]\n[2024-05-01 10:00:02.000] m {head1StandardCleanCount: 1}\n";
+  const auto result = parseMainLog(text);
+  ASSERT_EQ(result.counterSamples.size(), 1u);
+  EXPECT_EQ(result.counterSamples[0].head1StandardCleanCount, 1);
+  EXPECT_EQ(result.counterSamples[0].inkRemainMl, std::nullopt);
+}
+
 TEST(MainLogParser, UndatedMaintenanceLines) {
   // With no dated line before it, an undated reading is skipped; otherwise it takes the time of
   // the nearest earlier dated line, however far back and whatever that line holds.
