@@ -12,9 +12,9 @@ namespace tintwell::model {
 // Every observable property of the application model, in the model's own order, as one list
 // that gives both the enum and the names. The views' state comes first; the model's private
 // state after it, so that tests can watch it too. hasPairingToken tells whether a pairing
-// token is stored (kept by the model, so that a redraw never asks the keyring); the last
+// token is stored (kept by the model, so that a redraw never asks the keyring); the next
 // three follow the import of Studio archives the user picked: running, its summary line, its
-// error line.
+// error line; historyNotSaved is the line saying that the history is not being kept.
 #define TINTWELL_MODEL_PROPERTIES(X) \
   X(snapshot)                        \
   X(events)                          \
@@ -54,7 +54,8 @@ namespace tintwell::model {
   X(hasPairingToken)                 \
   X(isImportingStudioArchives)       \
   X(studioArchiveImportStatus)       \
-  X(studioArchiveImportError)
+  X(studioArchiveImportError)        \
+  X(historyNotSaved)
 
 enum class ModelProperty : std::uint8_t {
 #define TINTWELL_MODEL_PROPERTY(name) name,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
 #include "store/database_error.hpp"
 
@@ -66,17 +65,47 @@ ModelState::ModelState(ModelChangeHub& hub)
       hasPairingToken(hub, ModelProperty::hasPairingToken, false),
       isImportingStudioArchives(hub, ModelProperty::isImportingStudioArchives, false),
       studioArchiveImportStatus(hub, ModelProperty::studioArchiveImportStatus),
-      studioArchiveImportError(hub, ModelProperty::studioArchiveImportError) {}
+      studioArchiveImportError(hub, ModelProperty::studioArchiveImportError),
+      historyNotSaved(hub, ModelProperty::historyNotSaved) {}
 
 bool TintwellViewModel::ignoringStorageFailure(const std::function<void()>& write) {
   try {
     write();
     return true;
-  } catch (const store::DatabaseError& error) {
-    // Not the user's to act on: the next change writes the value again.
-    writeLog(LogLevel::error, "model", "A history or settings write failed: ", error.what());
+  } catch (const store::DatabaseError&) {
+    // The next change writes the value again; meanwhile historyNotSaved says so.
     return false;
   }
+}
+
+std::optional<std::string> historyNotSavedLine(
+    store::DatabasePlacement placement, const std::string& historyFile,
+    const std::vector<store::TintwellDatabase::FailedWrite>& failedWrites) {
+  const std::string lead = "History is not being saved: ";
+  // A write that fails is the more pressing: not even this run's history is kept.
+  if (!failedWrites.empty()) {
+    return lead + "writing to the history database failed (" + failedWrites.front().error + ")";
+  }
+  switch (placement) {
+    case store::DatabasePlacement::historyFolder:
+      return std::nullopt;
+    case store::DatabasePlacement::temporaryFolder:
+      return lead + historyFile +
+             " could not be opened for writing; this run's history is kept in a temporary "
+             "folder";
+    case store::DatabasePlacement::inMemory:
+      return lead + historyFile +
+             " could not be opened for writing; this run's history is kept in memory";
+  }
+  return std::nullopt;
+}
+
+void TintwellViewModel::refreshHistoryNotSaved() {
+  ModelChangeHub::Batch batch(hub_);
+  const std::string historyFile =
+      (settings_.historyDirectory() / std::string(store::TintwellDatabase::fileName)).string();
+  state_.historyNotSaved.set(historyNotSavedLine(settings_.databasePlacement(), historyFile,
+                                                 settings_.database().failedWrites()));
 }
 
 TintwellViewModel::TintwellViewModel(store::SettingsStore& settings,
@@ -88,7 +117,13 @@ TintwellViewModel::TintwellViewModel(store::SettingsStore& settings,
       state_(hub_),
       self_(std::make_shared<TintwellViewModel*>(this)) {
   ModelChangeHub::Batch batch(hub_);
+  // Every write's outcome, the store's own included; they all run on the main thread. A model
+  // built later on the same store takes the listener over.
+  settings_.database().setFailedWritesListener([weak = std::weak_ptr(self_)] {
+    if (auto self = weak.lock()) (*self)->refreshHistoryNotSaved();
+  });
   loadStoredState();
+  refreshHistoryNotSaved();
   // The pairing token is read at start, with the session that needs it.
   PrinterSnapshot snapshot;
   if (!host().empty()) {

@@ -97,6 +97,7 @@ struct ModelState {
   Observed<bool> isImportingStudioArchives;
   Observed<std::optional<std::string>> studioArchiveImportStatus;
   Observed<std::optional<std::string>> studioArchiveImportError;
+  Observed<std::optional<std::string>> historyNotSaved;
 };
 
 // The one application model: the live printer state, the history, the stock and its alerts,
@@ -167,6 +168,9 @@ class TintwellViewModel {
   const std::optional<std::string>& studioArchiveImportError() const {
     return state_.studioArchiveImportError.get();
   }
+  // "History is not being saved: <reason>" while this run's history is not kept in the
+  // history folder, or a store write failed and has not gone through since; else none.
+  const std::optional<std::string>& historyNotSaved() const { return state_.historyNotSaved.get(); }
 
   // Creates the session, starts listening to it and schedules the first Studio sync; a
   // second call does nothing.
@@ -329,9 +333,12 @@ class TintwellViewModel {
   void savePairingToken(const std::string& token);
   void noteStoredPairingToken(const std::string& token);
 
-  // Runs a store write whose failure the model does not report; the value in memory stays and
-  // is written again at the next change. True when the write went through.
+  // Runs a store write whose failure the model does not report itself (historyNotSaved does,
+  // and the database logs it); the value in memory stays and is written again at the next
+  // change. True when the write went through.
   static bool ignoringStorageFailure(const std::function<void()>& write);
+  // Follows the store's placement and its record of failed writes.
+  void refreshHistoryNotSaved();
 
   store::SettingsStore& settings_;
   NotificationService& notifications_;
@@ -371,6 +378,12 @@ class TintwellViewModel {
 // The one line that sums up an import; `source` is "Studio folder" or "archive".
 std::string importSummaryText(const OmniLogImportResult& result, std::string_view source,
                               const std::optional<std::string>& databasePath);
+
+// The line of `historyNotSaved` for a database in that place (`historyFile` names the file in
+// the history folder) with those writes standing failed; none when the history is kept.
+std::optional<std::string> historyNotSavedLine(
+    store::DatabasePlacement placement, const std::string& historyFile,
+    const std::vector<store::TintwellDatabase::FailedWrite>& failedWrites);
 
 // The keys whose count (0 when absent) is below the level.
 std::set<std::string> keysBelowAlertLevel(const std::set<std::string>& keys,

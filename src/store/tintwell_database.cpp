@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <exception>
 #include <unordered_map>
 #include <utility>
 
@@ -100,6 +101,16 @@ void logFailure(std::string_view what, std::string_view message) {
   writeLog(LogLevel::error, logCategory, std::string(what) + ": ", message);
 }
 
+std::string errorText(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 }  // namespace
 
 struct TintwellDatabase::Baselines {
@@ -184,6 +195,12 @@ TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
   restrictFile(path_ + "-wal", false);
   restrictFile(path_ + "-shm", false);
   openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  // SQLite opens a file it may not write read-only, and calls that a success; every save
+  // would then fail. Such a file is one that could not be opened.
+  if (sqlite3_db_readonly(connection_.handle(), "main") == 1) {
+    logFailure("open", path_ + " is read-only");
+    throw DatabaseError::openFailed(path_);
+  }
   if (auto error = connection_.execute("PRAGMA foreign_keys = ON;")) {
     throw DatabaseError::execFailed(*error);
   }
@@ -242,11 +259,16 @@ void TintwellDatabase::forgetBaselines() {
 // Settings
 
 void TintwellDatabase::setSetting(std::string_view key, const std::optional<std::string>& value) {
-  std::lock_guard guard(lock_);
-  checkForOtherWriters();
-  const auto known = baselines_->settings.find(std::string(key));
-  if (known != baselines_->settings.end() && known->second == value) return;
-  writeLocked([&](Transaction& transaction) { transaction.setSetting(key, value); });
+  writeAndReport([&] {
+    checkForOtherWriters();
+    const auto known = baselines_->settings.find(std::string(key));
+    if (known != baselines_->settings.end() && known->second == value) {
+      // The row already holds the value: whatever failed before is mended.
+      recordWriteOutcome({std::string(key)}, nullptr);
+      return;
+    }
+    writeLocked([&](Transaction& transaction) { transaction.setSetting(key, value); });
+  });
 }
 
 std::optional<std::string> TintwellDatabase::stringSetting(std::string_view key) {
@@ -271,7 +293,10 @@ bool TintwellDatabase::boolSetting(std::string_view key, bool defaultValue) {
 }
 
 void TintwellDatabase::deleteSettingSecurely(std::string_view key) {
-  std::lock_guard guard(lock_);
+  writeAndReport([&] { deleteSettingSecurelyLocked(key); });
+}
+
+void TintwellDatabase::deleteSettingSecurelyLocked(std::string_view key) {
   std::int64_t previous = 0;
   {
     sqlite::Statement query = connection_.prepare("PRAGMA secure_delete;");
@@ -390,7 +415,10 @@ TintwellDatabase::Transaction::Transaction(TintwellDatabase& database)
 TintwellDatabase::Transaction::~Transaction() = default;
 
 template <class Body>
-void TintwellDatabase::Transaction::guarded(Body&& body) {
+void TintwellDatabase::Transaction::guarded(std::string_view target, Body&& body) {
+  if (std::find(targets_.begin(), targets_.end(), target) == targets_.end()) {
+    targets_.emplace_back(target);
+  }
   // After a failure the transaction is only rolled back; nothing more is written.
   if (failure_) throw *failure_;
   try {
@@ -403,7 +431,7 @@ void TintwellDatabase::Transaction::guarded(Body&& body) {
 
 void TintwellDatabase::Transaction::setSetting(std::string_view key,
                                                const std::optional<std::string>& value) {
-  guarded([&] {
+  guarded(key, [&] {
     std::string name(key);
     const auto staged = pending_->settings.find(name);
     if (staged != pending_->settings.end()) {
@@ -425,7 +453,7 @@ void TintwellDatabase::Transaction::setSetting(std::string_view key,
 
 void TintwellDatabase::Transaction::replaceCompletedJobs(
     const std::vector<CompletedJobRecord>& jobs) {
-  guarded([&] {
+  guarded("completed_jobs", [&] {
     saveTable<tables::CompletedJobs>(database_.connection_, database_.baselines_->jobs,
                                      pending_->jobs, jobs);
   });
@@ -433,21 +461,21 @@ void TintwellDatabase::Transaction::replaceCompletedJobs(
 
 void TintwellDatabase::Transaction::replaceCartridgeChanges(
     const std::vector<CartridgeChangeRecord>& changes) {
-  guarded([&] {
+  guarded("cartridge_changes", [&] {
     saveTable<tables::CartridgeChanges>(database_.connection_, database_.baselines_->changes,
                                         pending_->changes, changes);
   });
 }
 
 void TintwellDatabase::Transaction::replaceAlarms(const std::vector<AlarmRecord>& alarms) {
-  guarded([&] {
+  guarded("alarms", [&] {
     saveTable<tables::Alarms>(database_.connection_, database_.baselines_->alarms, pending_->alarms,
                               alarms);
   });
 }
 
 void TintwellDatabase::Transaction::replaceEvents(const std::vector<JobEvent>& events, int limit) {
-  guarded([&] {
+  guarded("activity_events", [&] {
     std::vector<JobEvent> kept = storedEvents(events, limit);
     EventsBaseline& baseline = database_.baselines_->events;
     if (!pending_->events) {
@@ -464,26 +492,36 @@ void TintwellDatabase::Transaction::replaceEvents(const std::vector<JobEvent>& e
 }
 
 void TintwellDatabase::write(const std::function<void(Transaction&)>& body) {
-  std::lock_guard guard(lock_);
-  writeLocked(body);
+  writeAndReport([&] { writeLocked(body); });
 }
 
 void TintwellDatabase::writeLocked(const std::function<void(Transaction&)>& body) {
-  if (auto error = connection_.execute("BEGIN IMMEDIATE;")) throw DatabaseError::execFailed(*error);
-  checkForOtherWriters();
   Transaction transaction(*this);
+  const auto beginError = connection_.execute("BEGIN IMMEDIATE;");
+  if (beginError) {
+    // Nothing can be written. The body still runs, so that what it would have written is
+    // recorded as failed: its first write throws this error.
+    transaction.failure_ = DatabaseError::execFailed(*beginError);
+  } else {
+    checkForOtherWriters();
+  }
   try {
     body(transaction);
     if (transaction.failure_) throw *transaction.failure_;
     if (auto error = connection_.execute("COMMIT;")) throw DatabaseError::execFailed(*error);
   } catch (...) {
-    if (connection_.execute("ROLLBACK;") && sqlite3_get_autocommit(connection_.handle()) == 0) {
+    if (!beginError && connection_.execute("ROLLBACK;") &&
+        sqlite3_get_autocommit(connection_.handle()) == 0) {
       // Neither committed nor rolled back: what the tables hold is no longer known.
       baselines_->forget();
     }
+    const std::string text = transaction.failure_ ? std::string(transaction.failure_->what())
+                                                  : errorText(std::current_exception());
+    recordWriteOutcome(transaction.targets_, &text);
     if (transaction.failure_) throw *transaction.failure_;
     throw;
   }
+  recordWriteOutcome(transaction.targets_, nullptr);
   Transaction::Pending& pending = *transaction.pending_;
   applyDelta(baselines_->jobs, pending.jobs);
   applyDelta(baselines_->changes, pending.changes);
@@ -496,6 +534,61 @@ void TintwellDatabase::writeLocked(const std::function<void(Transaction&)>& body
   for (auto& [key, value] : pending.settings) {
     baselines_->settings.insert_or_assign(key, std::move(value));
   }
+}
+
+// The record of failed writes
+
+void TintwellDatabase::writeAndReport(const std::function<void()>& write) {
+  std::exception_ptr failure;
+  std::function<void()> listener;
+  {
+    std::lock_guard guard(lock_);
+    try {
+      write();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failedWritesChanged_) listener = failedWritesListener_;
+    failedWritesChanged_ = false;
+  }
+  if (listener) listener();
+  if (failure) std::rethrow_exception(failure);
+}
+
+void TintwellDatabase::recordWriteOutcome(const std::vector<std::string>& targets,
+                                          const std::string* error) {
+  const bool hadFailures = !failedWrites_.empty();
+  for (const std::string& target : targets) {
+    const auto found = std::find_if(failedWrites_.begin(), failedWrites_.end(),
+                                    [&](const FailedWrite& f) { return f.target == target; });
+    if (error == nullptr) {
+      if (found == failedWrites_.end()) continue;
+      failedWrites_.erase(found);
+    } else if (found == failedWrites_.end()) {
+      failedWrites_.push_back({target, *error});
+      logFailure("Could not write " + target, *error);
+    } else if (found->error != *error) {
+      found->error = *error;
+      logFailure("Could not write " + target, *error);
+    } else {
+      // Logged when it first failed; the same failure again is not news.
+      continue;
+    }
+    failedWritesChanged_ = true;
+  }
+  if (hadFailures && failedWrites_.empty()) {
+    writeLog(LogLevel::info, logCategory, "Every write goes through again: ", path_);
+  }
+}
+
+std::vector<TintwellDatabase::FailedWrite> TintwellDatabase::failedWrites() {
+  std::lock_guard guard(lock_);
+  return failedWrites_;
+}
+
+void TintwellDatabase::setFailedWritesListener(std::function<void()> listener) {
+  std::lock_guard guard(lock_);
+  failedWritesListener_ = std::move(listener);
 }
 
 }  // namespace tintwell::store

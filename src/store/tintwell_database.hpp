@@ -97,12 +97,15 @@ class TintwellDatabase {
     struct Pending;
     explicit Transaction(TintwellDatabase& database);
     ~Transaction();
+    // Names what the write is about to write, then runs it.
     template <class Body>
-    void guarded(Body&& body);
+    void guarded(std::string_view target, Body&& body);
 
     TintwellDatabase& database_;
     std::unique_ptr<Pending> pending_;
     std::optional<DatabaseError> failure_;
+    // What the body wrote or tried to write.
+    std::vector<std::string> targets_;
   };
 
   // Runs `body` between BEGIN IMMEDIATE and COMMIT. When the body or the commit throws, the
@@ -113,6 +116,19 @@ class TintwellDatabase {
   // Makes the next save of every table delete and insert all of its rows.
   void forgetBaselines();
 
+  // A write that failed and has not succeeded since: what it wrote (a table's name or a
+  // setting's key) and why it failed. Each such failure is logged once.
+  struct FailedWrite {
+    std::string target;
+    std::string error;
+    bool operator==(const FailedWrite&) const = default;
+  };
+  // In the order they first failed; empty while every write went through.
+  std::vector<FailedWrite> failedWrites();
+  // Called after a write that changed failedWrites(), on the thread that wrote, with no lock
+  // held, so it may read the database. An empty function stops the calls.
+  void setFailedWritesListener(std::function<void()> listener);
+
   struct Baselines;
 
  private:
@@ -122,13 +138,20 @@ class TintwellDatabase {
   void openConnection(const std::string& path, int flags);
   void createTables();
   void writeLocked(const std::function<void(Transaction&)>& body);
+  void deleteSettingSecurelyLocked(std::string_view key);
   void checkForOtherWriters();
+  // Runs `write` under the lock, then tells the listener when failedWrites() changed.
+  void writeAndReport(const std::function<void()>& write);
+  void recordWriteOutcome(const std::vector<std::string>& targets, const std::string* error);
 
   std::mutex lock_;
   sqlite::Connection connection_;
   std::string path_;
   std::int64_t dataVersion_ = 0;
   std::unique_ptr<Baselines> baselines_;
+  std::vector<FailedWrite> failedWrites_;
+  bool failedWritesChanged_ = false;
+  std::function<void()> failedWritesListener_;
 };
 
 }  // namespace tintwell::store

@@ -1,14 +1,19 @@
 #pragma once
 
 // Starting another program from a test or a benchmark: its output goes to files, it may be
-// given a descriptor as standard input and an environment of its own.
+// given a descriptor as standard input and an environment of its own. And running a piece of
+// the test itself as another user.
 
+#include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,6 +90,60 @@ inline int stopChild(pid_t pid, int signal) {
 // Starts the program and waits for it: its exit code, or -1.
 inline int runChild(const std::vector<std::string>& argv, const ChildOptions& options = {}) {
   return waitForChild(spawnChild(argv, options));
+}
+
+// The user and group that own nothing on a Debian system.
+inline constexpr uid_t nobodyUser = 65534;
+inline constexpr gid_t nobodyGroup = 65534;
+
+// Runs `body` in a forked child that has dropped to the user and group (which only root may
+// do), and hands back the text it returned; nothing when the child could not drop, threw or
+// did not end normally. The child reports through a pipe and never returns into the test:
+// what it should check, the caller checks on the text.
+inline std::optional<std::string> runAsUser(uid_t user, gid_t group,
+                                            const std::function<std::string()>& body) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return std::nullopt;
+  }
+  if (pid == 0) {
+    ::close(ends[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(group) != 0 || ::setuid(user) != 0 ||
+        ::geteuid() != user) {
+      ::_exit(2);
+    }
+    std::string text;
+    try {
+      text = body();
+    } catch (...) {
+      ::_exit(3);
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+      const ssize_t n = ::write(ends[1], text.data() + written, text.size() - written);
+      if (n <= 0) ::_exit(4);
+      written += static_cast<std::size_t>(n);
+    }
+    ::_exit(0);
+  }
+  ::close(ends[1]);
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(ends[0], buffer, sizeof buffer);
+    if (n > 0) {
+      text.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::close(ends[0]);
+  if (waitForChild(pid) != 0) return std::nullopt;
+  return text;
 }
 
 }  // namespace tintwell::test_support

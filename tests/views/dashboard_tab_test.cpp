@@ -103,6 +103,35 @@ TEST(DashboardTab, ShowsEachEditionsTilesAndColumns) {
   }
 }
 
+TEST(DashboardTab, ARefusedWriteShowsTheNotSavedLineUnderTheStatusCardUntilItGoesThrough) {
+  ModelHarness h;
+  auto& model = h.startModel();
+  DashboardTab tab(model);
+  EXPECT_TRUE(tab.dependencies().contains(model::ModelProperty::historyNotSaved));
+  auto* line = tab.findChild<QLabel*>(QStringLiteral("historyNotSavedLine"));
+  ASSERT_NE(line, nullptr);
+  EXPECT_FALSE(line->isVisibleTo(&tab));
+
+  model::test_support::RawDatabase raw(h.store->database().path());
+  raw.execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'temperatureUnit' BEGIN "
+      "SELECT RAISE(ABORT, 'disk full'); END");
+  model.setTemperatureUnit(TemperatureUnit::fahrenheit);
+  tab.rebuild();
+  EXPECT_TRUE(line->isVisibleTo(&tab));
+  EXPECT_EQ(line->text(), QStringLiteral("History is not being saved: writing to the history "
+                                         "database failed (disk full)"));
+  EXPECT_EQ(line->palette().color(QPalette::WindowText), Palette::critical());
+  // Right under the status card, before the tiles.
+  auto* stack = tab.metricGrid().layout();
+  EXPECT_EQ(stack->indexOf(line), stack->indexOf(&tab.metricGrid().statusCard()) + 1);
+
+  raw.execute("DROP TRIGGER refuse");
+  model.setTemperatureUnit(TemperatureUnit::celsius);
+  tab.rebuild();
+  EXPECT_FALSE(line->isVisibleTo(&tab));
+}
+
 TEST(DashboardTab, EmptyPrinterShowsTheNoteAndTheSetupButton) {
   ModelHarness h;  // no address stored: setup is needed
   auto& model = h.startModel();

@@ -271,6 +271,29 @@ TEST_F(SettingsOnTheRealModel, ClearAllThatTheStoreRefusesKeepsEverythingThenCle
   EXPECT_TRUE(model->cartridgeInventoryOnHand().empty());
 }
 
+TEST_F(SettingsOnTheRealModel, AWriteTheStoreRefusesShowsTheNotSavedLineUntilItGoesThrough) {
+  openReal();
+  QLabel* notSaved = line("historyNotSavedLine");
+  EXPECT_FALSE(notSaved->isVisibleTo(view.get()));
+  database().execute(
+      "CREATE TRIGGER refuse BEFORE INSERT ON settings WHEN NEW.key = 'hideNozzleChecksInJobs' "
+      "BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+
+  click(find<QCheckBox>("hideNozzleChecksToggle"));
+  settle();
+  EXPECT_TRUE(notSaved->isVisibleTo(view.get()));
+  EXPECT_EQ(notSaved->text(),
+            "History is not being saved: writing to the history database failed (disk full)");
+  EXPECT_EQ(textColor(notSaved), Palette::critical());
+  // It stands in the History group, above the group's blocks.
+  EXPECT_TRUE(view->group(SettingsGroup::history)->isAncestorOf(notSaved));
+
+  database().execute("DROP TRIGGER refuse");
+  click(find<QCheckBox>("hideNozzleChecksToggle"));
+  settle();
+  EXPECT_FALSE(notSaved->isVisibleTo(view.get()));
+}
+
 TEST_F(SettingsOnTheRealModel, ResettingSilencedAlertsPresentsALowItemAgainAtOnce) {
   h.store->saveInkSupplyAlertLevel(2);
   h.store->saveCartridgeInventoryOnHand({{"UV-C", 0}});

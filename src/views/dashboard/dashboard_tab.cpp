@@ -1,5 +1,7 @@
 #include "views/dashboard/dashboard_tab.hpp"
 
+#include "views/kit/text_helpers.hpp"
+
 namespace tintwell::views::dashboard {
 
 DashboardTab::DashboardTab(model::TintwellViewModel& model, QWidget* parent)
@@ -15,7 +17,8 @@ model::ModelPropertySet DashboardTab::dependencies() const {
                               ModelProperty::cartridgeChanges,
                               ModelProperty::cartridgeInventoryOnHand,
                               ModelProperty::inkSupplyAlertLevel,
-                              ModelProperty::temperatureUnit};
+                              ModelProperty::temperatureUnit,
+                              ModelProperty::historyNotSaved};
   for (auto p : model::TintwellViewModel::needsSetupDependencies().members()) set.insert(p);
   return set;
 }
@@ -29,6 +32,8 @@ void DashboardTab::rebuild() {
           model_.temperatureUnit()),
       dashboard::describeInkLevels(snapshot, model_.cartridgeInventoryOnHand(),
                                    model_.inkSupplyAlertLevel()));
+  const auto& notSaved = model_.historyNotSaved();
+  setHistoryNotSaved(notSaved ? std::optional(fromUtf8(*notSaved)) : std::nullopt);
 }
 
 }  // namespace tintwell::views::dashboard

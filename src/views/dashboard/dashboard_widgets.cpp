@@ -212,6 +212,13 @@ MetricGrid::MetricGrid(QWidget* parent) : QWidget(parent) {
   stack->setSpacing(8);
   statusCard_ = new PrinterStatusCard(this);
   stack->addWidget(statusCard_);
+  historyNotSaved_ =
+      wrappingLabel(QString(), views::font(TextStyle::caption), Palette::critical(), this);
+  historyNotSaved_->setObjectName(QStringLiteral("historyNotSavedLine"));
+  historyNotSaved_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  historyNotSaved_->setContentsMargins(10, 0, 10, 0);
+  historyNotSaved_->hide();
+  stack->addWidget(historyNotSaved_);
   tileLayout_ = new QGridLayout;
   tileLayout_->setHorizontalSpacing(8);
   tileLayout_->setVerticalSpacing(8);
@@ -220,6 +227,11 @@ MetricGrid::MetricGrid(QWidget* parent) : QWidget(parent) {
     tileLayout_->setColumnMinimumWidth(c, 10);
   }
   stack->addLayout(tileLayout_);
+}
+
+void MetricGrid::setHistoryNotSaved(const std::optional<QString>& line) {
+  historyNotSaved_->setText(line.value_or(QString()));
+  historyNotSaved_->setVisible(line.has_value());
 }
 
 void MetricGrid::setItems(const std::vector<MetricItem>& items) {

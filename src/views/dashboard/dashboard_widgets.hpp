@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ class MetricGrid : public QWidget {
   explicit MetricGrid(QWidget* parent = nullptr);
 
   PrinterStatusCard& statusCard() { return *statusCard_; }
+  // The red line under the status card that says the history is not being saved; none hides
+  // it.
+  void setHistoryNotSaved(const std::optional<QString>& line);
+  const QLabel& historyNotSavedLine() const { return *historyNotSaved_; }
   // Keeps the tiles when the same ones are shown again, so that a new reading only changes
   // texts.
   void setItems(const std::vector<MetricItem>& items);
@@ -83,6 +88,7 @@ class MetricGrid : public QWidget {
 
  private:
   PrinterStatusCard* statusCard_;
+  QLabel* historyNotSaved_;
   QGridLayout* tileLayout_;
   std::vector<MetricTile*> tiles_;
 };
@@ -141,6 +147,7 @@ class DashboardPage : public QWidget {
 
   void setContent(const StatusCardDescription& status, const std::vector<MetricItem>& items,
                   const InkLevelsDescription& levels);
+  void setHistoryNotSaved(const std::optional<QString>& line) { grid_->setHistoryNotSaved(line); }
   // Puts a widget (the window's header) above the status card, inside the scrolling page.
   void setHeader(QWidget* header);
   // What "Set up printer…" does.

@@ -51,6 +51,11 @@ HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGr
   setObjectName(QStringLiteral("historySection"));
   auto* c = column(this, 8, 12);
 
+  notSavedLine_ = wrappingLabel(QString(), views::font(TextStyle::caption), Palette::critical());
+  notSavedLine_->setObjectName(QStringLiteral("historyNotSavedLine"));
+  notSavedLine_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  c->addWidget(notSavedLine_);
+
   nozzle_ = new NozzleCheckBlock(model, actions);
   c->addWidget(nozzle_);
 
@@ -106,6 +111,7 @@ HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGr
 }
 
 void HistorySection::rebuild() {
+  showLine(*notSavedLine_, model_.historyNotSaved());
   nozzle_->rebuild();
 
   StudioBlockState state;

@@ -15,9 +15,10 @@ namespace tintwell::views::settings {
 
 class NozzleCheckBlock;
 
-// The "History" group: the nozzle-check option, the Studio log sync and archive import, and
-// "Clear all". The sync and the import run in the model, so the window keeps answering while
-// they do; their progress and outcome are read back from it.
+// The "History" group: the line saying the history is not being saved (while it is not), the
+// nozzle-check option, the Studio log sync and archive import, and "Clear all". The sync and the
+// import run in the model, so the window keeps answering while they do; their progress and outcome
+// are read back from it.
 class HistorySection : public QWidget {
  public:
   // `requestClearAll` opens the confirmation; the clear itself belongs to the page.
@@ -41,6 +42,7 @@ class HistorySection : public QWidget {
   std::optional<std::string> pickError_;
   std::optional<std::string> clearError_;
 
+  QLabel* notSavedLine_ = nullptr;
   NozzleCheckBlock* nozzle_ = nullptr;
   QPushButton* sync_ = nullptr;
   QPushButton* import_ = nullptr;

@@ -176,7 +176,8 @@ model::ModelPropertySet SettingsView::dependencies() const {
           P::events,
           P::cartridgeInventoryOnHand,
           P::maintenanceCounterSamples,
-          P::cartridgeRefillResets};
+          P::cartridgeRefillResets,
+          P::historyNotSaved};
 }
 
 void SettingsView::rebuild() {

@@ -1,10 +1,12 @@
 // The Dashboard and Tank Information tabs for each printer edition and for a printer that
-// never answered, at the main window's default size and at its minimum.
+// never answered, at the main window's default size and at its minimum; and the Dashboard of a
+// run whose history is not being saved.
 
 #include <chrono>
 #include <map>
 #include <memory>
 
+#include "model/tintwell_view_model.hpp"
 #include "scene_registry.hpp"
 #include "views/dashboard/dashboard_widgets.hpp"
 #include "views/dashboard_fixtures.hpp"
@@ -46,7 +48,7 @@ std::vector<CartridgeChangeRecord> changes() {
   };
 }
 
-std::unique_ptr<QWidget> dashboard(const char* name) {
+std::unique_ptr<dashboard::DashboardPage> dashboard(const char* name) {
   const Edition e = edition(name);
   std::vector<CompletedJobRecord> jobs = {job("1", std::nullopt), job("2", "PRINT"),
                                           job("3", "NOZZLE_CHECK")};
@@ -82,6 +84,19 @@ std::unique_ptr<QWidget> tankInformation(const char* name) {
   return page;
 }
 
+// The line as the model words it, for a run in a temporary folder and for a failing write.
+std::unique_ptr<QWidget> notSaved(bool writeFailed) {
+  auto page = dashboard("uv");
+  std::vector<store::TintwellDatabase::FailedWrite> failed;
+  if (writeFailed) failed.push_back({"completed_jobs", "database or disk is full"});
+  const auto line =
+      model::historyNotSavedLine(writeFailed ? store::DatabasePlacement::historyFolder
+                                             : store::DatabasePlacement::temporaryFolder,
+                                 "/home/ana/.local/share/Tintwell/tintwell.sqlite", failed);
+  page->setHistoryNotSaved(line ? std::optional(QString::fromStdString(*line)) : std::nullopt);
+  return page;
+}
+
 Scene scene(const char* tab, const char* name, bool minimum) {
   const QString file = QString::fromUtf8(tab) + QStringLiteral("-") + QString::fromUtf8(name) +
                        (minimum ? QStringLiteral("-minimum.png") : QStringLiteral(".png"));
@@ -98,6 +113,10 @@ std::vector<Scene> scenes() {
       all.push_back(scene(tab, name, true));
     }
   }
+  all.push_back({QStringLiteral("dashboard-uv-history-not-saved.png"),
+                 [] { return notSaved(false); }, defaultWindow});
+  all.push_back({QStringLiteral("dashboard-uv-history-write-failed-minimum.png"),
+                 [] { return notSaved(true); }, minimumWindow});
   return all;
 }
 

@@ -119,6 +119,17 @@ std::unique_ptr<QWidget> historyFailures() {
       });
 }
 
+// A store that refuses every settings write, found out when a toggle is stored.
+std::unique_ptr<QWidget> historyNotSaved() {
+  return page({SettingsGroup::history}, {}, [](SceneModel& m, SettingsView&) {
+    model::test_support::RawDatabase raw(m.store->database().path());
+    raw.execute(
+        "CREATE TRIGGER refuse BEFORE INSERT ON settings BEGIN "
+        "SELECT RAISE(ABORT, 'database or disk is full'); END");
+    m.model->setHideNozzleChecksInJobs(true);
+  });
+}
+
 // The export writes what the store holds; the save panel answers with a file of the scene.
 void exportThroughStore(SceneModel& m, SettingsActions& a) {
   a.groups.exportBackup = [&m](const std::filesystem::path& file) {
@@ -166,6 +177,7 @@ const SceneRegistration settingsModelScenes({
     {"settings-groups-history-sync-missing.png", historySyncMissing, tall},
     {"settings-groups-history-importing.png", historyImporting, tall},
     {"settings-groups-history-failures.png", historyFailures, tall},
+    {"settings-groups-history-not-saved.png", historyNotSaved, tall},
     {"settings-groups-backup-saved.png", backupSaved, tall},
     {"settings-groups-backup-restore-failed.png", backupRestoreFailed, tall},
 });
