@@ -22,6 +22,7 @@
 #include "link/incoming_message_buffer.hpp"
 #include "link/message_envelope.hpp"
 #include "studio_import/studio_log_import.hpp"
+#include "support/temporary_folder.hpp"
 
 namespace {
 
@@ -125,8 +126,8 @@ void OlderCompletedJobs(benchmark::State& state) {
 
 void SparseGzipMainLog(benchmark::State& state) {
   constexpr std::uint64_t size = std::uint64_t{3} << 30;
-  const tintwell::bench::BenchFolder folder;
-  const fs::path log = folder.path / "main.log";
+  const tintwell::test_support::TemporaryFolder folder("tintwell-bench-");
+  const fs::path log = folder / "main.log";
   {
     const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     unsigned char head[100] = {0x1F, 0x8B, 0x08};
