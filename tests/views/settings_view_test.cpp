@@ -487,7 +487,7 @@ TEST_F(SettingsViewTest, PushButtonsKeepRoomAroundTheirText) {
 }
 
 // The setup date's calendar in the dark look: its month bar in a raised grey rather than the
-// selection blue, and no red weekend.
+// selection blue, no red weekend, no green month arrows.
 TEST_F(SettingsViewTest, TheSetupDateCalendarFollowsTheDarkLook) {
   open("10.0.0.2", {}, startOfLocalDay(LocalDate{2026, 2, 3}));
   view->group(SettingsGroup::setupDate)->setExpanded(true);
@@ -505,15 +505,18 @@ TEST_F(SettingsViewTest, TheSetupDateCalendarFollowsTheDarkLook) {
   EXPECT_EQ(drawn.pixelColor(barCorner * drawn.devicePixelRatio()).rgb(),
             Palette::raisedFill().rgb());
   int red = 0;
+  int green = 0;  // the icon theme's month arrows
   int stockBlue = 0;
   for (int y = 0; y < drawn.height(); ++y) {
     for (int x = 0; x < drawn.width(); ++x) {
       const QColor c = drawn.pixelColor(x, y);
       if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+      if (c.green() > 120 && c.red() < 100 && c.blue() < 100) ++green;
       if (c == selectionHighlight()) ++stockBlue;
     }
   }
   EXPECT_EQ(red, 0);
+  EXPECT_EQ(green, 0);
   // Only the chosen day is drawn in the selection colour, not the month bar above the grid.
   const QRect barArea(bar->mapTo(calendar, QPoint(0, 0)), bar->size());
   int blueInBar = 0;

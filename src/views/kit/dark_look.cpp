@@ -7,9 +7,12 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextCharFormat>
+#include <QToolButton>
+#include <QTransform>
 #include <QWidget>
 
 #include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
 #include "views/kit/text_styles.hpp"
 
 namespace tintwell::views {
@@ -114,6 +117,16 @@ void darkenCalendar(QCalendarWidget& calendar) {
       colors.setColor(group, QPalette::HighlightedText, Palette::primaryText());
     }
     bar->setPalette(colors);
+  }
+  // Its month arrows in the project's own chevrons, not the icon theme's green ones.
+  const int side = calendar.style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const QPixmap next = symbolPixmap(QStringLiteral("chevron.right"), side, Palette::primaryText(),
+                                    calendar.devicePixelRatioF());
+  if (auto* button = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+    button->setIcon(QIcon(next));
+  }
+  if (auto* button = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+    button->setIcon(QIcon(next.transformed(QTransform::fromScale(-1, 1))));
   }
 }
 

@@ -24,9 +24,9 @@ QColor fieldOutlineBase();
 // bottom).
 QSize pushButtonPadding();
 
-// A calendar (a date picker's pop-up) in the dark look: its month bar on a raised grey, every
-// weekday in the primary text colour, the weekday names grey. The style does this to each
-// calendar it polishes.
+// A calendar (a date picker's pop-up) in the dark look: its month bar on a raised grey with the
+// project's chevrons, every weekday in the primary text colour, the weekday names grey. The style
+// does this to each calendar it polishes.
 void darkenCalendar(QCalendarWidget& calendar);
 
 // Paints the widget, and what it holds, on the dark page colour: for a tab's page, a scroll
