@@ -52,6 +52,14 @@ struct StudioParseOutcome {
   bool studioLogsNotFound = false;
 };
 
+// The line the last Studio log sync left, and whether that run failed: the colour of the
+// line comes from the outcome, never from its words.
+struct StudioSyncStatus {
+  std::string text;
+  bool failed = false;
+  bool operator==(const StudioSyncStatus&) const = default;
+};
+
 // The model's observable state, in its order. Each member compares on a whole-value write and
 // notifies only on a difference (the serial map is never compared); `edit` notifies always.
 struct ModelState {
@@ -79,7 +87,7 @@ struct ModelState {
   Observed<store::CartridgeRefillResets> cartridgeRefillResets;
   Observed<std::string> host;
   Observed<bool> notificationsAllowed;
-  Observed<std::optional<std::string>> studioSyncStatus;
+  Observed<std::optional<StudioSyncStatus>> studioSyncStatus;
   Observed<bool> isSyncingStudioLogs;
   // Written once, by start().
   Observed<std::shared_ptr<PrinterSessionPort>> session;
@@ -155,9 +163,18 @@ class TintwellViewModel {
   }
   const std::string& host() const { return state_.host.get(); }
   bool notificationsAllowed() const { return state_.notificationsAllowed.get(); }
-  const std::optional<std::string>& studioSyncStatus() const {
-    return state_.studioSyncStatus.get();
+  // The text of the last sync's outcome.
+  std::optional<std::string> studioSyncStatus() const {
+    const auto& status = state_.studioSyncStatus.get();
+    return status ? std::optional<std::string>(status->text) : std::nullopt;
   }
+  // The last sync failed; false with no status.
+  bool studioSyncFailed() const {
+    const auto& status = state_.studioSyncStatus.get();
+    return status && status->failed;
+  }
+  // Where the Studio sync reads its logs.
+  std::filesystem::path studioLogsDirectory() const { return settings_.studioLogsDirectory(); }
   bool isSyncingStudioLogs() const { return state_.isSyncingStudioLogs.get(); }
   bool isImportingStudioArchives() const { return state_.isImportingStudioArchives.get(); }
   // The summary of the last archive import that succeeded.

@@ -119,7 +119,7 @@ void TintwellViewModel::scanStudioLogs(ModelTaskID run, bool forceAll) {
       endStudioSync(run, failedWith(failure.what()));
       return;
     }
-    state_.studioSyncStatus.set(upToDateText(changed.current.size()));
+    state_.studioSyncStatus.set(StudioSyncStatus{upToDateText(changed.current.size())});
     endStudioSync(run, std::nullopt);
     return;
   }
@@ -149,7 +149,7 @@ void TintwellViewModel::applyStudioSyncParse(ModelTaskID run, StudioParseOutcome
     return;
   }
   state_.studioSyncStatus.set(
-      importSummaryText(applied, "Studio folder", settings_.database().path()));
+      StudioSyncStatus{importSummaryText(applied, "Studio folder", settings_.database().path())});
   endStudioSync(run, std::nullopt);
 }
 
@@ -167,7 +167,7 @@ void TintwellViewModel::endStudioSync(ModelTaskID run,
     }
   } else if (ended.userInitiated || !failure->studioLogsNotFound) {
     // An automatic sync on a computer without xTool Studio stays silent.
-    state_.studioSyncStatus.set(failure->error);
+    state_.studioSyncStatus.set(StudioSyncStatus{failure->error, true});
   }
   if (ended.userInitiated) state_.isSyncingStudioLogs.set(false);
 }

@@ -11,12 +11,14 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "model_harness.hpp"
 #include "store/database_error.hpp"
 #include "studio_import/changed_studio_log_files.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/studio_log_import.hpp"
 #include "support/archive_builder.hpp"
 
 namespace tintwell::model {
@@ -335,6 +337,81 @@ TEST_F(StudioSyncTest, AHistoryThatCannotBeWrittenFailsTheRunAndKeepsTheTimes) {
   EXPECT_EQ(model().completedJobs().size(), 1U);
 }
 
+// Whether the last run failed is the model's to say, for every way a run can end, so that a
+// view never has to guess it from the text.
+struct EndCase {
+  const char* name;
+  std::function<void(StudioSyncTest&)> arrange;
+  bool failed;
+};
+
+void PrintTo(const EndCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class SyncEnd : public StudioSyncTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(SyncEnd, SaysWhetherTheRunFailed) {
+  h.store->saveStudioLogParserVersion(1);
+  GetParam().arrange(*this);
+  userSync();
+  h.queue.runUntilIdle();
+  ASSERT_TRUE(model().studioSyncStatus().has_value());
+  EXPECT_EQ(model().studioSyncFailed(), GetParam().failed) << *model().studioSyncStatus();
+  // Cleared, the status is neither.
+  model().clearStudioSyncStatus();
+  EXPECT_FALSE(model().studioSyncFailed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    StudioSync, SyncEnd,
+    testing::Values(EndCase{"NoStudioFolder", [](StudioSyncTest&) {}, true},
+                    EndCase{"ImportError",
+                            [](StudioSyncTest& t) {
+                              t.seedLogs(1, 0);
+                              t.importer.fail = [] { throw OmniLogImportError::noMainLog(); };
+                            },
+                            true},
+                    EndCase{"FileItMayNotRead",
+                            [](StudioSyncTest& t) {
+                              t.seedLogs(1, 0);
+                              t.importer.fail = [file = t.log(1)] {
+                                throw LogFileReadError(
+                                    file, std::make_error_code(std::errc::permission_denied));
+                              };
+                            },
+                            true},
+                    EndCase{"SomethingThatIsNoException",
+                            [](StudioSyncTest& t) {
+                              t.seedLogs(1, 0);
+                              t.importer.fail = [] { throw 7; };
+                            },
+                            true},
+                    EndCase{"HistoryThatCannotBeWritten",
+                            [](StudioSyncTest& t) {
+                              t.seedLogs(1, 0);
+                              RawDatabase(t.h.store->database().path())
+                                  .execute(
+                                      "CREATE TRIGGER refuse BEFORE INSERT ON completed_jobs BEGIN "
+                                      "SELECT RAISE(ABORT, 'disk says no'); END");
+                            },
+                            true},
+                    EndCase{"LogsMerged", [](StudioSyncTest& t) { t.seedLogs(2, 0); }, false},
+                    EndCase{"NothingNew", [](StudioSyncTest& t) { t.seedLogs(2, 2); }, false}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StudioSyncTest, ARunThatWorksAfterAFailureIsNoFailure) {
+  h.store->saveStudioLogParserVersion(1);
+  userSync();
+  h.queue.runUntilIdle();
+  EXPECT_TRUE(model().studioSyncFailed());
+  seedLogs(1, 0);
+  userSync();
+  h.queue.runUntilIdle();
+  EXPECT_EQ(model().studioSyncStatus(), summary(1));
+  EXPECT_FALSE(model().studioSyncFailed());
+}
+
 // --- Runs that meet each other ------------------------------------------------------------------
 
 TEST_F(StudioSyncTest, PressedTwiceOnlyTheSecondRunReadsAndReports) {
@@ -559,7 +636,7 @@ TEST_F(RealImport, AStudioLogIsMergedOnceAndThenFoundUpToDate) {
   userSync();
   h.queue.runUntilIdle();
   ASSERT_TRUE(model().studioSyncStatus().has_value());
-  const std::string& status = *model().studioSyncStatus();
+  const std::string status = *model().studioSyncStatus();
   EXPECT_EQ(status.rfind("Processed 5 jobs (5 new; ", 0), 0U) << status;
   const std::string tail =
       " from 1 log file (Studio folder). Saved to " + h.store->database().path() + ".";

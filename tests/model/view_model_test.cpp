@@ -370,7 +370,7 @@ std::vector<EqualityCase> equalityCases() {
        [](S& s) { s.initialSetupDate.set(at(0)); }},
       {"optionalText", ModelProperty::studioSyncStatus,
        [](S& s) { s.studioSyncStatus.set(std::nullopt); },
-       [](S& s) { s.studioSyncStatus.set(std::string()); }},
+       [](S& s) { s.studioSyncStatus.set(StudioSyncStatus{}); }},
       {"task", ModelProperty::listenTask, [](S& s) { s.listenTask.set(std::nullopt); },
        [](S& s) { s.listenTask.set(ModelTaskID{1}); }},
   };

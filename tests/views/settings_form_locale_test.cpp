@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -189,9 +190,10 @@ TEST(SettingsFormActions, SaveHandsOverTheTypedValuesInOrder) {
   ActionLog log;
   SettingsForm form;
   form.load("10.0.0.2", {{"UV-C", 19.99}, {"UV-M", 20}}, std::nullopt);
-  form.address = " 10.0.0.9 ";
-  form.costTexts["UV-C"] = "";  // emptied: no price afterwards
-  form.costTexts["UV-K"] = "$7";
+  form.editAddress(" 10.0.0.9 ");
+  form.editCost("UV-C", "");  // emptied: no price afterwards
+  form.editCost("UV-K", "$7");
+  form.editSetupDate(std::nullopt);
   form.save(log.actions());
   EXPECT_EQ(log.calls, (std::vector<std::string>{"address", "costs", "date"}));
   EXPECT_EQ(log.address, " 10.0.0.9 ");  // as typed; the model trims
@@ -199,12 +201,111 @@ TEST(SettingsFormActions, SaveHandsOverTheTypedValuesInOrder) {
   EXPECT_EQ(log.date, std::nullopt);
 }
 
+// What is stored while the window is open: the fields not edited follow it, and Save sends
+// only the edited ones, laid over what is stored at that moment.
+TEST(SettingsFormActions, SaveSendsOnlyTheEditedFieldsAndTheOthersFollowTheStore) {
+  const auto jan4 = startOfLocalDay(LocalDate{2026, 1, 4});
+  const auto feb9 = startOfLocalDay(LocalDate{2026, 2, 9});
+  const InkPriceTable later = {{"UV-C", 25}, {"UV-M", 20}, {"UV-K", 9}};
+  const struct {
+    const char* what;
+    std::function<void(SettingsForm&)> edit;
+    std::vector<std::string> calls;
+    std::string address;          // shown after the store changed, and sent when edited
+    InkPriceTable costs;          // sent
+    std::optional<Instant> date;  // sent
+  } rows[] = {
+      {"nothing edited", [](SettingsForm&) {}, {}, "10.0.0.7", {}, std::nullopt},
+      {"the address",
+       [](SettingsForm& f) { f.editAddress("10.0.0.9"); },
+       {"address"},
+       "10.0.0.9",
+       {},
+       std::nullopt},
+      // Emptied on purpose: Save removes the stored address.
+      {"the address emptied",
+       [](SettingsForm& f) { f.editAddress(""); },
+       {"address"},
+       "",
+       {},
+       std::nullopt},
+      {"one price",
+       [](SettingsForm& f) { f.editCost("UV-M", "21"); },
+       {"costs"},
+       "10.0.0.7",
+       {{"UV-C", 25}, {"UV-M", 21}, {"UV-K", 9}},
+       std::nullopt},
+      {"one price made unreadable",
+       [](SettingsForm& f) { f.editCost("UV-K", "abc"); },
+       {"costs"},
+       "10.0.0.7",
+       {{"UV-C", 25}, {"UV-M", 20}},
+       std::nullopt},
+      {"the date",
+       [jan4](SettingsForm& f) { f.editSetupDate(jan4); },
+       {"date"},
+       "10.0.0.7",
+       {},
+       jan4},
+      {"the date cleared",
+       [](SettingsForm& f) { f.editSetupDate(std::nullopt); },
+       {"date"},
+       "10.0.0.7",
+       {},
+       std::nullopt},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    ActionLog log;
+    SettingsForm form;
+    form.load("10.0.0.2", {{"UV-C", 19.99}, {"UV-M", 20}}, std::nullopt);
+    row.edit(form);
+    EXPECT_TRUE(form.follow("10.0.0.7", later, feb9));
+    EXPECT_EQ(form.address(), row.address);
+    EXPECT_EQ(form.costText("UV-C"), "25");  // never edited here
+    form.save(log.actions());
+    EXPECT_EQ(log.calls, row.calls);
+    const bool sentAddress = !row.calls.empty() && row.calls.front() == "address";
+    EXPECT_EQ(log.address, sentAddress ? row.address : "");
+    EXPECT_EQ(log.costs, row.costs);
+    EXPECT_EQ(log.date, row.date);
+  }
+}
+
+TEST(SettingsFormActions, FollowingReportsOnlyAChangeOfAShownField) {
+  SettingsForm form;
+  form.load("10.0.0.2", {{"UV-C", 20}}, std::nullopt);
+  EXPECT_FALSE(form.follow("10.0.0.2", {{"UV-C", 20}}, std::nullopt));
+  EXPECT_TRUE(form.follow("", {{"UV-C", 20}}, std::nullopt));
+  EXPECT_EQ(form.address(), "");
+  form.editAddress("10.0.0.3");
+  EXPECT_FALSE(form.follow("10.0.0.4", {{"UV-C", 20}}, std::nullopt));
+  EXPECT_EQ(form.address(), "10.0.0.3");
+  // A later load drops the edit.
+  form.load("10.0.0.4", {}, std::nullopt);
+  EXPECT_EQ(form.address(), "10.0.0.4");
+  EXPECT_EQ(form.costText("UV-C"), "");
+}
+
+TEST(SettingsFormActions, DisconnectLetsTheAddressFollowThePrinterPairedNext) {
+  ActionLog log;
+  SettingsForm form;
+  form.load("10.0.0.2", {}, std::nullopt);
+  form.editAddress("10.0.0.5");
+  form.disconnect(log.actions());
+  EXPECT_EQ(form.address(), "");
+  form.follow("10.0.0.8", {}, std::nullopt);
+  EXPECT_EQ(form.address(), "10.0.0.8");
+  form.save(log.actions());
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"forget"}));
+}
+
 TEST(SettingsFormActions, LoadKeepsTheStartOfTheStoredDay) {
   SettingsForm form;
   const auto evening = instantFromLocal(LocalDate{2026, 1, 4}, 23, 59, 59);
   ASSERT_TRUE(evening);
   form.load("", {}, evening);
-  EXPECT_EQ(form.setupDate, startOfLocalDay(LocalDate{2026, 1, 4}));
+  EXPECT_EQ(form.setupDate(), startOfLocalDay(LocalDate{2026, 1, 4}));
   EXPECT_EQ(form.costText("UV-C"), "");
 }
 
@@ -212,12 +313,16 @@ TEST(SettingsFormActions, ClearAllShowsTheDefaultPricesAndNoDate) {
   ActionLog log;
   SettingsForm form;
   form.load("10.0.0.2", {{"UV-C", 3}}, instantFromLocal(LocalDate{2026, 1, 4}, 0, 0, 0));
+  form.editCost("UV-C", "4");
   form.clearAll(log.actions());
   EXPECT_EQ(log.calls, (std::vector<std::string>{"clear"}));
-  EXPECT_EQ(form.setupDate, std::nullopt);
+  EXPECT_EQ(form.setupDate(), std::nullopt);
   EXPECT_EQ(form.costText("UV-C"), "19.99");
   EXPECT_EQ(form.parsedCosts(), defaultInkPrices());
-  EXPECT_EQ(form.address, "10.0.0.2");
+  EXPECT_EQ(form.address(), "10.0.0.2");
+  // The cleared fields follow the model again: Save leaves its default prices alone.
+  form.save(log.actions());
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"clear"}));
 }
 
 TEST(SettingsFormActions, RestoreRunsOnlyForAPickedFileAndForgetsIt) {

@@ -5,13 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <system_error>
 
 #include "history/ink_keys.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "studio_import/omni_log_import_error.hpp"
+#include "studio_import/studio_log_import.hpp"
+#include "studio_import/studio_logs_directory.hpp"
+#include "views/settings/history_section.hpp"
 
 namespace tintwell::views::settings {
 namespace {
+
+namespace fs = std::filesystem;
 
 TEST(SettingsGroupsText, SilencedItemsAreNamedSortedAndUnknownKeysLeftOut) {
   const struct {
@@ -45,41 +51,78 @@ TEST(SettingsGroupsText, AlertHelpNamesTheCurrentLevel) {
   EXPECT_NE(inkAlertsHelpText(3).find("\u201cDon't alert me again\u201d"), std::string::npos);
 }
 
-TEST(SettingsGroupsText, EachFailurePrefixTurnsTheLineRedOnlyAtTheStart) {
-  for (const auto prefix : studioFailurePrefixes) {
-    const std::string p(prefix);
-    SCOPED_TRACE(p);
-    EXPECT_EQ(studioStatusRole(p), ColorRole::critical);
-    EXPECT_EQ(studioStatusRole(p + " anything after."), ColorRole::critical);
-    // Its first and its last character both belong to it.
-    EXPECT_EQ(studioStatusRole(p.substr(0, p.size() - 1)), ColorRole::secondaryText);
-    EXPECT_EQ(studioStatusRole(p.substr(1)), ColorRole::secondaryText);
-    EXPECT_EQ(studioStatusRole(" " + p), ColorRole::secondaryText);
-    EXPECT_EQ(studioStatusRole("Processed 2 jobs. " + p), ColorRole::secondaryText);
-  }
-  // The match is case-sensitive.
-  EXPECT_EQ(studioStatusRole("could not read main.log."), ColorRole::secondaryText);
-  EXPECT_EQ(studioStatusRole(""), ColorRole::secondaryText);
-}
-
-TEST(SettingsGroupsText, EveryImportFailureTextIsRedAndResultsAreGrey) {
-  const OmniLogImportError failures[] = {
-      OmniLogImportError::unreadableFile("main.log"),
-      OmniLogImportError::unsupportedCompression(12),
-      OmniLogImportError::noMainLog(),
-      OmniLogImportError::corruptArchive(),
-      OmniLogImportError::studioLogsNotFound("/nowhere/logs"),
+// The line is red exactly when the sync failed, whatever its words: every text a failed sync
+// can leave, and results that begin like a failure.
+TEST(SettingsGroupsText, TheStudioLineIsRedForAFailedRunWhateverItsText) {
+  const std::string permissionDenied =
+      LogFileReadError("/home/me/logs/2024-05-01/main.log",
+                       std::make_error_code(std::errc::permission_denied))
+          .what();
+  const struct {
+    std::string text;
+    bool failed;
+  } rows[] = {
+      {OmniLogImportError::studioLogsNotFound("/nowhere/logs").what(), true},
+      {OmniLogImportError::unreadableFile("main.log").what(), true},
+      {OmniLogImportError::unsupportedCompression(12).what(), true},
+      {OmniLogImportError::noMainLog().what(), true},
+      {OmniLogImportError::corruptArchive().what(), true},
+      {permissionDenied, true},
+      // SQLite's own texts, from the merge or from storing the file times.
+      {"database is locked", true},
+      {"disk I/O error", true},
+      {"attempt to write a readonly database", true},
+      {"UNIQUE constraint failed: completed_jobs.task_id", true},
+      // Anything else the parser throws.
+      {"The Studio logs could not be read.", true},
+      {"std::bad_alloc", true},
+      {"", true},
+      // Results, one of them worded like a failure.
+      {"Studio logs are up to date (3 main.log files checked).", false},
+      {"Could not be more up to date.", false},
   };
-  for (const auto& failure : failures) {
-    EXPECT_EQ(studioStatusRole(failure.what()), ColorRole::critical) << failure.what();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    StudioBlockState state;
+    state.syncStatus = row.text;
+    state.syncFailed = row.failed;
+    const StudioBlock block = studioBlock(state);
+    EXPECT_EQ(block.status, row.text);
+    EXPECT_EQ(block.statusRole, row.failed ? ColorRole::critical : ColorRole::secondaryText);
   }
+  EXPECT_NE(permissionDenied.find("Permission denied"), std::string::npos) << permissionDenied;
+
+  // An archive's summary stands in place of a failed sync's line, and is a result.
   OmniLogImportResult result;
   result.logFilesRead = 2;
-  for (const std::string& text :
-       {model::importSummaryText(result, "archive", std::string("/data/tintwell.sqlite")),
-        model::importSummaryText(result, "Studio folder", std::nullopt),
-        std::string("Studio logs are up to date (3 main.log files checked).")}) {
-    EXPECT_EQ(studioStatusRole(text), ColorRole::secondaryText) << text;
+  StudioBlockState both;
+  both.importStatus = model::importSummaryText(result, "archive", std::string("/data/t.sqlite"));
+  both.syncStatus = "disk I/O error";
+  both.syncFailed = true;
+  EXPECT_EQ(studioBlock(both).status, both.importStatus);
+  EXPECT_EQ(studioBlock(both).statusRole, ColorRole::secondaryText);
+}
+
+// The help names the folder it is given: with the user's home as "~", and in full where it
+// lies elsewhere (a data folder given on the command line).
+TEST(SettingsGroupsText, TheStudioHelpNamesTheFolderItIsGiven) {
+  const fs::path home = realHomeDirectory();
+  const fs::path below = "Library/Application Support/xTool Studio/logs";
+  const struct {
+    fs::path folder;
+    std::string shown;
+  } rows[] = {
+      {home / below, "~/Library/Application Support/xTool Studio/logs"},
+      {home / "demo" / below, "~/demo/Library/Application Support/xTool Studio/logs"},
+      {fs::path("/srv/tintwell-demo") / below,
+       "/srv/tintwell-demo/Library/Application Support/xTool Studio/logs"},
+      {fs::path("/srv/a&b") / below, "/srv/a&amp;b/Library/Application Support/xTool Studio/logs"},
+  };
+  for (const auto& row : rows) {
+    const QString help = studioLogsHelpHtml(row.folder);
+    EXPECT_TRUE(help.contains(QStringLiteral("(<code>") + QString::fromStdString(row.shown) +
+                              QStringLiteral("</code>)")))
+        << help.toStdString();
   }
 }
 
@@ -97,7 +140,7 @@ TEST(SettingsGroupsText, StudioButtonsAndLines) {
       {true, true, "Syncing Studio\u2026", false, "Importing\u2026", false},
   };
   for (const auto& row : rows) {
-    const StudioBlock block = studioBlock({row.syncing, row.importing, {}, {}, {}});
+    const StudioBlock block = studioBlock({row.syncing, row.importing, {}, {}, false, {}});
     EXPECT_EQ(block.syncLabel, row.syncLabel);
     EXPECT_EQ(block.syncEnabled, row.syncEnabled);
     EXPECT_EQ(block.importLabel, row.importLabel);
@@ -108,6 +151,7 @@ TEST(SettingsGroupsText, StudioButtonsAndLines) {
   StudioBlockState both;
   both.importStatus = "Processed 1 job";
   both.syncStatus = "Could not read main.log.";
+  both.syncFailed = true;
   EXPECT_EQ(studioBlock(both).status, "Processed 1 job");
   EXPECT_EQ(studioBlock(both).statusRole, ColorRole::secondaryText);
   both.importStatus.reset();

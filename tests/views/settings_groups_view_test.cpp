@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "settings_groups_page.hpp"
+#include "store/database_error.hpp"
+#include "studio_import/studio_log_import.hpp"
 #include "support/archive_builder.hpp"
 
 namespace tintwell::views::settings {
@@ -106,6 +108,62 @@ TEST_F(SettingsGroupsTest, ASyncWithoutTheStudioFolderShowsRed) {
   QLabel* status = line("studioStatusLine");
   EXPECT_TRUE(status->text().startsWith("xTool Studio logs were not found"));
   EXPECT_EQ(textColor(status), Palette::critical());
+}
+
+// Each way a sync can fail leaves its own words; every one of them shows red, and the next
+// run that works turns the line grey again.
+TEST_F(SettingsGroupsTest, ASyncThatFailedShowsRedWhateverItsWords) {
+  test::writeFile(h.store->studioLogsDirectory() / "2024-05-01" / "main.log",
+                  test::studioLogFixture());
+  const fs::path log = h.store->studioLogsDirectory() / "2024-05-01" / "main.log";
+  const struct {
+    const char* what;
+    std::function<void()> fail;
+    std::string text;
+  } rows[] = {
+      {"a file it may not read",
+       [log] { throw LogFileReadError(log, std::make_error_code(std::errc::permission_denied)); },
+       log.string() + ": Permission denied"},
+      {"SQLite", [] { throw store::DatabaseError::stepFailed("database is locked"); },
+       "database is locked"},
+      {"something that is no exception", [] { throw 7; }, "The Studio logs could not be read."},
+  };
+  std::function<void()> failing;
+  h.importer = [&failing](const std::vector<fs::path>& files) {
+    if (failing) failing();
+    return importStudioLogs(files);
+  };
+  open();
+  QLabel* status = line("studioStatusLine");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    failing = row.fail;
+    // Forced: every log is read again, so that each run reaches the parser.
+    model->startStudioSync(true, true, Microseconds::zero());
+    settle();
+    EXPECT_TRUE(status->isVisibleTo(view.get()));
+    EXPECT_EQ(status->text().toStdString(), row.text);
+    EXPECT_EQ(textColor(status), Palette::critical());
+  }
+  failing = nullptr;
+  click(button("syncStudioButton"));
+  settle();
+  EXPECT_TRUE(status->text().startsWith("Processed ")) << status->text().toStdString();
+  EXPECT_EQ(textColor(status), Palette::secondaryText());
+}
+
+// The store stands on a folder of its own, as under --data-dir: the help names the Studio
+// folder below it, the one the sync reads, not the one in the user's home.
+TEST_F(SettingsGroupsTest, TheStudioHelpNamesTheFolderTheSyncReads) {
+  open();
+  const QString help = line("studioLogsHelp")->text();
+  const fs::path read = model->studioLogsDirectory();
+  EXPECT_EQ(read, h.folder.path() / "Library/Application Support/xTool Studio/logs");
+  EXPECT_TRUE(help.contains(QString::fromStdString(h.folder.path().filename().string() +
+                                                   "/Library/Application Support/xTool Studio/"
+                                                   "logs</code>")))
+      << help.toStdString();
+  EXPECT_EQ(help, studioLogsHelpHtml(read));
 }
 
 TEST_F(SettingsGroupsTest, TwoArchivesGiveOneSummaryWhileTheWindowKeepsAnswering) {
@@ -217,14 +275,14 @@ TEST_F(SettingsGroupsTest, BackupRoundTrip) {
   const fs::path saved = temporary.path() / "chosen.tintwellbackup";
   savePanel.next.files = {saved};
 
-  // A price typed but not saved goes to the model before the file is written.
+  // A price typed but not saved goes to the model before the file is written; the fields
+  // left alone are not sent.
   auto* price = find<QLineEdit>("costField-UV-C");
   price->setFocus();
   price->selectAll();
   QTest::keyClicks(price, QStringLiteral("25"));
   click(button("backupButton"));
-  EXPECT_EQ(log, (Log{"saveAddressAndConnect 10.0.0.2", "setCartridgeCosts UV-C 25",
-                      "setInitialSetupDate", "exportBackup"}));
+  EXPECT_EQ(log, (Log{"setCartridgeCosts UV-C 25", "exportBackup"}));
   EXPECT_EQ(savePanel.opened, 1);
   EXPECT_EQ(savePanel.proposedName, store::TintwellBackup::defaultFileName(h.clock.now()));
   EXPECT_EQ(savePanel.proposedName.rfind("Tintwell Backup 2026-", 0), 0U);
@@ -254,7 +312,7 @@ TEST_F(SettingsGroupsTest, BackupRoundTrip) {
   EXPECT_EQ(line("backupStatusLine")->text(), "Backup restored.");
   EXPECT_EQ(summary(SettingsGroup::backup), "Backup restored.");
   EXPECT_EQ(address->text(), QString::fromStdString(model->host()));
-  EXPECT_EQ(view->form().address, model->host());
+  EXPECT_EQ(view->form().address(), model->host());
   EXPECT_EQ(h.store->loadHost(), "10.0.0.2");
 }
 

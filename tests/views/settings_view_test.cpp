@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,6 +22,7 @@
 #include "base/local_date.hpp"
 #include "ink_supply_fixtures.hpp"
 #include "views/kit/disclosure_section.hpp"
+#include "views/kit/palette.hpp"
 #include "views/kit/segmented_control.hpp"
 #include "views/kit/symbol_label.hpp"
 #include "views_test_app.hpp"
@@ -38,13 +41,18 @@ struct Calls {
   std::filesystem::path restored;
 };
 
-SettingsActions recording(Calls& calls) {
+// The two actions whose effect the page reads back from the model (the emptied address, the
+// default prices) are also carried out on it.
+SettingsActions recording(Calls& calls, model::TintwellViewModel& model) {
   SettingsActions a;
   a.saveAddressAndConnect = [&calls](std::string_view text) {
     calls.log.push_back("saveAddressAndConnect");
     calls.address = std::string(text);
   };
-  a.forgetPrinter = [&calls] { calls.log.push_back("forgetPrinter"); };
+  a.forgetPrinter = [&calls, &model] {
+    calls.log.push_back("forgetPrinter");
+    model.forgetPrinter();
+  };
   a.setCartridgeCosts = [&calls](InkPriceTable table) {
     calls.log.push_back("setCartridgeCosts");
     calls.costs = std::move(table);
@@ -57,7 +65,10 @@ SettingsActions recording(Calls& calls) {
     calls.log.push_back("setTemperatureUnit");
     calls.unit = u;
   };
-  a.clearHistory = [&calls] { calls.log.push_back("clearHistory"); };
+  a.clearHistory = [&calls, &model] {
+    calls.log.push_back("clearHistory");
+    model.clearHistory();
+  };
   a.restoreBackup = [&calls](const std::filesystem::path& file) {
     calls.log.push_back("restoreBackup");
     calls.restored = file;
@@ -86,7 +97,7 @@ class SettingsViewTest : public testing::Test {
     model = &h.makeModel();
     model->start();
     h.queue.runUntilIdle();
-    view = std::make_unique<ProbedSettingsView>(*model, h.clock, recording(calls));
+    view = std::make_unique<ProbedSettingsView>(*model, h.clock, recording(calls, *model));
     closes = std::make_unique<QSignalSpy>(view.get(), &SettingsView::closeRequested);
     view->show();
   }
@@ -235,7 +246,7 @@ TEST_F(SettingsViewTest, CancelAppliesNothingAndReopeningShowsTheStoredValues) {
   EXPECT_EQ(field(QStringLiteral("addressField"))->text(), "10.0.0.2");
   EXPECT_EQ(field(QStringLiteral("costField-UV-C"))->text(), "20");
   EXPECT_EQ(summary(SettingsGroup::setupDate), "3 Feb 2026 at 00:00:00");
-  EXPECT_EQ(view->form().setupDate, stored);
+  EXPECT_EQ(view->form().setupDate(), stored);
 }
 
 TEST_F(SettingsViewTest, ComingBackFromTheTaskbarKeepsTheEdits) {
@@ -245,7 +256,7 @@ TEST_F(SettingsViewTest, ComingBackFromTheTaskbarKeepsTheEdits) {
   QSpontaneKeyEvent::setSpontaneous(&restored);
   view->deliver(restored);
   EXPECT_EQ(field(QStringLiteral("addressField"))->text(), "10.9.9.9");
-  EXPECT_EQ(view->form().address, "10.9.9.9");
+  EXPECT_EQ(view->form().address(), "10.9.9.9");
 }
 
 TEST_F(SettingsViewTest, TypingAPriceUpdatesItsColumnAndTheSummaryAtOnce) {
@@ -308,7 +319,7 @@ TEST_F(SettingsViewTest, DisconnectAsksFirstAndEmptiesTheField) {
   QTest::mouseClick(boxButton("confirmButton"), Qt::LeftButton);
   EXPECT_EQ(calls.log, (Log{"forgetPrinter"}));
   EXPECT_EQ(field(QStringLiteral("addressField"))->text(), "");
-  EXPECT_EQ(view->form().address, "");
+  EXPECT_EQ(view->form().address(), "");
 }
 
 TEST_F(SettingsViewTest, ClearAllResetsThePricesAndTheDateWithoutASave) {
@@ -399,17 +410,123 @@ TEST_F(SettingsViewTest, TheSetupDateIsAlwaysAStartOfDay) {
   view->group(SettingsGroup::setupDate)->setExpanded(true);
   EXPECT_TRUE(find<QWidget>(QStringLiteral("setupDateUnset"))->isVisible());
   press(button(QStringLiteral("chooseSetupDate")));
-  EXPECT_EQ(view->form().setupDate, startOfDay(h.clock.now()));
+  EXPECT_EQ(view->form().setupDate(), startOfDay(h.clock.now()));
   EXPECT_TRUE(find<QWidget>(QStringLiteral("setupDateSet"))->isVisible());
 
   find<QDateEdit>(QStringLiteral("setupDatePicker"))->setDate(QDate(2025, 10, 26));
-  EXPECT_EQ(view->form().setupDate, startOfLocalDay(LocalDate{2025, 10, 26}));
+  EXPECT_EQ(view->form().setupDate(), startOfLocalDay(LocalDate{2025, 10, 26}));
   EXPECT_EQ(summary(SettingsGroup::setupDate), "26 Oct 2025 at 00:00:00");
 
   press(button(QStringLiteral("clearSetupDate")));
-  EXPECT_FALSE(view->form().setupDate);
+  EXPECT_FALSE(view->form().setupDate());
   EXPECT_TRUE(find<QWidget>(QStringLiteral("setupDateUnset"))->isVisible());
   EXPECT_EQ(summary(SettingsGroup::setupDate), "Not set");
+}
+
+// Save and Cancel stand in a bar of their own under the scrolling groups: whole and in sight
+// at the default size, at the smallest and in between, however far the page is scrolled.
+TEST_F(SettingsViewTest, SaveAndCancelStayInSightBelowTheScrollingGroupsAtEverySize) {
+  open("10.0.0.2");
+  for (auto g : {SettingsGroup::printer, SettingsGroup::inkCosts})
+    view->group(g)->setExpanded(true);
+  auto* scroll = find<QScrollArea>(QStringLiteral("settingsScroll"));
+  auto* footer = find<QWidget>(QStringLiteral("settingsFooter"));
+  EXPECT_FALSE(scroll->isAncestorOf(footer));
+  for (const QSize size :
+       {SettingsView::defaultSize, SettingsView::smallestSize, QSize(520, 480)}) {
+    SCOPED_TRACE(QStringLiteral("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+    view->resize(size);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_EQ(view->size(), size);
+    // The open groups are taller than the window: the page scrolls.
+    QScrollBar* bar = scroll->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    for (const int position : {bar->minimum(), bar->maximum()}) {
+      bar->setValue(position);
+      for (auto* b :
+           {button(QStringLiteral("cancelButton")), button(QStringLiteral("saveButton"))}) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_TRUE(b->isVisible());
+        const QRect drawn(b->mapTo(view.get(), QPoint(0, 0)), b->size());
+        EXPECT_TRUE(view->rect().contains(drawn));
+        EXPECT_GE(drawn.top(), scroll->geometry().bottom());
+        EXPECT_GE(b->height(), b->sizeHint().height());
+        EXPECT_GE(b->width(), b->sizeHint().width());
+      }
+    }
+    // Save sits at the trailing edge, Cancel before it.
+    const QRect save(button(QStringLiteral("saveButton"))->mapTo(view.get(), QPoint(0, 0)),
+                     button(QStringLiteral("saveButton"))->size());
+    EXPECT_LE(view->width() - save.right(), 24 + 1);
+    EXPECT_LT(button(QStringLiteral("cancelButton"))->mapTo(view.get(), QPoint(0, 0)).x(),
+              save.left());
+  }
+}
+
+// Every push button of the page keeps 12 px between its text and its sides, and 4 px above
+// and below, at the smallest window with every group open.
+TEST_F(SettingsViewTest, PushButtonsKeepRoomAroundTheirText) {
+  open("10.0.0.2", {{"UV-C", 20}}, startOfLocalDay(LocalDate{2026, 2, 3}), true);
+  for (std::size_t i = 0; i < settingsGroupCount; ++i) {
+    view->group(static_cast<SettingsGroup>(i))->setExpanded(true);
+  }
+  view->resize(SettingsView::smallestSize);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  int checked = 0;
+  for (auto* b : view->findChildren<QPushButton*>()) {
+    if (!b->isVisibleTo(view.get()) || b->text().isEmpty()) continue;
+    SCOPED_TRACE(b->objectName().toStdString());
+    const QFontMetrics metrics(b->font());
+    const int text = metrics.horizontalAdvance(b->text());
+    EXPECT_GE(b->width() - text, 2 * 12) << b->width() << " for " << text;
+    EXPECT_GE(b->height() - metrics.height(), 2 * 4) << b->height();
+    ++checked;
+  }
+  // Disconnect, Choose/Clear, Reset, Sync, Import, Clear all, Backup, Restore, Cancel, Save.
+  EXPECT_GE(checked, 10);
+}
+
+// The setup date's calendar in the dark look: its month bar in a raised grey rather than the
+// selection blue, no red weekend, no green month arrows.
+TEST_F(SettingsViewTest, TheSetupDateCalendarFollowsTheDarkLook) {
+  open("10.0.0.2", {}, startOfLocalDay(LocalDate{2026, 2, 3}));
+  view->group(SettingsGroup::setupDate)->setExpanded(true);
+  QCalendarWidget* calendar = find<QDateEdit>(QStringLiteral("setupDatePicker"))->calendarWidget();
+  ASSERT_NE(calendar, nullptr);
+  calendar->ensurePolished();
+  for (const auto day : {Qt::Monday, Qt::Saturday, Qt::Sunday}) {
+    EXPECT_EQ(calendar->weekdayTextFormat(day).foreground().color(), Palette::primaryText()) << day;
+  }
+  calendar->resize(calendar->sizeHint());
+  const QImage drawn = calendar->grab().toImage();
+  auto* bar = calendar->findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"));
+  ASSERT_NE(bar, nullptr);
+  const QPoint barCorner = bar->mapTo(calendar, QPoint(2, 2));
+  EXPECT_EQ(drawn.pixelColor(barCorner * drawn.devicePixelRatio()).rgb(),
+            Palette::raisedFill().rgb());
+  int red = 0;
+  int green = 0;  // the icon theme's month arrows
+  int stockBlue = 0;
+  for (int y = 0; y < drawn.height(); ++y) {
+    for (int x = 0; x < drawn.width(); ++x) {
+      const QColor c = drawn.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 90 && c.blue() < 90) ++red;
+      if (c.green() > 120 && c.red() < 100 && c.blue() < 100) ++green;
+      if (c == selectionHighlight()) ++stockBlue;
+    }
+  }
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(green, 0);
+  // Only the chosen day is drawn in the selection colour, not the month bar above the grid.
+  const QRect barArea(bar->mapTo(calendar, QPoint(0, 0)), bar->size());
+  int blueInBar = 0;
+  for (int y = barArea.top(); y <= barArea.bottom(); ++y) {
+    for (int x = barArea.left(); x <= barArea.right(); ++x) {
+      if (drawn.pixelColor(x, y) == selectionHighlight()) ++blueInBar;
+    }
+  }
+  EXPECT_EQ(blueInBar, 0);
+  EXPECT_LT(stockBlue, drawn.width() * drawn.height() / 20);
 }
 
 }  // namespace

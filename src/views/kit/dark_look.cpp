@@ -1,13 +1,18 @@
 #include "views/kit/dark_look.hpp"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTextCharFormat>
+#include <QToolButton>
+#include <QTransform>
 #include <QWidget>
 
 #include "views/kit/palette.hpp"
+#include "views/kit/symbol_icons.hpp"
 #include "views/kit/text_styles.hpp"
 
 namespace tintwell::views {
@@ -72,9 +77,58 @@ class DarkStyle final : public QProxyStyle {
     }
     QProxyStyle::drawComplexControl(control, option, painter, widget);
   }
+
+  QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contents,
+                         const QWidget* widget) const override {
+    QSize size = QProxyStyle::sizeFromContents(type, option, contents, widget);
+    // Fusion leaves a long label only a few pixels from the button's sides.
+    if (type == CT_PushButton) size = size.expandedTo(contents + pushButtonPadding() * 2);
+    return size;
+  }
+
+  void polish(QWidget* widget) override {
+    QProxyStyle::polish(widget);
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) darkenCalendar(*calendar);
+  }
+  using QProxyStyle::polish;
 };
 
 }  // namespace
+
+QSize pushButtonPadding() {
+  return {12, 4};
+}
+
+void darkenCalendar(QCalendarWidget& calendar) {
+  // The stock calendar draws its month bar in the selection colour and the weekend in red.
+  QTextCharFormat day;
+  day.setForeground(Palette::primaryText());
+  for (const auto weekday : {Qt::Monday, Qt::Tuesday, Qt::Wednesday, Qt::Thursday, Qt::Friday,
+                             Qt::Saturday, Qt::Sunday}) {
+    calendar.setWeekdayTextFormat(weekday, day);
+  }
+  QTextCharFormat header;
+  header.setForeground(Palette::secondaryText());
+  calendar.setHeaderTextFormat(header);
+  if (auto* bar = calendar.findChild<QWidget*>(QStringLiteral("qt_calendar_navigationbar"))) {
+    QPalette colors = bar->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+      colors.setColor(group, QPalette::Highlight, Palette::raisedFill());
+      colors.setColor(group, QPalette::HighlightedText, Palette::primaryText());
+    }
+    bar->setPalette(colors);
+  }
+  // Its month arrows in the project's own chevrons, not the icon theme's green ones.
+  const int side = calendar.style()->pixelMetric(QStyle::PM_SmallIconSize);
+  const QPixmap next = symbolPixmap(QStringLiteral("chevron.right"), side, Palette::primaryText(),
+                                    calendar.devicePixelRatioF());
+  if (auto* button = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_nextmonth"))) {
+    button->setIcon(QIcon(next));
+  }
+  if (auto* button = calendar.findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"))) {
+    button->setIcon(QIcon(next.transformed(QTransform::fromScale(-1, 1))));
+  }
+}
 
 QColor indicatorOutlineBase() {
   return Palette::makeColor(0.62, 0.63, 0.64);

@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QPalette>
+#include <QSize>
 
 class QApplication;
+class QCalendarWidget;
 class QWidget;
 
 namespace tintwell::views {
@@ -17,6 +19,15 @@ QPalette darkPalette();
 QColor indicatorOutlineBase();
 // The same for the frames of text and date fields: a quieter grey, as fields are many.
 QColor fieldOutlineBase();
+
+// The least room a push button keeps between its label and each side (left and right, top and
+// bottom).
+QSize pushButtonPadding();
+
+// A calendar (a date picker's pop-up) in the dark look: its month bar on a raised grey with the
+// project's chevrons, every weekday in the primary text colour, the weekday names grey. The style
+// does this to each calendar it polishes.
+void darkenCalendar(QCalendarWidget& calendar);
 
 // Paints the widget, and what it holds, on the dark page colour: for a tab's page, a scroll
 // area's viewport and the lists on it.

@@ -41,6 +41,12 @@ QDate qDate(Instant instant) {
   return QDate(day.year, day.month, day.day);
 }
 
+// Leaves a field that already shows the text alone, so that the cursor and the undo steps of
+// one being typed in survive a change of the model.
+void setTextKeepingEdit(QLineEdit& field, const QString& text) {
+  if (field.text() != text) field.setText(text);
+}
+
 std::optional<Instant> dayStart(const QDate& date) {
   if (!date.isValid()) return std::nullopt;
   return startOfLocalDay(LocalDate{date.year(), date.month(), date.day()});
@@ -66,7 +72,7 @@ PrinterSection::PrinterSection(const model::TintwellViewModel& model, SettingsFo
   column->addWidget(address_);
   connect(address_, &QLineEdit::textEdited, this,
           [this, edited = std::move(edited)](const QString& text) {
-            form_.address = text.toStdString();
+            form_.editAddress(text.toStdString());
             if (edited) edited();
           });
 
@@ -104,11 +110,11 @@ void PrinterSection::rebuild() {
   pairingHint_->setVisible(snapshot.link == LinkPhase::pairing);
   statusMessage_->setText(fromUtf8(snapshot.statusMessage));
   disconnect_->setEnabled(
-      disconnectEnabled(form_.address, model_.host(), model_.hasPairingToken()));
+      disconnectEnabled(form_.address(), model_.host(), model_.hasPairingToken()));
 }
 
 void PrinterSection::showFormValues() {
-  address_->setText(fromUtf8(form_.address));
+  setTextKeepingEdit(*address_, fromUtf8(form_.address()));
 }
 
 // --- DisplaySection ------------------------------------------------------------------------
@@ -162,7 +168,7 @@ SetupDateSection::SetupDateSection(SettingsForm& form, const model::Clock& clock
   choose->setObjectName(QStringLiteral("chooseSetupDate"));
   unset->addWidget(choose);
   connect(choose, &QPushButton::clicked, this, [this] {
-    form_.setupDate = startOfDay(clock_.now());
+    form_.editSetupDate(startOfDay(clock_.now()));
     showFormValues();
     if (edited_) edited_();
   });
@@ -180,11 +186,11 @@ SetupDateSection::SetupDateSection(SettingsForm& form, const model::Clock& clock
   clear->setObjectName(QStringLiteral("clearSetupDate"));
   set->addWidget(clear);
   connect(picker_, &QDateEdit::dateChanged, this, [this](const QDate& date) {
-    if (const auto start = dayStart(date)) form_.setupDate = *start;
+    if (const auto start = dayStart(date)) form_.editSetupDate(*start);
     if (edited_) edited_();
   });
   connect(clear, &QPushButton::clicked, this, [this] {
-    form_.setupDate.reset();
+    form_.editSetupDate(std::nullopt);
     showFormValues();
     if (edited_) edited_();
   });
@@ -192,11 +198,12 @@ SetupDateSection::SetupDateSection(SettingsForm& form, const model::Clock& clock
 }
 
 void SetupDateSection::showFormValues() {
-  unset_->setVisible(!form_.setupDate);
-  set_->setVisible(form_.setupDate.has_value());
-  if (form_.setupDate) {
+  const std::optional<Instant> date = form_.setupDate();
+  unset_->setVisible(!date);
+  set_->setVisible(date.has_value());
+  if (date) {
     const QSignalBlocker blocker(picker_);
-    picker_->setDate(qDate(*form_.setupDate));
+    picker_->setDate(qDate(*date));
   }
 }
 
@@ -234,7 +241,7 @@ InkCostsSection::InkCostsSection(SettingsForm& form, std::function<void()> edite
     field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(field);
     connect(field, &QLineEdit::textEdited, this, [this, raw](const QString& text) {
-      form_.costTexts.insert_or_assign(raw, text.toStdString());
+      form_.editCost(raw, text.toStdString());
       showCostColumn();
       if (edited_) edited_();
     });
@@ -254,7 +261,7 @@ InkCostsSection::InkCostsSection(SettingsForm& form, std::function<void()> edite
 }
 
 void InkCostsSection::showFormValues() {
-  for (auto& [raw, field] : costFields_) field->setText(fromUtf8(form_.costText(raw)));
+  for (auto& [raw, field] : costFields_) setTextKeepingEdit(*field, fromUtf8(form_.costText(raw)));
   showCostColumn();
 }
 

@@ -19,11 +19,6 @@ QString code(const QString& text) {
   return QStringLiteral("<code>") + text.toHtmlEscaped() + QStringLiteral("</code>");
 }
 
-// The Studio log folder, with the home folder written as "~".
-QString shownLogFolder() {
-  return fromUtf8(folderWithTilde(studioLogsDirectory(), realHomeDirectory()));
-}
-
 void showLine(QLabel& line, const std::optional<std::string>& text) {
   line.setVisible(text.has_value());
   line.setText(text ? fromUtf8(*text) : QString());
@@ -31,9 +26,12 @@ void showLine(QLabel& line, const std::optional<std::string>& text) {
 
 }  // namespace
 
-QString studioLogsHelpHtml() {
+QString studioLogsHelpHtml(const std::filesystem::path& folder) {
+  // The user's own home folder is written as "~"; a folder elsewhere (a data folder given on
+  // the command line) stands in full.
+  const QString shown = fromUtf8(folderWithTilde(folder, realHomeDirectory()));
   return QStringLiteral("Tintwell auto-imports xTool Studio\u2019s live log folder on launch (") +
-         code(shownLogFolder()) + QStringLiteral("). Only new or changed ") +
+         code(shown) + QStringLiteral("). Only new or changed ") +
          code(QStringLiteral("main.log")) +
          QStringLiteral(
              " files are read; Jobs, Cartridges, and Alerts merge by existing keys so repeats "
@@ -62,7 +60,7 @@ HistorySection::HistorySection(model::TintwellViewModel& model, const SettingsGr
   auto* studio = new QWidget;
   studio->setObjectName(QStringLiteral("studioLogsBlock"));
   auto* studioColumn = column(studio, 0, 8);
-  auto* help = helpText(studioLogsHelpHtml());
+  auto* help = helpText(studioLogsHelpHtml(model.studioLogsDirectory()));
   help->setObjectName(QStringLiteral("studioLogsHelp"));
   help->setTextFormat(Qt::RichText);
   studioColumn->addWidget(help);
@@ -119,6 +117,7 @@ void HistorySection::rebuild() {
   state.importing = model_.isImportingStudioArchives();
   state.importStatus = model_.studioArchiveImportStatus();
   state.syncStatus = model_.studioSyncStatus();
+  state.syncFailed = model_.studioSyncFailed();
   state.importError = pickError_ ? pickError_ : model_.studioArchiveImportError();
   const StudioBlock block = studioBlock(state);
   sync_->setText(fromUtf8(block.syncLabel));

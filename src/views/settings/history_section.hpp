@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,7 +53,8 @@ class HistorySection : public QWidget {
   QLabel* clearErrorLine_ = nullptr;
 };
 
-// The Studio help text as rich text, its file names and the folder set as code.
-QString studioLogsHelpHtml();
+// The Studio help text as rich text, naming `folder` (the one the sync reads); its file names
+// and the folder set as code.
+QString studioLogsHelpHtml(const std::filesystem::path& folder);
 
 }  // namespace tintwell::views::settings

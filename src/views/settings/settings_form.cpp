@@ -119,31 +119,86 @@ Instant startOfDay(Instant instant) {
 
 void SettingsForm::load(std::string_view host, const InkPriceTable& costs,
                         std::optional<Instant> stored) {
-  address = std::string(host);
-  setupDate = stored ? std::optional<Instant>(startOfDay(*stored)) : std::nullopt;
-  costTexts = costTextsFor(costs);
+  addressEdited_ = false;
+  editedCosts_.clear();
+  setupDateEdited_ = false;
+  follow(host, costs, stored);
+}
+
+bool SettingsForm::follow(std::string_view host, const InkPriceTable& costs,
+                          std::optional<Instant> stored) {
+  bool changed = false;
+  if (!addressEdited_ && address_ != host) {
+    address_ = std::string(host);
+    changed = true;
+  }
+  storedCosts_ = costs;
+  for (auto& [raw, text] : costTextsFor(costs)) {
+    if (editedCosts_.contains(raw)) continue;
+    auto [at, added] = costTexts_.try_emplace(raw, text);
+    if (added || at->second != text) {
+      at->second = std::move(text);
+      changed = true;
+    }
+  }
+  const std::optional<Instant> day =
+      stored ? std::optional<Instant>(startOfDay(*stored)) : std::nullopt;
+  if (!setupDateEdited_ && setupDate_ != day) {
+    setupDate_ = day;
+    changed = true;
+  }
+  return changed;
 }
 
 std::string SettingsForm::costText(std::string_view rawKey) const {
-  const auto found = costTexts.find(rawKey);
-  return found == costTexts.end() ? std::string() : found->second;
+  const auto found = costTexts_.find(rawKey);
+  return found == costTexts_.end() ? std::string() : found->second;
+}
+
+void SettingsForm::editAddress(std::string text) {
+  address_ = std::move(text);
+  addressEdited_ = true;
+}
+
+void SettingsForm::editCost(std::string_view rawKey, std::string text) {
+  costTexts_.insert_or_assign(std::string(rawKey), std::move(text));
+  editedCosts_.emplace(rawKey);
+}
+
+void SettingsForm::editSetupDate(std::optional<Instant> date) {
+  setupDate_ = date;
+  setupDateEdited_ = true;
 }
 
 void SettingsForm::save(const SettingsActions& actions) const {
-  if (actions.saveAddressAndConnect) actions.saveAddressAndConnect(address);
-  if (actions.setCartridgeCosts) actions.setCartridgeCosts(parsedCosts());
-  if (actions.setInitialSetupDate) actions.setInitialSetupDate(setupDate);
+  if (addressEdited_ && actions.saveAddressAndConnect) actions.saveAddressAndConnect(address_);
+  if (!editedCosts_.empty() && actions.setCartridgeCosts) {
+    InkPriceTable costs = storedCosts_;
+    for (const auto& raw : editedCosts_) {
+      if (const auto price = parsePrice(costText(raw))) {
+        costs.insert_or_assign(raw, *price);
+      } else {
+        costs.erase(raw);
+      }
+    }
+    actions.setCartridgeCosts(std::move(costs));
+  }
+  if (setupDateEdited_ && actions.setInitialSetupDate) actions.setInitialSetupDate(setupDate_);
 }
 
 void SettingsForm::disconnect(const SettingsActions& actions) {
   if (actions.forgetPrinter) actions.forgetPrinter();
-  address.clear();
+  address_.clear();
+  addressEdited_ = false;
 }
 
 void SettingsForm::clearAll(const SettingsActions& actions) {
   if (actions.clearHistory) actions.clearHistory();
-  setupDate.reset();
-  costTexts = costTextsFor(defaultInkPrices());
+  setupDate_.reset();
+  setupDateEdited_ = false;
+  storedCosts_ = defaultInkPrices();
+  costTexts_ = costTextsFor(storedCosts_);
+  editedCosts_.clear();
 }
 
 void SettingsForm::confirmRestore(const SettingsActions& actions) {

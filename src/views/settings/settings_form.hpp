@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -68,29 +69,52 @@ struct SettingsActions {
 };
 
 // The values being edited in the settings window: what only Save (or the backup export) hands
-// to the model, and the one file waiting for the restore confirmation.
+// to the model, and the one file waiting for the restore confirmation. A field the user has
+// not edited since the last load follows the stored value, so that a change made elsewhere
+// while the window is open (pairing again in the setup sheet, say) is neither hidden nor
+// undone by Save.
 class SettingsForm {
  public:
-  std::string address;
-  CostTexts costTexts;
-  std::optional<Instant> setupDate;
   std::optional<std::filesystem::path> pendingRestore;
   std::optional<std::string> backupStatus;
 
   // Takes the stored values, dropping every unsaved edit.
   void load(std::string_view host, const InkPriceTable& costs, std::optional<Instant> stored);
+  // Takes the stored values into the fields the user has not edited; true when a field the
+  // window shows changed.
+  bool follow(std::string_view host, const InkPriceTable& costs, std::optional<Instant> stored);
 
-  InkPriceTable parsedCosts() const { return parsedCartridgeCosts(costTexts); }
+  const std::string& address() const { return address_; }
+  const CostTexts& costTexts() const { return costTexts_; }
+  std::optional<Instant> setupDate() const { return setupDate_; }
+  InkPriceTable parsedCosts() const { return parsedCartridgeCosts(costTexts_); }
   std::string costText(std::string_view rawKey) const;
 
-  // The address exactly as typed, the valid prices, the date (none clears it), in this order.
+  // What the user typed or picked.
+  void editAddress(std::string text);
+  void editCost(std::string_view rawKey, std::string text);
+  void editSetupDate(std::optional<Instant> date);
+
+  // Hands over only what the user edited, in this order: the address exactly as typed (an
+  // emptied field removes the stored address), the stored prices with each edited one as typed
+  // (a price emptied or unreadable is removed), the date (none clears it).
   void save(const SettingsActions& actions) const;
-  // Forgets the printer; the field empties at once.
+  // Forgets the printer; the field empties at once and follows the model again.
   void disconnect(const SettingsActions& actions);
   // Clears the history; the model resets its prices to the defaults, and the fields follow.
   void clearAll(const SettingsActions& actions);
   // Restores the waiting file, if any, and forgets it in every case.
   void confirmRestore(const SettingsActions& actions);
+
+ private:
+  std::string address_;
+  CostTexts costTexts_;
+  std::optional<Instant> setupDate_;
+  // The stored prices the edited ones are laid over.
+  InkPriceTable storedCosts_;
+  bool addressEdited_ = false;
+  std::set<std::string, std::less<>> editedCosts_;
+  bool setupDateEdited_ = false;
 };
 
 }  // namespace tintwell::views::settings

@@ -39,21 +39,16 @@ std::string inkAlertsHelpText(std::int64_t alertLevel) {
          "silence one item.";
 }
 
-ColorRole studioStatusRole(std::string_view text) {
-  for (const auto prefix : studioFailurePrefixes) {
-    if (text.starts_with(prefix)) return ColorRole::critical;
-  }
-  return ColorRole::secondaryText;
-}
-
 StudioBlock studioBlock(const StudioBlockState& state) {
   StudioBlock block;
   block.syncLabel = state.syncing ? "Syncing Studio\u2026" : "Sync Studio logs";
   block.syncEnabled = !state.syncing && !state.importing;
   block.importLabel = state.importing ? "Importing\u2026" : "Import archive\u2026";
   block.importEnabled = !state.importing && !state.syncing;
+  // An archive's summary is always a result: its failures have a line of their own.
   block.status = state.importStatus ? state.importStatus : state.syncStatus;
-  if (block.status) block.statusRole = studioStatusRole(*block.status);
+  const bool failedSync = !state.importStatus && state.syncStatus && state.syncFailed;
+  block.statusRole = failedSync ? ColorRole::critical : ColorRole::secondaryText;
   block.error = state.importError;
   return block;
 }

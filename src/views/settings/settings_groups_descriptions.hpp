@@ -3,7 +3,6 @@
 // Texts and rules of the refill, alert, history and backup groups of the settings window,
 // without any widget.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -31,20 +30,14 @@ bool resetSilencedEnabled(const std::set<std::string>& dismissed);
 // The help text of the Ink Low alerts group, naming the current alert level.
 std::string inkAlertsHelpText(std::int64_t alertLevel);
 
-// The beginnings of the Studio log import's failure texts (the unreadable file, the folder
-// not found, the archive without main.log, the damaged archive, the unknown compression).
-inline constexpr std::array<std::string_view, 5> studioFailurePrefixes = {
-    "Could not", "xTool Studio logs were not found", "No main.log", "The log archive",
-    "Unsupported"};
-// How the Studio status line is drawn: grey for a result, red for an import failure.
-ColorRole studioStatusRole(std::string_view text);
-
 // The Studio log block as it stands: the two buttons and the two lines under them.
 struct StudioBlockState {
   bool syncing = false;
   bool importing = false;
   std::optional<std::string> importStatus;
   std::optional<std::string> syncStatus;
+  // The sync that left `syncStatus` failed.
+  bool syncFailed = false;
   std::optional<std::string> importError;
 };
 
@@ -55,6 +48,7 @@ struct StudioBlock {
   bool importEnabled = true;
   // The archive's summary, else the sync's outcome; none: no line.
   std::optional<std::string> status;
+  // Red for a sync that failed, whatever its text says; grey for a result.
   ColorRole statusRole = ColorRole::secondaryText;
   std::optional<std::string> error;
 };

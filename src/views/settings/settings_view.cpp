@@ -1,5 +1,6 @@
 #include "views/settings/settings_view.hpp"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
@@ -96,7 +97,8 @@ SettingsView::SettingsView(model::TintwellViewModel& model, const model::Clock& 
     column->addWidget(section);
   }
   column->addStretch(1);
-  column->addWidget(buildFooter());
+  // Save and Cancel stay in sight below the scrolling groups, at every window size.
+  outer->addWidget(buildFooter());
 
   showFormValues();
   rebuild();
@@ -117,7 +119,7 @@ std::array<QWidget*, settingsGroupCount> SettingsView::buildSections() {
   inkAlerts_ = new InkAlertsSection(model_, actions_.groups);
   history_ = new HistorySection(model_, actions_.groups, [this] { requestClearAll(); });
   BackupPageHooks hooks;
-  hooks.applyEdits = [this] { form_.save(actions_); };
+  hooks.applyEdits = [this] { applyEdits(); };
   hooks.reloadFields = [this] { loadFromModel(); };
   hooks.requestRestore = [this](const std::filesystem::path& file) { requestRestore(file); };
   hooks.statusChanged = [this](const std::optional<std::string>& status) {
@@ -131,8 +133,28 @@ std::array<QWidget*, settingsGroupCount> SettingsView::buildSections() {
 QWidget* SettingsView::buildFooter() {
   auto* footer = new QWidget;
   footer->setObjectName(QStringLiteral("settingsFooter"));
-  auto* row = new QHBoxLayout(footer);
-  row->setContentsMargins(0, 0, 0, 0);
+  footer->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  // On the page colour, with a hairline where the content scrolls under it.
+  footer->setAutoFillBackground(true);
+  QPalette bar = footer->palette();
+  bar.setColor(QPalette::Window, Palette::pageBackground());
+  footer->setPalette(bar);
+  auto* rule = new QFrame(footer);
+  rule->setObjectName(QStringLiteral("settingsFooterRule"));
+  rule->setFrameShape(QFrame::NoFrame);
+  rule->setFixedHeight(1);
+  rule->setAutoFillBackground(true);
+  QPalette line = rule->palette();
+  line.setColor(QPalette::Window, Palette::cardStroke());
+  rule->setPalette(line);
+  auto* bands = new QVBoxLayout(footer);
+  bands->setContentsMargins(0, 0, 0, 0);
+  bands->setSpacing(0);
+  bands->addWidget(rule);
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(24, 12, 24, 12);
+  row->setSpacing(12);
+  bands->addLayout(row);
   row->addStretch(1);
   auto* cancel = new QPushButton(QStringLiteral("Cancel"));
   cancel->setObjectName(QStringLiteral("cancelButton"));
@@ -181,8 +203,9 @@ model::ModelPropertySet SettingsView::dependencies() const {
 }
 
 void SettingsView::rebuild() {
+  followModel();
   printer_->rebuild();
-  save_->setEnabled(saveEnabled(form_.address, model_.host()));
+  save_->setEnabled(saveEnabled(form_.address(), model_.host()));
   display_->rebuild();
   refill_->rebuild();
   inkAlerts_->rebuild();
@@ -194,9 +217,9 @@ void SettingsView::refreshSummaries() {
   const auto summary = [this](SettingsGroup which, const std::string& text) {
     group(which)->setSummary(fromUtf8(text));
   };
-  summary(SettingsGroup::printer, printerSummary(form_.address, model_.host()));
+  summary(SettingsGroup::printer, printerSummary(form_.address(), model_.host()));
   summary(SettingsGroup::display, displaySummary(model_.temperatureUnit()));
-  summary(SettingsGroup::setupDate, setupDateSummary(form_.setupDate));
+  summary(SettingsGroup::setupDate, setupDateSummary(form_.setupDate()));
   summary(SettingsGroup::inkCosts, inkCostsSummary(form_.parsedCosts()));
   summary(SettingsGroup::refill, refillSummary(model_.allowCartridgeRefillReset()));
   summary(SettingsGroup::inkAlerts, inkAlertsSummary(model_.suppressInkLowAlerts()));
@@ -212,6 +235,13 @@ void SettingsView::showFormValues() {
   setupDate_->showFormValues();
 }
 
+void SettingsView::followModel() {
+  // The fields the user has not touched show what the model holds now.
+  if (form_.follow(model_.host(), model_.cartridgeCosts(), model_.initialSetupDate())) {
+    showFormValues();
+  }
+}
+
 void SettingsView::loadFromModel() {
   form_.load(model_.host(), model_.cartridgeCosts(), model_.initialSetupDate());
   showFormValues();
@@ -225,6 +255,9 @@ void SettingsView::showEvent(QShowEvent* event) {
 }
 
 void SettingsView::applyEdits() {
+  // The edited prices go over the stored table as it stands now, even before the page has
+  // redrawn from the model's last change.
+  followModel();
   form_.save(actions_);
 }
 

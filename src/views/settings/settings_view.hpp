@@ -44,9 +44,9 @@ enum class SettingsGroup {
 };
 inline constexpr std::size_t settingsGroupCount = 8;
 
-// The content of the settings window: one scrolling page of eight collapsed groups and a
-// footer with Cancel and Save. The printer address, the ten prices and the setup date are
-// edited here and reach the model only through Save; every other control acts at once.
+// The content of the settings window: one scrolling page of eight collapsed groups above a
+// fixed footer with Cancel and Save. The printer address, the ten prices and the setup date
+// are edited here and reach the model only through Save; every other control acts at once.
 // The window hosting it closes when `closeRequested` is emitted (by Save and Cancel).
 class SettingsView : public QWidget, public ModelView {
   Q_OBJECT
@@ -70,10 +70,11 @@ class SettingsView : public QWidget, public ModelView {
   QSize sizeHint() const override { return defaultSize; }
 
   // Drops unsaved edits and shows the stored address, prices and setup date. Runs when the
-  // page is shown, but not when its window comes back from being minimised.
+  // page is shown, but not when its window comes back from being minimised. In between, the
+  // fields the user has not edited follow the model.
   void loadFromModel();
   const SettingsForm& form() const { return form_; }
-  // Hands the typed address, the valid prices and the setup date to the model, as Save does,
+  // Hands what the user edited (address, prices, setup date) to the model, as Save does,
   // without closing: the backup export applies them first.
   void applyEdits();
 
@@ -99,6 +100,7 @@ class SettingsView : public QWidget, public ModelView {
   QWidget* buildFooter();
 
   void showFormValues();
+  void followModel();
   void refreshSummaries();
   void save();
 

@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -16,6 +18,8 @@
 #include "app/windows/printer_setup_sheet.hpp"
 #include "app_windows_fixtures.hpp"
 #include "link/o1_socket_error.hpp"
+#include "views/kit/disclosure_section.hpp"
+#include "views/settings/settings_view.hpp"
 #include "views/views_test_app.hpp"
 
 namespace tintwell::app {
@@ -213,6 +217,84 @@ TEST_F(MainWindowTest, AChangedCertificateLeadsFromTheSetupSheetToSettings) {
   QTest::mouseClick(button, Qt::LeftButton);
   test::settle();
   EXPECT_EQ(windows.settingsWindowsMade(), 1);
+}
+
+// Settings stays open while the printer is forgotten there and paired again in the setup
+// sheet: the address field follows the model, so Save keeps the new address. An address the
+// user empties on purpose is still removed by Save.
+TEST_F(MainWindowTest, SaveInSettingsKeepsAnAddressPairedMeanwhileAndRemovesOneEmptiedOnPurpose) {
+  running = std::make_unique<test::StartedModel>("127.0.0.1:28900");
+  ApplicationWindows windows(*running->model, running->harness.clock);
+  showAndSettle(windows.mainWindow());
+  const auto openSettings = [&] {
+    windows.openSettings();
+    test::settle();
+    SettingsWindow* settings = windows.settingsWindow();
+    EXPECT_NE(settings, nullptr);
+    auto* page = settings->findChild<views::settings::SettingsView*>();
+    page->group(views::settings::SettingsGroup::printer)->setExpanded(true);
+    test::settle();
+    return settings;
+  };
+  const auto child = [](QWidget* in, const char* name) {
+    auto* found = in->findChild<QWidget*>(QString::fromUtf8(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  };
+
+  SettingsWindow* settings = openSettings();
+  auto* page = settings->findChild<views::settings::SettingsView*>();
+  auto* address = static_cast<QLineEdit*>(child(settings, "addressField"));
+  EXPECT_EQ(address->text(), "127.0.0.1:28900");
+  QTest::mouseClick(static_cast<QPushButton*>(child(settings, "disconnectButton")), Qt::LeftButton);
+  ASSERT_NE(page->confirmation(), nullptr);
+  QTest::mouseClick(static_cast<QPushButton*>(child(page->confirmation(), "confirmButton")),
+                    Qt::LeftButton);
+  running->harness.queue.runUntilIdle();
+  test::settle();
+  EXPECT_EQ(running->model->host(), "");
+  EXPECT_EQ(address->text(), "");
+
+  // Paired again in the setup sheet, Settings still open.
+  windows.mainWindow().requestSetup();
+  test::settle();
+  PrinterSetupSheet* sheet = windows.mainWindow().setupSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto* typed = static_cast<QLineEdit*>(child(sheet, "setupAddressField"));
+  typed->clear();
+  QTest::keyClicks(typed, QStringLiteral("127.0.0.1:28901"));
+  QTest::mouseClick(static_cast<QPushButton*>(child(sheet, "setupConnectButton")), Qt::LeftButton);
+  running->harness.queue.runUntilIdle();
+  running->push(test::snapshotIn(LinkPhase::reachable));
+  test::settle();
+  ASSERT_EQ(running->model->host(), "127.0.0.1:28901");
+
+  ASSERT_EQ(windows.settingsWindow(), settings);
+  EXPECT_TRUE(address->isVisible());
+  EXPECT_EQ(address->text(), "127.0.0.1:28901");
+  EXPECT_EQ(page->group(views::settings::SettingsGroup::printer)->summary(), "Address set");
+  auto* save = static_cast<QPushButton*>(child(settings, "saveButton"));
+  EXPECT_TRUE(save->isVisible());
+  EXPECT_TRUE(save->isEnabled());
+  QTest::mouseClick(save, Qt::LeftButton);
+  running->harness.queue.runUntilIdle();
+  test::settle();
+  EXPECT_EQ(windows.settingsWindow(), nullptr);
+  EXPECT_EQ(running->model->host(), "127.0.0.1:28901");
+  EXPECT_EQ(running->harness.store->loadHost(), "127.0.0.1:28901");
+
+  // Emptied by the user: Save removes it, with no question asked.
+  settings = openSettings();
+  address = static_cast<QLineEdit*>(child(settings, "addressField"));
+  EXPECT_EQ(address->text(), "127.0.0.1:28901");
+  address->setFocus();
+  address->selectAll();
+  QTest::keyClick(address, Qt::Key_Backspace);
+  QTest::mouseClick(static_cast<QPushButton*>(child(settings, "saveButton")), Qt::LeftButton);
+  running->harness.queue.runUntilIdle();
+  test::settle();
+  EXPECT_EQ(running->model->host(), "");
+  EXPECT_EQ(running->harness.store->loadHost(), "");
 }
 
 TEST_F(MainWindowTest, TheDesktopsKeysQuitOpenSettingsAndCloseSettings) {

@@ -1,3 +1,6 @@
+#include <QCalendarWidget>
+#include <QDate>
+#include <QLocale>
 #include <memory>
 
 #include "base/local_date.hpp"
@@ -57,6 +60,14 @@ std::unique_ptr<QWidget> pairingSettings() {
   return std::make_unique<ModelScene>(std::move(scene), view);
 }
 
+// The setup date's calendar as its picker pops it up, on the stored date.
+std::unique_ptr<QWidget> setupDateCalendar() {
+  auto calendar = std::make_unique<QCalendarWidget>();
+  calendar->setLocale(QLocale::c());
+  calendar->setSelectedDate(QDate(2026, 1, 12));
+  return calendar;
+}
+
 const QSize window = SettingsView::defaultSize;
 const QSize tall(560, 1000);
 
@@ -67,6 +78,11 @@ const SceneRegistration settingsScenes({
     {"settings-display-open.png", withOpen<SettingsGroup::display>, window},
     {"settings-setup-date-open.png", withOpen<SettingsGroup::setupDate>, window},
     {"settings-ink-costs-open.png", withOpen<SettingsGroup::inkCosts>, tall},
+    // A group taller than the window: the page scrolls, Save and Cancel stay in their bar.
+    {"settings-ink-costs-open-default.png", withOpen<SettingsGroup::inkCosts>, window},
+    {"settings-ink-costs-open-minimum.png", withOpen<SettingsGroup::inkCosts>,
+     SettingsView::smallestSize},
+    {"settings-setup-date-calendar.png", setupDateCalendar, std::nullopt},
     {"settings-refill-open.png", withOpen<SettingsGroup::refill>, window},
     {"settings-ink-alerts-open.png", withOpen<SettingsGroup::inkAlerts>, window},
     {"settings-history-open.png", withOpen<SettingsGroup::history>, window},
