@@ -494,7 +494,8 @@ TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxByt
 }
 
 std::string TintwellBackup::readFile(const std::filesystem::path& file, std::size_t maxBytes) {
-  FileBytes read = readRegularFile(file, maxBytes);
+  // The user picked it, perhaps through a link; what the link leads to must still be a file.
+  FileBytes read = readRegularFile(file, maxBytes, SymbolicLinks::follow);
   if (read.tooLarge) refuse("the file is larger than " + sizeText(maxBytes));
   if (!read.bytes) throw TintwellBackupError::readFailed(read.error);
   return std::move(*read.bytes);

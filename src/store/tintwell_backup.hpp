@@ -91,8 +91,9 @@ struct TintwellBackup {
   // tank key given twice all throw decodeFailed naming the key. A file of another format
   // version throws unsupportedFormatVersion, checked before the rest is read.
   static TintwellBackup decode(std::string_view bytes, std::size_t maxBytes = maxFileBytes);
-  // The whole file, refused (readFailed) when it cannot be read or (decodeFailed) when it is
-  // larger than `maxBytes`, before any of it is read.
+  // The whole file, through a symbolic link when it is one, refused (readFailed) when it
+  // cannot be read or is not a regular file, or (decodeFailed) when it is larger than
+  // `maxBytes`, before any of it is read.
   static std::string readFile(const std::filesystem::path& file,
                               std::size_t maxBytes = maxFileBytes);
   // Pretty-printed JSON with the keys of every object in ascending order, without the
