@@ -246,6 +246,13 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
     expanded = *flag;
   }
 
+  // The token moves first: once the marker is written the file is never read again, so a
+  // secret store that refuses the token today must leave the import for the next start.
+  bool tokenMoved = true;
+  if (const auto* token = entry.operator()<std::string>("pairingToken"); token && !token->empty()) {
+    if (loadPairingToken().empty()) tokenMoved = savePairingToken(*token);
+  }
+
   // The marker lands with the values, so a failed write leaves the import for the next start.
   try {
     database_->write([&](TintwellDatabase::Transaction& transaction) {
@@ -256,7 +263,7 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
       if (expanded)
         transaction.setSetting(settingsKey::cartridgeGalleryExpanded,
                                settingsValue::boolText(*expanded));
-      transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
+      if (tokenMoved) transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
     });
   } catch (const std::exception& error) {
     logProblem("The earlier build's preferences were not imported", error.what());
@@ -269,9 +276,6 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
                        secondsFromInstant(*setupDate, DateCoding::secondsSince2001));
   }
   if (expanded) defaults_.setValue(defaultsKey::cartridgeGalleryExpanded, *expanded);
-  if (const auto* token = entry.operator()<std::string>("pairingToken"); token && !token->empty()) {
-    if (loadPairingToken().empty()) savePairingToken(*token);
-  }
 }
 
 }  // namespace tintwell::store

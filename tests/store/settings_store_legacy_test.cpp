@@ -445,6 +445,26 @@ TEST_P(PreferencesFileTest, StoredValuesWin) {
   EXPECT_TRUE(store->loadCartridgeGalleryExpanded());
 }
 
+TEST_P(PreferencesFileTest, TheMarkerWaitsUntilTheSecretStoreHasTakenTheToken) {
+  writePreferences({{"printerHost", plist_new_string("printer.local")},
+                    {"pairingToken", plist_new_string("container-token")}});
+  secrets.failWrites = true;
+  {
+    const auto store = makeStore();
+    // Kept for this run; the file stays to be read again.
+    EXPECT_EQ(store->loadPairingToken(), "container-token");
+    EXPECT_EQ(store->database().stringSetting(settingsKey::sandboxPrefsMigrated), std::nullopt);
+    EXPECT_EQ(store->loadHost(), "printer.local");
+  }
+  EXPECT_EQ(secrets.held(), std::nullopt);
+
+  secrets.failWrites = false;
+  const auto store = makeStore();
+  EXPECT_EQ(secrets.held(), (PairingCredentials{"container-token", ""}));
+  EXPECT_EQ(store->database().stringSetting(settingsKey::sandboxPrefsMigrated), "1");
+  EXPECT_EQ(store->loadHost(), "printer.local");
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, PreferencesFileTest,
                          ::testing::Values(PlistFormat::xml, PlistFormat::binary),
                          [](const auto& info) {
