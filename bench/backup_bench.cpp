@@ -96,6 +96,16 @@ Backups& backups() {
   return shared;
 }
 
+// The worker holds its jobs (so that no Studio sync parses): the restore's read is let go by
+// hand, then applied.
+void restoreNow(ModelHarness& harness, const fs::path& file) {
+  harness.model->restoreBackup(file, [](BackupRestoreOutcome outcome) {
+    if (outcome.error) std::rethrow_exception(outcome.error);
+  });
+  while (!harness.worker.held.empty()) harness.worker.releaseOne();
+  harness.queue.runUntilIdle();
+}
+
 double megabytes(const fs::path& file) {
   return static_cast<double>(fs::file_size(file)) / 1e6;
 }
@@ -114,7 +124,7 @@ void RestoreBackup(benchmark::State& state) {
   auto& model = target->makeModel();
   bool useFirst = true;
   for (auto _ : state) {
-    model.restoreBackup(useFirst ? b.first : b.second);
+    restoreNow(*target, useFirst ? b.first : b.second);
     useFirst = !useFirst;
   }
   state.counters["jobs"] = static_cast<double>(model.completedJobs().size());

@@ -428,6 +428,21 @@ TEST_F(BackupTest, AFilePickedThroughALinkIsReadButOnlyWhenItLeadsToAFile) {
   }
 }
 
+TEST(BackupDecodingTest, ADeeplyNestedPlaceIsNamedByItsEnds) {
+  // Nested one level past the limit, inside a key the file knows.
+  std::string bytes = "{\"formatVersion\" : 1, \"events\" : ";
+  bytes += std::string(JSONValue::maxNestingDepth, '[');
+  try {
+    (void)TintwellBackup::decode(bytes);
+    ADD_FAILURE() << "was read";
+  } catch (const TintwellBackupError& error) {
+    const std::string text = error.what();
+    EXPECT_THAT(text, HasSubstr("\"events[0][0][0][0][0]\u2026[0][0][0][0][0][0]\" is nested too "
+                                "deeply"));
+    EXPECT_LT(text.size(), 120U) << text;
+  }
+}
+
 TEST(BackupErrorTest, TextsSayWhatFailed) {
   EXPECT_STREQ(TintwellBackupError::unsupportedFormatVersion(12).what(),
                "This backup format (v12) is not supported.");

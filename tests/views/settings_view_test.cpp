@@ -58,9 +58,10 @@ SettingsActions recording(Calls& calls) {
     calls.unit = u;
   };
   a.clearHistory = [&calls] { calls.log.push_back("clearHistory"); };
-  a.restoreBackup = [&calls](const std::filesystem::path& file) {
+  a.restoreBackup = [&calls](const std::filesystem::path& file, model::BackupRestoreDone done) {
     calls.log.push_back("restoreBackup");
     calls.restored = file;
+    done(model::BackupRestoreOutcome{});
   };
   return a;
 }

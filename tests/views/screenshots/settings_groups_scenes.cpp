@@ -148,9 +148,8 @@ std::unique_ptr<QWidget> backupRestoreFailed() {
             ->restoreBackup(m.file("corrupt.tintwellbackup"));
       },
       [](SceneModel& m, SettingsActions& a) {
-        a.restoreBackup = [&m](const std::filesystem::path& file) {
-          m.store->applyBackup(
-              store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
+        a.restoreBackup = [&m](const std::filesystem::path& file, model::BackupRestoreDone done) {
+          done(model::test_support::restoreIntoStore(*m.store, file));
         };
       });
 }
