@@ -461,15 +461,20 @@ JSONValue recordsJSON(const std::vector<Record>& list) {
   return JSONValue::array(std::move(elements));
 }
 
-}  // namespace
-
-TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxBytes) {
-  if (bytes.size() > maxBytes) refuse("the file is larger than " + sizeText(maxBytes));
+// The one place where the file's text becomes a tree; what it refuses is named by its place.
+JSONValue documentTree(std::string_view bytes) {
   StrictBuilder builder;
   if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder)) {
     refuse(builder.error().empty() ? std::string("not valid JSON") : builder.error());
   }
-  const JSONValue document = builder.takeRoot();
+  return builder.takeRoot();
+}
+
+}  // namespace
+
+TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxBytes) {
+  if (bytes.size() > maxBytes) refuse("the file is larger than " + sizeText(maxBytes));
+  const JSONValue document = documentTree(bytes);
   const JSONValue::Object* members = document.objectValue();
   if (members == nullptr) refuse("the top level is not an object");
   const TopLevel in(*members);

@@ -461,6 +461,66 @@ TEST_F(BackupModelTest, ARestoredExportGivesBackTheSameHistoryAndSettings) {
   EXPECT_EQ(second, first);
 }
 
+// The file is read on the worker; until its result is back the model and the store are as
+// they were, and a clear or another restore given meanwhile wins.
+TEST_F(BackupModelTest, ARestoreInFlightIsSupersededByAClearOrANewerRestore) {
+  const fs::path first = h.folder / "first.tintwellbackup";
+  const fs::path second = h.folder / "second.tintwellbackup";
+  fs::copy_file(otherBackup("printer-b.local"), first);
+  fs::copy_file(otherBackup("printer-c.local"), second);
+  using Outcomes = std::vector<std::optional<BackupRestoreOutcome>>;
+  const auto start = [&](const fs::path& file, Outcomes& outcomes, std::size_t slot) {
+    model->restoreBackup(file, [&outcomes, slot](BackupRestoreOutcome ended) {
+      EXPECT_FALSE(outcomes[slot].has_value()) << "told twice";
+      outcomes[slot] = ended;
+    });
+  };
+  h.worker.hold = true;
+
+  {
+    SCOPED_TRACE("a clear");
+    Outcomes outcomes(1);
+    start(first, outcomes, 0);
+    EXPECT_TRUE(model->isRestoringBackup());
+    ASSERT_EQ(h.worker.held.size(), 1U);
+    EXPECT_EQ(model->host(), "printer-a.local");
+
+    model->clearHistory();
+    ASSERT_TRUE(outcomes[0].has_value());
+    EXPECT_TRUE(outcomes[0]->superseded);
+    EXPECT_FALSE(outcomes[0]->error);
+    EXPECT_FALSE(model->isRestoringBackup());
+    const Rows cleared = everything();
+
+    // Called off before its turn on the worker: the file is not even read.
+    h.worker.releaseOne();
+    EXPECT_EQ(h.queue.runUntilIdle(), 0);
+    EXPECT_EQ(everything(), cleared);
+    EXPECT_EQ(model->host(), "printer-a.local");
+    EXPECT_TRUE(model->completedJobs().empty());
+  }
+  {
+    SCOPED_TRACE("a newer restore, the older one read already");
+    Outcomes outcomes(2);
+    start(first, outcomes, 0);
+    h.worker.releaseOne();  // its result waits on the main queue
+    start(second, outcomes, 1);
+    ASSERT_TRUE(outcomes[0].has_value());
+    EXPECT_TRUE(outcomes[0]->superseded);
+    EXPECT_FALSE(outcomes[1].has_value());
+    h.queue.runUntilIdle();
+    EXPECT_EQ(model->host(), "printer-a.local") << "the older result was applied";
+
+    h.worker.releaseOne();
+    h.queue.runUntilIdle();
+    ASSERT_TRUE(outcomes[1].has_value());
+    EXPECT_FALSE(outcomes[1]->superseded);
+    EXPECT_FALSE(outcomes[1]->error);
+    EXPECT_EQ(model->host(), "printer-c.local");
+    EXPECT_EQ(h.session().configured.size(), 1U);
+  }
+}
+
 TEST_F(BackupModelTest, ATokenInTheFileIsHandedOnWithoutThePinOfTheStoredOne) {
   store::TintwellBackup backup = store::TintwellBackup::decode(fileBytes(otherBackup()));
   const fs::path file = h.folder / "with-token.tintwellbackup";
