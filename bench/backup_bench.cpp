@@ -38,8 +38,8 @@ std::unique_ptr<ModelHarness> modelOnStore() {
   return harness;
 }
 
-// A history of `jobs` jobs with alarms and changes, written once into a model's store.
-void fillHistory(SettingsStore& store, const std::string& prefix, int count = jobCount) {
+// A history of `count` jobs with alarms and changes, written once into a model's store.
+void fillHistory(store::SettingsStore& store, const std::string& prefix, int count = jobCount) {
   std::mt19937 random(prefix.size());
   std::vector<CompletedJobRecord> jobs;
   for (int i = 0; i < count; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));

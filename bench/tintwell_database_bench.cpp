@@ -22,13 +22,13 @@ constexpr int jobCount = 100'000;
 
 struct History {
   TemporaryFolder folder;
-  std::unique_ptr<TintwellDatabase> database;
+  std::unique_ptr<store::TintwellDatabase> database;
   std::mt19937 random{7};
   std::vector<CompletedJobRecord> jobs;
   int next = jobCount;
 
   History() {
-    database = std::make_unique<TintwellDatabase>(folder.path());
+    database = std::make_unique<store::TintwellDatabase>(folder.path());
     LargeHistory history =
         LargeHistory::make({.jobs = jobCount, .alarms = 10'000, .changes = 1'000}, random);
     jobs = std::move(history.jobs);

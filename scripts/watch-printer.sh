@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `make run`: starts Tintwell.
-#   make run                  on the fake printer (pairs at once, then plays a print job), with
-#                             a throwaway data folder, stopping the fake when Tintwell quits
+#   make run                  on the fake printer (pairs at once, then plays a two-minute print
+#                             job and one that fails), with a throwaway data folder, stopping
+#                             the fake when Tintwell quits. Tintwell needs a display.
 #   make run ADDRESS=<ip>     on a real printer, with the user's own data; the address is
 #                             stored as the printer address first
 # `make probe [ADDRESS=<ip>]` runs the command-line probe instead.
@@ -42,11 +43,16 @@ if [ -n "$address" ]; then
   exec "$app"
 fi
 
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "Tintwell is a desktop application: run make run in a desktop session (no display here)." >&2
+  exit 1
+fi
+
 data=$(mktemp -d -t tintwell-run-XXXXXX)
 log=$data/fake-printer.log
-# The fake presses its own button at once, and a few seconds after starting pushes a print
-# job from start to finish.
-{ sleep 8; echo job; } | "$build/tests/fake_printer/fake-printer" --press-after-ms 0 >"$log" 2>&1 &
+# The fake presses its own button at once, and a few seconds after starting plays its demo:
+# a print job over about two minutes, then one that fails.
+{ sleep 8; echo demo; } | "$build/tests/fake_printer/fake-printer" --press-after-ms 0 >"$log" 2>&1 &
 fake=$!
 trap 'kill "$fake" 2>/dev/null || true; wait "$fake" 2>/dev/null || true; rm -rf "$data"' EXIT
 port=

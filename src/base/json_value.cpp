@@ -1,5 +1,6 @@
 #include "base/json_value.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -11,6 +12,7 @@ namespace tintwell {
 // Arrays grow by moving their elements; a throwing move would make every growth a deep copy.
 static_assert(std::is_nothrow_move_constructible_v<JSONValue>);
 static_assert(std::is_nothrow_move_assignable_v<JSONValue>);
+static_assert(sizeof(JSONValue) == 16);
 
 namespace {
 
@@ -83,14 +85,31 @@ std::string_view withoutExceptionTag(std::string_view text) {
   return text;
 }
 
+// What the tree's parts cost on the heap, as the budget counts them. Every allocation also
+// pays the allocator's header and rounding.
+constexpr std::uint64_t allocationOverhead = 16;
+constexpr std::uint64_t smallStringCapacity = 15;
+// A map node: colour and three links, then the key and the value.
+constexpr std::uint64_t memberNodeBytes =
+    32 + sizeof(std::string) + sizeof(JSONValue) + allocationOverhead;
+
+std::uint64_t stringHeapBytes(const std::string& text) {
+  return text.capacity() > smallStringCapacity ? text.capacity() + 1 + allocationOverhead : 0;
+}
+
 }  // namespace
 
 // Receives the parser's events and builds the tree in place: each value is moved into the
-// container that is open at the time, so no subtree is copied or moved twice.
+// container that is open at the time, so no subtree is copied or moved twice. The tree's cost
+// is counted as it grows, and the parse stops as soon as it passes the budget.
 class JSONTreeBuilder {
  public:
   using Object = JSONValue::Object;
   using Array = JSONValue::Array;
+  template <class T>
+  using Box = JSONValue::Box<T>;
+
+  explicit JSONTreeBuilder(const JSONDecodeBudget& budget) : budget_(budget) {}
 
   bool null() { return place(JSONValue::Storage(std::in_place_index<5>)) != nullptr; }
   bool boolean(bool value) {
@@ -100,21 +119,41 @@ class JSONTreeBuilder {
   bool number_unsigned(std::uint64_t value) { return number(static_cast<double>(value)); }
   // Integers too large for 64 bits arrive here too, already read as the nearest double.
   bool number_float(double value, const std::string&) { return number(value); }
+  // Texts are copied out of the parser's buffer, which is then used again for the next one: a
+  // copy holds no room beyond its bytes.
   bool string(std::string& text) {
-    return place(JSONValue::Storage(std::in_place_index<2>, std::move(text))) != nullptr;
+    std::string copy(text);
+    if (!spend(sizeof(std::string) + allocationOverhead + stringHeapBytes(copy))) return false;
+    return place(JSONValue::Storage(std::in_place_index<2>, Box<std::string>(std::move(copy)))) !=
+           nullptr;
   }
   bool binary(std::vector<std::uint8_t>&) {
     error_ = "binary values are not JSON";
     return false;
   }
-  bool start_object(std::size_t) { return open(JSONValue::Storage(std::in_place_index<0>)); }
+  bool start_object(std::size_t) {
+    if (!spend(sizeof(Object) + allocationOverhead)) return false;
+    return open(JSONValue::Storage(std::in_place_index<0>));
+  }
   bool key(std::string& text) {
-    key_ = std::move(text);
+    key_ = std::string(text);
     return true;
   }
   bool end_object() { return close(); }
-  bool start_array(std::size_t) { return open(JSONValue::Storage(std::in_place_index<1>)); }
-  bool end_array() { return close(); }
+  bool start_array(std::size_t) {
+    if (!spend(sizeof(Array) + allocationOverhead)) return false;
+    return open(JSONValue::Storage(std::in_place_index<1>));
+  }
+  bool end_array() {
+    // Growth leaves up to half of an array's room unused; give it back.
+    Array& elements = *std::get<1>(open_.back()->storage_).get();
+    const std::uint64_t slack = elements.capacity() - elements.size();
+    if (slack > 0) {
+      elements.shrink_to_fit();
+      bytes_ -= (slack - (elements.capacity() - elements.size())) * sizeof(JSONValue);
+    }
+    return close();
+  }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
     error_ = withoutExceptionTag(error.what());
     return false;
@@ -122,25 +161,55 @@ class JSONTreeBuilder {
 
   JSONValue takeRoot() { return std::move(root_); }
   const std::string& error() const { return error_; }
+  bool overBudget() const { return overBudget_; }
 
  private:
   bool number(double value) {
     return place(JSONValue::Storage(std::in_place_index<3>, value)) != nullptr;
   }
 
+  bool spend(std::uint64_t bytes) {
+    bytes_ += bytes;
+    if (bytes_ <= budget_.maxTreeBytes) return true;
+    overBudget_ = true;
+    constexpr std::uint64_t mebibyte = 1024 * 1024;
+    error_ = "the document would take more than " +
+             std::to_string((budget_.maxTreeBytes + mebibyte - 1) / mebibyte) +
+             " MiB of memory to decode";
+    return false;
+  }
+
   // Puts a finished value, or a container about to be filled, where the document is now.
+  // Null when the value is over the budget.
   JSONValue* place(JSONValue::Storage&& storage) {
+    if (++values_ > budget_.maxValues) {
+      overBudget_ = true;
+      error_ = "the document holds more than " + std::to_string(budget_.maxValues) + " values";
+      return nullptr;
+    }
     if (open_.empty()) {
       root_.storage_ = std::move(storage);
       return &root_;
     }
     JSONValue& parent = *open_.back();
-    if (auto* elements = std::get_if<Array>(&parent.storage_)) {
-      elements->push_back(JSONValue(std::move(storage)));
-      return &elements->back();
+    if (auto* box = std::get_if<Box<Array>>(&parent.storage_)) {
+      Array& elements = *box->get();
+      const std::uint64_t before = elements.capacity();
+      if (elements.size() == before) {
+        // Never room for more values than the budget has left. While the elements move, the
+        // old room and the new are both held.
+        const std::uint64_t grown = std::min<std::uint64_t>(
+            std::max<std::uint64_t>(2 * before, 4), before + budget_.maxValues - values_ + 1);
+        if (!spend(grown * sizeof(JSONValue))) return nullptr;
+        elements.reserve(grown);
+        bytes_ -= before * sizeof(JSONValue);
+      }
+      elements.push_back(JSONValue(std::move(storage)));
+      return &elements.back();
     }
+    if (!spend(memberNodeBytes + stringHeapBytes(key_))) return nullptr;
     // A repeated key keeps the last value.
-    auto& members = std::get<Object>(parent.storage_);
+    auto& members = *std::get<Box<Object>>(parent.storage_).get();
     auto [where, inserted] =
         members.insert_or_assign(std::move(key_), JSONValue(std::move(storage)));
     return &where->second;
@@ -153,7 +222,9 @@ class JSONTreeBuilder {
       error_ = "nesting deeper than " + std::to_string(JSONValue::maxNestingDepth) + " levels";
       return false;
     }
-    open_.push_back(place(std::move(storage)));
+    JSONValue* opened = place(std::move(storage));
+    if (opened == nullptr) return false;
+    open_.push_back(opened);
     return true;
   }
 
@@ -162,22 +233,33 @@ class JSONTreeBuilder {
     return true;
   }
 
+  JSONDecodeBudget budget_;
+  std::uint64_t values_ = 0;
+  std::uint64_t bytes_ = 0;
+  bool overBudget_ = false;
   JSONValue root_;
   std::vector<JSONValue*> open_;
   std::string key_;
   std::string error_;
 };
 
+JSONDecodeBudget JSONDecodeBudget::forText(std::size_t textSize, std::uint64_t multiple,
+                                           std::uint64_t bytesPerValue) {
+  const std::uint64_t size = textSize;
+  return {size / std::max<std::uint64_t>(bytesPerValue, 1) + floorBytes / sizeof(JSONValue),
+          multiple * size + floorBytes};
+}
+
 JSONValue::JSONValue() : storage_(std::in_place_index<5>) {}
 
 JSONValue JSONValue::object(Object members) {
-  return JSONValue(Storage(std::in_place_index<0>, std::move(members)));
+  return JSONValue(Storage(std::in_place_index<0>, Box<Object>(std::move(members))));
 }
 JSONValue JSONValue::array(Array elements) {
-  return JSONValue(Storage(std::in_place_index<1>, std::move(elements)));
+  return JSONValue(Storage(std::in_place_index<1>, Box<Array>(std::move(elements))));
 }
 JSONValue JSONValue::string(std::string text) {
-  return JSONValue(Storage(std::in_place_index<2>, std::move(text)));
+  return JSONValue(Storage(std::in_place_index<2>, Box<std::string>(std::move(text))));
 }
 JSONValue JSONValue::number(double value) {
   return JSONValue(Storage(std::in_place_index<3>, value));
@@ -187,6 +269,21 @@ JSONValue JSONValue::boolean(bool value) {
 }
 JSONValue JSONValue::null() {
   return JSONValue();
+}
+
+const JSONValue::Object* JSONValue::objectValue() const {
+  const auto* box = std::get_if<Box<Object>>(&storage_);
+  return box ? box->get() : nullptr;
+}
+
+const JSONValue::Array* JSONValue::arrayValue() const {
+  const auto* box = std::get_if<Box<Array>>(&storage_);
+  return box ? box->get() : nullptr;
+}
+
+const std::string* JSONValue::stringValue() const {
+  const auto* box = std::get_if<Box<std::string>>(&storage_);
+  return box ? box->get() : nullptr;
 }
 
 std::optional<double> JSONValue::numberValue() const {
@@ -213,12 +310,16 @@ std::optional<std::int64_t> JSONValue::intValue() const {
 }
 
 void JSONValue::writeTo(std::string& out) const {
+  // A moved-from container or string writes as an empty one.
+  static const Object noMembers;
+  static const Array noElements;
   switch (kind()) {
     case Kind::object: {
       out += '{';
       bool first = true;
+      const Object* members = objectValue();
       // The map's order is byte order, which for UTF-8 is code-point order.
-      for (const auto& [key, value] : std::get<Object>(storage_)) {
+      for (const auto& [key, value] : members ? *members : noMembers) {
         if (!first) out += ',';
         first = false;
         appendEscaped(out, key);
@@ -231,7 +332,8 @@ void JSONValue::writeTo(std::string& out) const {
     case Kind::array: {
       out += '[';
       bool first = true;
-      for (const auto& element : std::get<Array>(storage_)) {
+      const Array* elements = arrayValue();
+      for (const auto& element : elements ? *elements : noElements) {
         if (!first) out += ',';
         first = false;
         element.writeTo(out);
@@ -240,7 +342,7 @@ void JSONValue::writeTo(std::string& out) const {
       break;
     }
     case Kind::string:
-      appendEscaped(out, std::get<std::string>(storage_));
+      appendEscaped(out, stringValue() ? std::string_view(*stringValue()) : std::string_view());
       break;
     case Kind::number:
       appendNumber(out, std::get<double>(storage_));
@@ -275,9 +377,14 @@ std::string JSONValue::objectData(const std::vector<std::pair<std::string, JSONV
 }
 
 JSONValue JSONValue::parse(std::string_view text) {
-  JSONTreeBuilder builder;
+  return parse(text, JSONDecodeBudget::forText(text.size()));
+}
+
+JSONValue JSONValue::parse(std::string_view text, const JSONDecodeBudget& budget) {
+  JSONTreeBuilder builder(budget);
   const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
   if (!parsed) {
+    if (builder.overBudget()) throw JSONBudgetExceeded("JSON too large: " + builder.error());
     throw JSONParseError("Invalid JSON: " +
                          (builder.error().empty() ? std::string("parse failed") : builder.error()));
   }

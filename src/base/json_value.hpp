@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -18,8 +19,33 @@ class JSONParseError : public std::runtime_error {
   using runtime_error::runtime_error;
 };
 
+// The decoded tree would pass its budget; the text may well be valid JSON.
+class JSONBudgetExceeded : public JSONParseError {
+  using JSONParseError::JSONParseError;
+};
+
+// What one decode may build, counted while parsing so that a text of many tiny values is
+// refused before its tree is built: the number of values, and an estimate of the tree's
+// memory (nodes, containers, object members and string bytes, allocator overhead included).
+struct JSONDecodeBudget {
+  std::uint64_t maxValues;
+  std::uint64_t maxTreeBytes;
+
+  // Room for `multiple` times the text's size in tree memory (plus a floor, so short texts
+  // always fit) and for one value per `bytesPerValue` bytes of text (plus the same floor's
+  // worth). The defaults fit every real document, which holds keys, longer numbers and text,
+  // and refuse a text of nothing but tiny values such as `[0,0,0,...]`.
+  static JSONDecodeBudget forText(std::size_t textSize, std::uint64_t multiple = defaultMultiple,
+                                  std::uint64_t bytesPerValue = defaultBytesPerValue);
+
+  static constexpr std::uint64_t defaultMultiple = 8;
+  static constexpr std::uint64_t defaultBytesPerValue = 6;
+  static constexpr std::uint64_t floorBytes = std::uint64_t{1} << 20;
+};
+
 // A parsed JSON document as a plain value: copied and compared by value, with no link to the
-// text it came from. Every number is a double; objects keep no key order.
+// text it came from. Every number is a double; objects keep no key order. A value is 16 bytes:
+// containers and strings live on the heap, so a number in an array costs no more than that.
 class JSONValue {
  public:
   using Object = std::map<std::string, JSONValue, std::less<>>;
@@ -40,9 +66,9 @@ class JSONValue {
 
   Kind kind() const { return static_cast<Kind>(storage_.index()); }
   bool isNull() const { return kind() == Kind::null; }
-  const Object* objectValue() const { return std::get_if<Object>(&storage_); }
-  const Array* arrayValue() const { return std::get_if<Array>(&storage_); }
-  const std::string* stringValue() const { return std::get_if<std::string>(&storage_); }
+  const Object* objectValue() const;
+  const Array* arrayValue() const;
+  const std::string* stringValue() const;
   std::optional<double> numberValue() const;
   std::optional<bool> boolValue() const;
 
@@ -57,8 +83,10 @@ class JSONValue {
   static std::string objectData(const std::vector<std::pair<std::string, JSONValue>>& pairs);
 
   // Parses JSON text (top-level scalars accepted). Throws JSONParseError with a clear message
-  // on bad JSON, invalid UTF-8 or nesting deeper than `maxNestingDepth`.
+  // on bad JSON, invalid UTF-8 or nesting deeper than `maxNestingDepth`, and its subclass
+  // JSONBudgetExceeded once the tree would pass `budget` (by default `forText` of the text).
   static JSONValue parse(std::string_view text);
+  static JSONValue parse(std::string_view text, const JSONDecodeBudget& budget);
 
   friend bool operator==(const JSONValue&, const JSONValue&);
 
@@ -66,8 +94,31 @@ class JSONValue {
   struct Null {
     friend bool operator==(Null, Null) { return true; }
   };
+  // A heap value copied and compared by value. Only a moved-from box is empty.
+  template <class T>
+  class Box {
+   public:
+    Box() : value_(std::make_unique<T>()) {}
+    explicit Box(T value) : value_(std::make_unique<T>(std::move(value))) {}
+    Box(const Box& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    Box(Box&&) noexcept = default;
+    Box& operator=(const Box& other) {
+      if (this != &other) *this = Box(other);
+      return *this;
+    }
+    Box& operator=(Box&&) noexcept = default;
+    ~Box() = default;
+    T* get() const { return value_.get(); }
+    friend bool operator==(const Box& a, const Box& b) {
+      if (!a.value_ || !b.value_) return a.value_ == b.value_;
+      return *a.value_ == *b.value_;
+    }
+
+   private:
+    std::unique_ptr<T> value_;
+  };
   // Alternatives in the order of `Kind`.
-  using Storage = std::variant<Object, Array, std::string, double, bool, Null>;
+  using Storage = std::variant<Box<Object>, Box<Array>, Box<std::string>, double, bool, Null>;
 
   explicit JSONValue(Storage storage) : storage_(std::move(storage)) {}
   void writeTo(std::string& out) const;

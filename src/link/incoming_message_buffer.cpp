@@ -7,10 +7,13 @@
 namespace tintwell {
 namespace {
 
+// Nothing when the bytes are not JSON; a tree over its budget is not "not JSON" and throws.
 std::optional<JSONValue> parsed(std::span<const std::uint8_t> bytes) {
   try {
     return JSONValue::parse(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  } catch (const JSONBudgetExceeded&) {
+    throw;
   } catch (const JSONParseError&) {
     return std::nullopt;
   }
@@ -26,7 +29,14 @@ std::vector<JSONValue> IncomingMessageBuffer::receive(std::span<const std::uint8
   DecodedEnvelopes decoded = decodeEnvelopes(buffer_);
   if (decoded.envelopes.empty() && buffer_.front() == '{') {
     // Bare JSON text; when it does not parse yet, its last part may still be coming.
-    if (auto value = parsed(buffer_)) {
+    std::optional<JSONValue> value;
+    try {
+      value = parsed(buffer_);
+    } catch (const JSONBudgetExceeded&) {
+      buffer_.clear();
+      throw;
+    }
+    if (value) {
       buffer_.clear();
       out.push_back(std::move(*value));
       return out;

@@ -18,7 +18,9 @@ class IncomingMessageBuffer {
   static constexpr std::size_t maxBufferedBytes = 1'048'576;
 
   // The JSON messages completed by one WebSocket message, in stream order. Payloads that are
-  // not JSON, envelopes of other types and an empty message give nothing.
+  // not JSON, envelopes of other types and an empty message give nothing. A message whose tree
+  // would pass its decoding budget (JSONDecodeBudget::forText of its size) throws
+  // JSONBudgetExceeded, with the bytes before it dropped: the link must end.
   std::vector<JSONValue> receive(std::span<const std::uint8_t> message);
 
   void clear() { buffer_.clear(); }

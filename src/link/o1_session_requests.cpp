@@ -217,7 +217,14 @@ bool O1Session::resumeWaiter(std::int64_t id, std::optional<JSONValue> value,
 }
 
 void O1Session::receive(std::span<const std::uint8_t> message) {
-  for (const JSONValue& value : receiveBuffer_.receive(message)) handleMessage(value);
+  std::vector<JSONValue> values;
+  try {
+    values = receiveBuffer_.receive(message);
+  } catch (const JSONBudgetExceeded&) {
+    // A message too large to decode ends the link as an oversized frame does.
+    throw O1SocketError::closed();
+  }
+  for (const JSONValue& value : values) handleMessage(value);
 }
 
 void O1Session::handleMessage(const JSONValue& message) {

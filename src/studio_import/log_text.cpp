@@ -57,6 +57,10 @@ bool isValidUtf8(std::string_view bytes) noexcept {
 
 std::string decodeLogText(std::string bytes) {
   if (isValidUtf8(bytes)) return bytes;
+  return latin1ToUtf8(bytes);
+}
+
+std::string latin1ToUtf8(std::string_view bytes) {
   std::size_t high = 0;
   for (const char c : bytes) high += static_cast<unsigned char>(c) >> 7;
   std::string text;

@@ -12,4 +12,8 @@ bool isValidUtf8(std::string_view bytes) noexcept;
 // (which accepts every byte) and converted.
 std::string decodeLogText(std::string bytes);
 
+// Bytes read as ISO Latin-1 (every byte a code point), as UTF-8. Byte by byte, so a text may be
+// converted in pieces cut anywhere.
+std::string latin1ToUtf8(std::string_view bytes);
+
 }  // namespace tintwell

@@ -28,6 +28,10 @@ OmniLogImportError OmniLogImportError::corruptArchive() {
   return OmniLogImportError(Kind::corruptArchive, {}, 0);
 }
 
+OmniLogImportError OmniLogImportError::outOfMemory() {
+  return OmniLogImportError(Kind::outOfMemory, {}, 0);
+}
+
 OmniLogImportError OmniLogImportError::studioLogsNotFound() {
   return OmniLogImportError(Kind::studioLogsNotFound, {}, 0);
 }
@@ -53,6 +57,8 @@ std::string OmniLogImportError::errorDescription() const {
       return "xTool Studio logs were not found at " +
              (fileName_.empty() ? studioLogsDirectory().string() : fileName_) +
              ". Open xTool Studio once, or use Import archive\u2026";
+    case Kind::outOfMemory:
+      return "Not enough memory to read this log.";
   }
   return {};
 }

@@ -15,7 +15,8 @@ class OmniLogImportError : public std::exception {
     unsupportedCompression,
     noMainLog,
     corruptArchive,
-    studioLogsNotFound
+    studioLogsNotFound,
+    outOfMemory
   };
 
   static OmniLogImportError unreadableFile(std::string fileName);
@@ -23,6 +24,8 @@ class OmniLogImportError : public std::exception {
   static OmniLogImportError noMainLog();
   static OmniLogImportError corruptArchive();
   static OmniLogImportError studioLogsNotFound();
+  // An allocation failed while a log was read or parsed.
+  static OmniLogImportError outOfMemory();
   // Names `folder` in place of the standard log folder (a store on another home folder).
   static OmniLogImportError studioLogsNotFound(const std::filesystem::path& folder);
 

@@ -11,8 +11,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numeric>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,6 +32,10 @@ namespace {
   throw LogFileReadError(file, std::error_code(error, std::generic_category()));
 }
 
+void stopWhenAsked(const StudioLogImportOptions& options) {
+  if (options.stop.stop_requested()) throw StudioLogImportCancelled();
+}
+
 class FileDescriptor {
  public:
   explicit FileDescriptor(int fd) : fd_(fd) {}
@@ -43,44 +50,57 @@ class FileDescriptor {
   int fd_;
 };
 
-FileDescriptor openForReading(const std::filesystem::path& file) {
-  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+struct OpenLog {
+  FileDescriptor fd;
+  std::uint64_t size;  // when it was opened
+};
+
+// Opened without blocking, so that a FIFO or device put in the log's place after the folder
+// was scanned cannot hold the import; only a regular file is then read.
+OpenLog openForReading(const std::filesystem::path& file) {
+  FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) readFailed(file, errno);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) readFailed(file, errno);
   if (S_ISDIR(info.st_mode)) readFailed(file, EISDIR);
-  return fd;
+  if (!S_ISREG(info.st_mode)) throw OmniLogImportError::unreadableFile(file.filename().string());
+  return {std::move(fd), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0))};
 }
 
-// Appends what the file holds from where reading stands, up to `limit` bytes in all.
-// False at the end of the file.
-bool readMore(const FileDescriptor& fd, const std::filesystem::path& file, std::string& bytes,
-              std::size_t limit) {
-  while (bytes.size() < limit) {
-    const std::size_t have = bytes.size();
-    bytes.resize(limit);
-    const ssize_t got = ::read(fd.get(), bytes.data() + have, limit - have);
-    bytes.resize(have + (got > 0 ? static_cast<std::size_t>(got) : 0));
+// Up to `size` bytes from `offset` into `bytes` (resized to what was read); fewer only at the
+// end of the file.
+void readAt(const FileDescriptor& fd, const std::filesystem::path& file, std::uint64_t offset,
+            std::size_t size, std::string& bytes) {
+  bytes.resize(size);
+  std::size_t have = 0;
+  while (have < size) {
+    const ssize_t got =
+        ::pread(fd.get(), bytes.data() + have, size - have, static_cast<off_t>(offset + have));
     if (got < 0) {
       if (errno == EINTR) continue;
       readFailed(file, errno);
     }
-    if (got == 0) return false;
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
   }
-  return true;
+  bytes.resize(have);
 }
 
-// The rest of the file, read to its end even when it grows meanwhile.
-void readToEnd(const FileDescriptor& fd, const std::filesystem::path& file, std::string& bytes) {
-  while (readMore(fd, file, bytes, std::max<std::size_t>(bytes.size() * 2, 1 << 16))) {
-  }
-}
-
-std::string readWholeFile(const std::filesystem::path& file) {
-  const FileDescriptor fd = openForReading(file);
+// The file from its start, at most `limit` bytes of it; nothing when it holds more, even when
+// it grew after it was opened.
+std::optional<std::string> readUpTo(const OpenLog& log, const std::filesystem::path& file,
+                                    std::uint64_t limit) {
+  if (log.size > limit) return std::nullopt;
   std::string bytes;
-  readToEnd(fd, file, bytes);
-  return bytes;
+  std::string piece;
+  for (;;) {
+    const std::uint64_t room = limit + 1 - bytes.size();
+    readAt(log.fd, file, bytes.size(),
+           static_cast<std::size_t>(std::min<std::uint64_t>(room, 1 << 22)), piece);
+    if (piece.empty()) return bytes;
+    if (bytes.size() + piece.size() > limit) return std::nullopt;
+    bytes += piece;
+  }
 }
 
 ArchiveBytes bytesOf(const std::string& data) {
@@ -89,39 +109,69 @@ ArchiveBytes bytesOf(const std::string& data) {
 
 // Hands a text that arrives in arbitrary pieces to the scanner as whole lines, checking on
 // the way that it is UTF-8 (lines split at line feeds, so the pieces are UTF-8 exactly when
-// the whole text is). Once a piece is not, the rest is only passed over.
+// the whole text is). Once a piece is not, the rest is only passed over. A line longer than
+// the limit is dropped, as any line the parsers cannot read is, and never held whole.
 class WholeLines {
  public:
-  explicit WholeLines(StudioLogScanner& scanner) : scanner_(scanner) {}
+  WholeLines(StudioLogScanner& scanner, std::size_t maxLineBytes)
+      : scanner_(scanner), maxLine_(std::max<std::size_t>(maxLineBytes, 1)) {}
 
   void feed(std::string_view piece) {
-    if (!utf8_) return;
-    const std::size_t firstFeed = piece.find('\n');
-    if (firstFeed == std::string_view::npos) {
-      carry_ += piece;
-      return;
+    // Lines between the first and the last line feed of a piece are as long as it at most.
+    while (piece.size() > maxLine_) {
+      feedShort(piece.substr(0, maxLine_));
+      piece.remove_prefix(maxLine_);
     }
-    std::size_t from = 0;
-    if (!carry_.empty()) {
-      carry_ += piece.substr(0, firstFeed + 1);
-      scan(carry_);
-      carry_.clear();
-      from = firstFeed + 1;
-    }
-    const std::size_t lastFeed = piece.rfind('\n');
-    if (lastFeed >= from) scan(piece.substr(from, lastFeed + 1 - from));
-    carry_.assign(piece.substr(lastFeed + 1));
+    feedShort(piece);
   }
 
   // The last line, when the text does not end with a line feed. False when the text was
   // not UTF-8.
   bool finish() {
-    if (!carry_.empty()) scan(carry_);
+    if (!carry_.empty() && !dropping_) scan(carry_);
     carry_.clear();
     return utf8_;
   }
 
+  std::size_t droppedLines() const { return dropped_; }
+
  private:
+  void feedShort(std::string_view piece) {
+    if (!utf8_) return;
+    const std::size_t firstFeed = piece.find('\n');
+    if (firstFeed == std::string_view::npos) {
+      carryOn(piece);
+      return;
+    }
+    std::size_t from = 0;
+    if (dropping_ || !carry_.empty()) {
+      carryOn(piece.substr(0, firstFeed));
+      if (!dropping_) {
+        carry_ += '\n';
+        scan(carry_);
+      }
+      carry_.clear();
+      dropping_ = false;
+      from = firstFeed + 1;
+    }
+    const std::size_t lastFeed = piece.rfind('\n');
+    if (lastFeed >= from) scan(piece.substr(from, lastFeed + 1 - from));
+    carryOn(piece.substr(lastFeed + 1));
+  }
+
+  // More of the line begun at the end of the last piece, unless it grows past the limit.
+  void carryOn(std::string_view part) {
+    if (dropping_) return;
+    if (carry_.size() + part.size() > maxLine_) {
+      carry_.clear();
+      carry_.shrink_to_fit();
+      dropping_ = true;
+      ++dropped_;
+      return;
+    }
+    carry_ += part;
+  }
+
   void scan(std::string_view lines) {
     if (!utf8_) return;
     if (!isValidUtf8(lines)) {
@@ -132,16 +182,65 @@ class WholeLines {
   }
 
   StudioLogScanner& scanner_;
-  std::string carry_;  // a line begun at the end of the last piece
+  std::size_t maxLine_;
+  std::string carry_;      // a line begun at the end of the last piece
+  bool dropping_ = false;  // the line begun is past the limit and is skipped to its end
+  std::size_t dropped_ = 0;
   bool utf8_ = true;
 };
 
-// Pieces of decoded gzip output, passed from the decoding thread to the parsing one.
+// One text parsed from pieces that `read` hands, in order, to the sink it is given: as UTF-8,
+// and, when it turns out not to be, read once more and parsed as Latin-1, so the result is
+// that of parsing the whole decoded text.
+template <class ReadPieces>
+StudioLogTextResult parsePieces(const ReadPieces& read, const StudioLogImportOptions& options,
+                                const UUIDSource& newID) {
+  {
+    StudioLogScanner scanner(newID);
+    WholeLines lines(scanner, options.maxLineBytes);
+    read([&](std::string_view piece) {
+      stopWhenAsked(options);
+      lines.feed(piece);
+    });
+    if (lines.finish()) return std::move(scanner).finish();
+  }
+  StudioLogScanner scanner(newID);
+  WholeLines lines(scanner, options.maxLineBytes);
+  read([&](std::string_view piece) {
+    stopWhenAsked(options);
+    lines.feed(latin1ToUtf8(piece));
+  });
+  lines.finish();
+  return std::move(scanner).finish();
+}
+
+// A text in memory, parsed in the import's pieces.
+StudioLogTextResult parseText(std::string_view text, const StudioLogImportOptions& options,
+                              const UUIDSource& newID) {
+  const std::size_t pieceSize = std::max<std::size_t>(options.plainPieceSize, 4);
+  return parsePieces(
+      [&](const auto& take) {
+        for (std::size_t at = 0; at < text.size(); at += pieceSize) {
+          take(text.substr(at, pieceSize));
+        }
+      },
+      options, newID);
+}
+
+// Thrown into the inflater once the parsing side has given up.
+struct Abandoned {};
+
+// Pieces of decoded gzip output, passed from the decoding thread to the parsing one. A few at
+// most wait, so the decoder never runs far ahead of the parser.
 class PieceQueue {
  public:
+  static constexpr std::size_t maxWaiting = 4;
+
   void push(std::string&& piece) {
     {
-      const std::lock_guard lock(mutex_);
+      std::unique_lock lock(mutex_);
+      room_.wait(lock, [&] { return pieces_.size() < maxWaiting || abandoned_; });
+      if (abandoned_) throw Abandoned();
       pieces_.push_back(std::move(piece));
     }
     ready_.notify_one();
@@ -153,26 +252,40 @@ class PieceQueue {
     }
     ready_.notify_one();
   }
+  // The parser stops taking pieces: the decoder's next push ends it.
+  void abandon() {
+    {
+      const std::lock_guard lock(mutex_);
+      abandoned_ = true;
+      pieces_.clear();
+    }
+    room_.notify_one();
+  }
   // The next piece, or false once the queue is closed and empty.
   bool pop(std::string& piece) {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !pieces_.empty() || closed_; });
-    if (pieces_.empty()) return false;
-    piece = std::move(pieces_.front());
-    pieces_.pop_front();
+    {
+      std::unique_lock lock(mutex_);
+      ready_.wait(lock, [&] { return !pieces_.empty() || closed_; });
+      if (pieces_.empty()) return false;
+      piece = std::move(pieces_.front());
+      pieces_.pop_front();
+    }
+    room_.notify_one();
     return true;
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable ready_;
+  std::condition_variable room_;
   std::deque<std::string> pieces_;
   bool closed_ = false;
+  bool abandoned_ = false;
 };
 
 // The gzip file's text parsed while it decodes: one thread inflates, this one parses what is
-// ready. The parse assumes UTF-8; when the text turns out not to be, it is decoded again whole
-// and parsed as Latin-1, so the result is that of parsing gunzip's text. Nothing when the file
+// ready. The parse assumes UTF-8; when the text turns out not to be, it is decoded again and
+// parsed as Latin-1, so the result is that of parsing gunzip's text. Nothing when the file
 // does not decode (it is then read as plain text).
 std::optional<StudioLogTextResult> parseGzipSideBySide(const std::string& file,
                                                        const StudioLogImportOptions& options,
@@ -185,20 +298,23 @@ std::optional<StudioLogTextResult> parseGzipSideBySide(const std::string& file,
       decoded = gunzipInPieces(
           bytesOf(file), [&](std::string&& piece) { queue.push(std::move(piece)); },
           options.sizeCap, options.gzipPieceSize);
+    } catch (const Abandoned&) {
     } catch (...) {
       failure = std::current_exception();
     }
     queue.close();
   });
   StudioLogScanner scanner(newID);
-  WholeLines lines(scanner);
+  WholeLines lines(scanner, options.maxLineBytes);
   std::string piece;
   try {
-    while (queue.pop(piece)) lines.feed(piece);
-  } catch (...) {
-    // Out of memory here: let the inflater finish before the queue goes away.
     while (queue.pop(piece)) {
+      stopWhenAsked(options);
+      lines.feed(piece);
     }
+  } catch (...) {
+    // Cancelled, or out of memory here: the inflater stops before the queue goes away.
+    queue.abandon();
     inflater.join();
     throw;
   }
@@ -206,9 +322,17 @@ std::optional<StudioLogTextResult> parseGzipSideBySide(const std::string& file,
   if (failure) std::rethrow_exception(failure);
   if (!decoded) return std::nullopt;
   if (lines.finish()) return std::move(scanner).finish();
-  const auto text = gunzip(bytesOf(file), options.sizeCap);
-  if (!text) return std::nullopt;
-  return parseStudioLogText(*text, newID);
+  StudioLogScanner latin1Scanner(newID);
+  WholeLines latin1Lines(latin1Scanner, options.maxLineBytes);
+  gunzipInPieces(
+      bytesOf(file),
+      [&](std::string&& decodedPiece) {
+        stopWhenAsked(options);
+        latin1Lines.feed(latin1ToUtf8(decodedPiece));
+      },
+      options.sizeCap, options.gzipPieceSize);
+  latin1Lines.finish();
+  return std::move(latin1Scanner).finish();
 }
 
 // Event ids for one import: random, from a generator seeded once, since a fresh system random
@@ -273,60 +397,67 @@ OmniLogImportResult StudioLogAccumulator::finish() && {
   return result;
 }
 
+namespace {
+
+void importFile(const std::filesystem::path& file, const StudioLogImportOptions& options,
+                const UUIDSource& newID, StudioLogAccumulator& accumulator) {
+  stopWhenAsked(options);
+  const std::size_t pieceSize = std::max<std::size_t>(options.plainPieceSize, 4);
+  const OpenLog log = openForReading(file);
+  std::string head;
+  readAt(log.fd, file, 0, 4, head);
+  if (isZipArchive(bytesOf(head)) || isGzip(bytesOf(head))) {
+    // Archives are read whole; one too large to unpack within the cap is never read at all.
+    const std::optional<std::string> bytes = readUpTo(log, file, options.compressedSizeCap);
+    if (!bytes) throw OmniLogImportError::corruptArchive();
+    const ArchiveBytes data = bytesOf(*bytes);
+    if (isZipArchive(data)) {
+      const std::vector<std::string> texts = mainLogTexts(data, options.sizeCap);
+      accumulator.archivesRead += 1;
+      accumulator.logFilesRead += static_cast<std::int64_t>(texts.size());
+      for (const std::string& text : texts) accumulator.add(parseText(text, options, newID));
+      return;
+    }
+    if (auto parsed = parseGzipSideBySide(*bytes, options, newID)) {
+      accumulator.archivesRead += 1;
+      accumulator.logFilesRead += 1;
+      accumulator.add(std::move(*parsed));
+      return;
+    }
+    // Every byte sequence reads as Latin-1, so no file is left unreadable here.
+    accumulator.logFilesRead += 1;
+    accumulator.add(parseText(*bytes, options, newID));
+    return;
+  }
+  // A plain log is parsed piece by piece as it is read, with no copy of the whole file.
+  std::string piece;
+  accumulator.logFilesRead += 1;
+  accumulator.add(parsePieces(
+      [&](const auto& take) {
+        for (std::uint64_t at = 0;; at += piece.size()) {
+          readAt(log.fd, file, at, pieceSize, piece);
+          if (piece.empty()) return;
+          take(piece);
+        }
+      },
+      options, newID));
+}
+
+}  // namespace
+
 OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
                                      const StudioLogImportOptions& options) {
-  const UUIDSource newID = importIDs(options);
-  const std::size_t pieceSize = std::max<std::size_t>(options.plainPieceSize, 4);
-  StudioLogAccumulator accumulator;
-  for (const std::filesystem::path& file : files) {
-    const FileDescriptor fd = openForReading(file);
-    std::string bytes;
-    bool more = readMore(fd, file, bytes, pieceSize);
-    if (isZipArchive(bytesOf(bytes)) || isGzip(bytesOf(bytes))) {
-      readToEnd(fd, file, bytes);
-      const ArchiveBytes data = bytesOf(bytes);
-      if (isZipArchive(data)) {
-        const std::vector<std::string> texts = mainLogTexts(data, options.sizeCap);
-        accumulator.archivesRead += 1;
-        accumulator.logFilesRead += static_cast<std::int64_t>(texts.size());
-        for (const std::string& text : texts) accumulator.add(parseStudioLogText(text, newID));
-        continue;
-      }
-      if (auto parsed = parseGzipSideBySide(bytes, options, newID)) {
-        accumulator.archivesRead += 1;
-        accumulator.logFilesRead += 1;
-        accumulator.add(std::move(*parsed));
-        continue;
-      }
-      // Every byte sequence reads as Latin-1, so no file is left unreadable here.
-      accumulator.logFilesRead += 1;
-      accumulator.add(parseStudioLogText(decodeLogText(std::move(bytes)), newID));
-      continue;
-    }
-    // A plain log is parsed piece by piece as it is read, with no copy of the whole file.
-    StudioLogScanner scanner(newID);
-    WholeLines lines(scanner);
-    lines.feed(bytes);
-    if (more) {
-      bytes.resize(pieceSize);
-      for (;;) {
-        const ssize_t got = ::read(fd.get(), bytes.data(), bytes.size());
-        if (got < 0) {
-          if (errno == EINTR) continue;
-          readFailed(file, errno);
-        }
-        if (got == 0) break;
-        lines.feed(std::string_view(bytes.data(), static_cast<std::size_t>(got)));
-      }
-    }
-    accumulator.logFilesRead += 1;
-    if (lines.finish()) {
-      accumulator.add(std::move(scanner).finish());
-    } else {
-      accumulator.add(parseStudioLogText(decodeLogText(readWholeFile(file)), newID));
-    }
+  try {
+    const UUIDSource newID = importIDs(options);
+    StudioLogAccumulator accumulator;
+    for (const std::filesystem::path& file : files) importFile(file, options, newID, accumulator);
+    return std::move(accumulator).finish();
+  } catch (const std::bad_alloc&) {
+    throw OmniLogImportError::outOfMemory();
+  } catch (const std::length_error&) {
+    // A string or list asked to grow past what it can hold.
+    throw OmniLogImportError::outOfMemory();
   }
-  return std::move(accumulator).finish();
 }
 
 void applyInkVolumeEstimates(std::vector<CompletedJobRecord>& jobs,

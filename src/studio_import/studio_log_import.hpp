@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -24,18 +26,35 @@ class LogFileReadError : public std::system_error {
   std::filesystem::path file_;
 };
 
+// The import was asked to stop (StudioLogImportOptions::stop) before it was done.
+class StudioLogImportCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "The Studio log import was cancelled."; }
+};
+
 struct StudioLogImportOptions {
   UUIDSource newID;  // ids of the activity events; random when empty
   std::uint64_t sizeCap = kArchiveSizeCap;
+  // A file that begins like gzip or ZIP is held in memory to be read; past this size it is
+  // refused as damaged instead (its output could not stay within `sizeCap` anyway).
+  std::uint64_t compressedSizeCap = kArchiveSizeCap;
+  // A longer line is dropped, as a line the parsers do not understand is.
+  std::size_t maxLineBytes = std::size_t{64} << 20;
   // How much of a plain file, and of gzip output, is parsed at a time.
   std::size_t plainPieceSize = 1 << 22;
   std::size_t gzipPieceSize = 1 << 22;
+  // Polled between pieces of every file: once a stop is requested the import ends with
+  // StudioLogImportCancelled, its helper thread already joined.
+  std::stop_token stop;
 };
 
 // Imports Studio main.log files: plain, gzip or ZIP archives holding main.log entries, in the
-// order given. The first error ends the import and nothing is returned: LogFileReadError, or
-// OmniLogImportError from an archive. Keeps no state between calls; imports may run at once
-// on several threads.
+// order given. The first error ends the import and nothing is returned: LogFileReadError,
+// OmniLogImportError (from an archive, for a file that is not a regular file, and
+// `outOfMemory` for any allocation failure) or StudioLogImportCancelled. Each file is opened
+// without blocking and must be a regular file once open, so a FIFO put in a log's place
+// cannot hold the import. Keeps no state between calls; imports may run at once on several
+// threads.
 OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
                                      const StudioLogImportOptions& options = {});
 

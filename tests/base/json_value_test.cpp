@@ -166,6 +166,91 @@ TEST(JSONValue, RefusesNestingPastTheLimit) {
   }
 }
 
+// `prefix`, then "0," until the text is `size` bytes long, then "0]}".
+std::string tinyValues(const std::string& prefix, std::size_t size) {
+  std::string text = prefix;
+  while (text.size() + 5 < size) text += "0,";
+  return text + "0]}";
+}
+
+TEST(JSONValue, DecodingStopsAtItsBudget) {
+  struct Case {
+    const char* name;
+    std::string text;
+    JSONDecodeBudget budget;
+    bool fits;
+  };
+  const std::string three = "[1,2,3]";
+  const std::string longText = R"({"a":")" + std::string(1000, 'x') + R"("})";
+  const std::vector<Case> cases = {
+      {"values within", three, {5, 1 << 20}, true},
+      {"values exactly", three, {4, 1 << 20}, true},
+      {"one value over", three, {3, 1 << 20}, false},
+      {"bytes within", longText, {10, 2000}, true},
+      {"a long string over", longText, {10, 1000}, false},
+      {"members cost their nodes", R"({"a":1,"b":2,"c":3})", {10, 200}, false},
+      // The default budget: a short text always fits, whatever it holds.
+      {"short tiny values", tinyValues("{\"x\":[", 100'000), JSONDecodeBudget::forText(100'000),
+       true},
+      {"large tiny values", tinyValues("{\"x\":[", 8'000'000), JSONDecodeBudget::forText(8'000'000),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.fits) {
+      EXPECT_EQ(JSONValue::parse(c.text, c.budget), JSONValue::parse(c.text));
+    } else {
+      EXPECT_THROW(JSONValue::parse(c.text, c.budget), JSONBudgetExceeded);
+    }
+  }
+}
+
+TEST(JSONValue, AnOverBudgetTextSaysSo) {
+  try {
+    JSONValue::parse(tinyValues("[", 8'000'000));
+    ADD_FAILURE() << "decoded a text of tiny values past the budget";
+  } catch (const JSONBudgetExceeded& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("JSON too large: ", 0), 0u) << message;
+  }
+  // Bad JSON within the budget is still bad JSON, not a budget failure.
+  try {
+    JSONValue::parse("[1,2,", {100, 1 << 20});
+    ADD_FAILURE() << "accepted bad JSON";
+  } catch (const JSONBudgetExceeded&) {
+    ADD_FAILURE() << "bad JSON reported as over budget";
+  } catch (const JSONParseError&) {
+  }
+}
+
+// A document like the largest real ones, records of keys, text, dates and arrays of small
+// amounts, fits the default budget at any length.
+TEST(JSONValue, RecordListsFitTheDefaultBudget) {
+  std::string text = "[";
+  for (int i = 0; text.size() < 4'000'000; ++i) {
+    if (i > 0) text += ',';
+    text += R"({"taskID":"task-)" + std::to_string(i) +
+            R"(","name":"Tumbler wrap 1","status":"FINISHED","createdAt":)" +
+            std::to_string(720'000'000 + 600 * i) +
+            R"(,"inkUsedUl":[0,0,0,0,0,0,0,0,0,0,0,0],"cleanInkUsedUl":[0,0,0,0,0,0,0,0,0,0,0,0],)"
+            R"("inkIsEstimate":false})";
+  }
+  text += "]";
+  EXPECT_NO_THROW(JSONValue::parse(text));
+}
+
+TEST(JSONValue, AMovedFromValueStaysUsable) {
+  for (const char* text : {R"({"a":1})", "[1]", R"("long enough to live on the heap")"}) {
+    JSONValue value = JSONValue::parse(text);
+    const JSONValue taken = std::move(value);
+    EXPECT_EQ(taken.jsonText(), text);
+    // Written as an empty one of its kind; assigning gives it a value again.
+    EXPECT_NO_THROW((void)value.jsonText());
+    value = taken;
+    EXPECT_EQ(value, taken);
+  }
+}
+
 TEST(JSONValue, MemberLooksUpKeysOfObjectsOnly) {
   const auto object = JSONValue::parse("{\"a\":1,\"n\":null}");
   ASSERT_NE(object.member("a"), nullptr);

@@ -5,6 +5,8 @@
 // Lines on standard input are pushed to the newest link, one at a time:
 //   a JSON value        sent as it is, in one envelope (a REPORT or NOTIFY message)
 //   job [ID [NAME]]     a print job from start to finish, a message every 300 ms
+//   demo                a job that prints for two minutes, then one that fails half-way, a
+//                       message every 5 s, so that a watcher sees the dashboard live
 // End of input leaves the fake running.
 #include <poll.h>
 #include <pthread.h>
@@ -19,9 +21,11 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "fake_printer/fake_o1_printer.hpp"
 #include "fake_printer/fake_pushes.hpp"
+#include "fake_printer/printer_paths.hpp"
 
 namespace {
 
@@ -46,11 +50,65 @@ bool sleepUnlessStopping(const std::atomic<bool>& stopping, std::chrono::millise
   return !stopping;
 }
 
+// Sends the messages one after the other, `interval` apart; false once the fake is stopping.
+bool play(tintwell::fake::FakeO1Printer& printer, const std::vector<nlohmann::json>& messages,
+          std::chrono::milliseconds interval, const std::atomic<bool>& stopping) {
+  for (const nlohmann::json& message : messages) {
+    if (!sleepUnlessStopping(stopping, interval)) return false;
+    printer.send(message);
+  }
+  return true;
+}
+
+// The printer's state and its task list follow the job being played, so that the link's own
+// polls agree with what the pushes say.
+void showJob(tintwell::fake::FakeO1Printer& printer, const nlohmann::json& task) {
+  namespace push = tintwell::fake::push;
+  const std::string status = task.value("status", "");
+  const bool running = status == "PRINTING";
+  printer.send(push::report(push::reports::deviceState, {{"mode", running              ? "WorkPlay"
+                                                                  : status == "FAILED" ? "Error"
+                                                                                       : "Idle"}}));
+  printer.setData(
+      std::string(tintwell::fake::paths::taskList),
+      {{"print_tasks", running ? nlohmann::json::array({task}) : nlohmann::json::array()},
+       {"history_tasks", nlohmann::json::array()},
+       {"deviceHisTasks", nlohmann::json::array()}});
+}
+
+// 24 passes of 5 s: two minutes of progress and elapsed time, then a pause, then a job that
+// fails after 6 of its 12 passes, and the printer idle again.
+void playDemo(tintwell::fake::FakeO1Printer& printer, const std::atomic<bool>& stopping) {
+  namespace push = tintwell::fake::push;
+  const auto playJob = [&](const std::string& id, const std::string& name, int passes,
+                           int failAfter) {
+    const auto messages = failAfter < passes ? push::failedJob(id, name, passes, 5, failAfter)
+                                             : push::printJob(id, name, passes, 5);
+    for (const nlohmann::json& message : messages) {
+      if (!sleepUnlessStopping(stopping, 5s)) return false;
+      for (const nlohmann::json& element : message["data"]) {
+        if (element.contains("info")) showJob(printer, element["info"]);
+      }
+      printer.send(message);
+    }
+    return true;
+  };
+  if (!playJob("T-demo-1", "Demo job", 24, 24)) return;
+  if (!sleepUnlessStopping(stopping, 10s)) return;
+  if (!playJob("T-demo-2", "Demo job that fails", 12, 6)) return;
+  if (!sleepUnlessStopping(stopping, 10s)) return;
+  printer.send(push::report(push::reports::deviceState, {{"mode", "Idle"}}));
+}
+
 void runCommand(tintwell::fake::FakeO1Printer& printer, std::string_view line,
                 const std::atomic<bool>& stopping) {
   while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.remove_suffix(1);
   while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
   if (line.empty()) return;
+  if (line == "demo") {
+    playDemo(printer, stopping);
+    return;
+  }
   if (line == "job" || line.starts_with("job ")) {
     std::string_view rest = line.substr(3);
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
@@ -59,10 +117,7 @@ void runCommand(tintwell::fake::FakeO1Printer& printer, std::string_view line,
     std::string name(space == std::string_view::npos ? std::string_view() : rest.substr(space + 1));
     if (id.empty()) id = "T-demo";
     if (name.empty()) name = "Demo job";
-    for (const nlohmann::json& message : tintwell::fake::push::printJob(id, name, 4, 30)) {
-      if (!sleepUnlessStopping(stopping, 300ms)) return;
-      printer.send(message);
-    }
+    play(printer, tintwell::fake::push::printJob(id, name, 4, 30), 300ms, stopping);
     return;
   }
   const nlohmann::json message = nlohmann::json::parse(line, nullptr, false);

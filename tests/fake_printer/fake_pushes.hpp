@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -58,24 +59,42 @@ inline nlohmann::json taskListUpdate() {
 
 // A print job from start to finish, as the printer reports one: the task with its name, the
 // start, one task update per pass done, the finish and the task's final state.
+// The task of a job with `done` of its `passes` printed, `secondsPerPass` each.
+inline nlohmann::json jobTask(const std::string& id, const std::string& name, int done, int passes,
+                              int secondsPerPass, std::string_view status) {
+  return nlohmann::json{{"id", id},
+                        {"name", name},
+                        {"status", std::string(status)},
+                        {"currentPrintPass", done},
+                        {"totalPrintPass", passes},
+                        {"processingTime", done * secondsPerPass},
+                        {"estimateTime", passes * secondsPerPass}};
+}
+
 inline std::vector<nlohmann::json> printJob(const std::string& id, const std::string& name,
                                             int passes, int secondsPerPass) {
-  const auto task = [&](int done, std::string_view status) {
-    return nlohmann::json{{"id", id},
-                          {"name", name},
-                          {"status", std::string(status)},
-                          {"currentPrintPass", done},
-                          {"totalPrintPass", passes},
-                          {"processingTime", done * secondsPerPass},
-                          {"estimateTime", passes * secondsPerPass}};
-  };
   std::vector<nlohmann::json> messages;
-  messages.push_back(notify({taskUpdate(task(0, "PRINTING")), process(id, "start")}));
+  messages.push_back(notify({taskUpdate(jobTask(id, name, 0, passes, secondsPerPass, "PRINTING")),
+                             process(id, "start")}));
   for (int done = 1; done <= passes; ++done) {
-    messages.push_back(notify({taskUpdate(task(done, "PRINTING"))}));
+    messages.push_back(
+        notify({taskUpdate(jobTask(id, name, done, passes, secondsPerPass, "PRINTING"))}));
   }
   messages.push_back(notify({process(id, "finish")}, "NOTIFY-RECORD"));
-  messages.push_back(notify({taskUpdate(task(passes, "FINISHED"))}));
+  messages.push_back(
+      notify({taskUpdate(jobTask(id, name, passes, passes, secondsPerPass, "FINISHED"))}));
+  return messages;
+}
+
+// A print job that starts, prints `passesDone` of its `passes` and then fails.
+inline std::vector<nlohmann::json> failedJob(const std::string& id, const std::string& name,
+                                             int passes, int secondsPerPass, int passesDone) {
+  passesDone = std::clamp(passesDone, 0, passes);
+  std::vector<nlohmann::json> messages = printJob(id, name, passes, secondsPerPass);
+  // The start and the passes done, then the failure in place of the finish.
+  messages.resize(static_cast<std::size_t>(1 + passesDone));
+  messages.push_back(
+      notify({taskUpdate(jobTask(id, name, passesDone, passes, secondsPerPass, "FAILED"))}));
   return messages;
 }
 

@@ -154,6 +154,19 @@ TEST(IncomingMessages, UndecodableRestIsBounded) {
   EXPECT_EQ(buffer.receive(envelope(big)).size(), 1u);
 }
 
+TEST(IncomingMessages, AMessageOverItsDecodingBudgetEndsTheLink) {
+  std::string tiny = R"({"x":[)";
+  while (tiny.size() < 8'000'000) tiny += "0,";
+  tiny += "0]}";
+  IncomingMessageBuffer buffer;
+  EXPECT_THROW(buffer.receive(envelope(tiny)), JSONBudgetExceeded);
+  // As bare text too, and nothing of it is kept for the next message.
+  EXPECT_THROW(buffer.receive(Bytes(tiny.begin(), tiny.end())), JSONBudgetExceeded);
+  EXPECT_EQ(buffer.bufferedBytes(), 0u);
+  const auto next = buffer.receive(envelope(R"({"a":1})"));
+  ASSERT_EQ(next.size(), 1u);
+}
+
 TEST(PrinterResponseReading, Table) {
   struct Case {
     const char* message;

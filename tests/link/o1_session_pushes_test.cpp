@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_printer/fake_envelope.hpp"
 #include "fake_printer/fake_o1_printer.hpp"
 #include "fake_printer/fake_pushes.hpp"
 #include "fake_printer/printer_paths.hpp"
@@ -442,6 +443,21 @@ TEST_F(PushSession, HostilePushValuesChangeNothing) {
     ASSERT_TRUE(h.seen[i].snapshot());
     EXPECT_EQ(*h.seen[i].snapshot(), before) << i;
   }
+}
+
+// A message of tiny values too many to decode ends the link as an oversized frame does: the
+// session reconnects, and nothing of the message is applied.
+TEST_F(PushSession, AMessageTooLargeToDecodeEndsTheLink) {
+  startQuiet();
+  std::string text = R"({"x":[)";
+  while (text.size() < 2'000'000) text += "0,";
+  text += "0]}";
+  h.printer.transport().sendBinary(
+      fake::fakeEncodeEnvelope({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}));
+  EXPECT_TRUE(h.printer.transport().waitForConnectionEnded(1));
+  h.expect(snapshotWith(LinkPhase::connecting), "reconnecting");
+  h.expectPolled();
+  EXPECT_EQ(h.printer.connectionCount(), 2);
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <new>
+#include <stop_token>
 
 #include "studio_import/omni_log_import_error.hpp"
 #include "studio_import/studio_log_import.hpp"
@@ -192,6 +195,149 @@ TEST(StudioLogImport, CountsAndErrors) {
   test_support::append(damaged, test_support::gzipMember("more"));
   damaged.resize(damaged.size() - 10);
   EXPECT_THROW(importStudioLogs({good, dir.write("damaged.gz", damaged)}), OmniLogImportError);
+}
+
+std::string jobLine(const std::string& id, const std::string& name = "") {
+  return "[2024-05-01 09:00:00.000] syncToCommonTasks [{id: '" + id + "', name: '" + name +
+         "', status: 'FINISHED', finishTime: 1714550000000}]\n";
+}
+
+std::vector<std::string> jobIDs(const OmniLogImportResult& result) {
+  std::vector<std::string> ids;
+  for (const CompletedJobRecord& job : result.jobs) ids.push_back(job.taskID);
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+// A line past the limit is dropped in every form of file and at every cut, and the lines
+// around it are read as ever.
+TEST(StudioLogImport, ALineTooLongIsDropped) {
+  const TempDir dir;
+  const std::string longLine = jobLine("long", std::string(1000, 'n'));
+  const std::string text = jobLine("a") + longLine + jobLine("b") + longLine.substr(0, 900);
+  const std::vector<std::string> kept = {"a", "b"};
+  const std::vector<std::pair<std::string, fs::path>> files = {
+      {"plain", dir.write("main.log", text)},
+      {"gzip", dir.write("main.log.gz", test_support::gzipMember(text))},
+      {"ZIP", dir.write("logs.zip",
+                        test_support::buildZip({{.name = "main.log", .content = text}}).bytes)},
+      {"Latin-1", dir.write("latin1.log", text + "\xE9\n")},
+  };
+  for (const auto& [what, file] : files) {
+    for (const std::size_t piece : {7, 100, 4096}) {
+      StudioLogImportOptions options;
+      options.maxLineBytes = 500;
+      options.plainPieceSize = piece;
+      options.gzipPieceSize = piece;
+      EXPECT_EQ(jobIDs(importStudioLogs({file}, options)), kept)
+          << what << " in pieces of " << piece;
+    }
+    // Within the limit the long line is a job like any other.
+    EXPECT_EQ(jobIDs(importStudioLogs({file})).size(), 3u) << what;
+  }
+}
+
+// A file that begins like an archive is never read past the compressed-size cap: it fails as
+// damaged, whether or not it would unpack.
+TEST(StudioLogImport, AnArchivePastTheCompressedCapIsRefused) {
+  const TempDir dir;
+  const std::string text = jobLine("a");
+  test_support::Bytes fake = {0x1F, 0x8B};
+  test_support::append(fake, std::string(40, 'x'));
+  const std::vector<std::pair<std::string, fs::path>> files = {
+      {"gzip", dir.write("main.log.gz", test_support::gzipMember(text))},
+      {"ZIP", dir.write("logs.zip",
+                        test_support::buildZip({{.name = "main.log", .content = text}}).bytes)},
+      {"gzip magic before text", dir.write("fake.gz", fake)},
+  };
+  for (const auto& [what, file] : files) {
+    const std::uint64_t size = fs::file_size(file);
+    StudioLogImportOptions options;
+    options.compressedSizeCap = size;
+    EXPECT_EQ(importStudioLogs({file}, options).logFilesRead, 1) << what;
+    options.compressedSizeCap = size - 1;
+    try {
+      importStudioLogs({file}, options);
+      ADD_FAILURE() << what << " read past the cap";
+    } catch (const OmniLogImportError& error) {
+      EXPECT_EQ(error, OmniLogImportError::corruptArchive()) << what;
+    }
+  }
+}
+
+// A FIFO put where a log was found fails that file at once instead of waiting for a writer.
+TEST(StudioLogImport, AFifoInALogsPlaceFailsTheImport) {
+  const TempDir dir;
+  const fs::path good = dir.write("good.log", jobLine("a"));
+  const fs::path fifo = dir.path() / "main.log";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  try {
+    importStudioLogs({good, fifo});
+    ADD_FAILURE() << "a FIFO was read as a log";
+  } catch (const OmniLogImportError& error) {
+    EXPECT_EQ(error, OmniLogImportError::unreadableFile("main.log"));
+    EXPECT_EQ(std::string(error.what()), "Could not read main.log.");
+  }
+}
+
+// Running out of memory anywhere in an import fails it with a text for people, never the
+// exception's name.
+TEST(StudioLogImport, AnAllocationFailureFailsWithAPlainText) {
+  const TempDir dir;
+  const std::string nozzleCheck =
+      "[2024-05-01 09:10:00.000] 'step:processEvent', {taskId: 'taskNoQueue', action: "
+      "'start'}\n";
+  const std::vector<fs::path> files = {
+      dir.write("main.log", nozzleCheck),
+      dir.write("main.log.gz", test_support::gzipMember(nozzleCheck)),
+  };
+  for (const fs::path& file : files) {
+    StudioLogImportOptions options;
+    options.newID = []() -> UUID { throw std::bad_alloc(); };
+    try {
+      importStudioLogs({file}, options);
+      ADD_FAILURE() << "the import went on without memory";
+    } catch (const OmniLogImportError& error) {
+      EXPECT_EQ(error, OmniLogImportError::outOfMemory());
+      EXPECT_EQ(std::string(error.what()), "Not enough memory to read this log.");
+    }
+  }
+}
+
+// A stop asked for ends the import between pieces, also while a gzip file's decoder runs on
+// its own thread (which ends with it).
+TEST(StudioLogImport, AStopEndsTheImport) {
+  const TempDir dir;
+  std::string text;
+  const std::string nozzleCheck =
+      "[2024-05-01 09:10:00.000] 'step:processEvent', {taskId: 'taskNoQueue', action: "
+      "'start'}\n";
+  for (int i = 0; i < 200; ++i) text += nozzleCheck + jobLine("j" + std::to_string(i));
+  const std::vector<fs::path> files = {
+      dir.write("main.log", text),
+      dir.write("main.log.gz", test_support::gzipMember(text)),
+      dir.write("logs.zip", test_support::buildZip({{.name = "main.log", .content = text}}).bytes),
+  };
+  for (const fs::path& file : files) {
+    std::stop_source stop;
+    StudioLogImportOptions options;
+    options.stop = stop.get_token();
+    options.plainPieceSize = 64;
+    options.gzipPieceSize = 64;
+    int ids = 0;
+    // The first event id asks for the stop, well before the end of the text.
+    options.newID = [&] {
+      stop.request_stop();
+      return fixture::counted(static_cast<std::uint64_t>(++ids));
+    };
+    EXPECT_THROW(importStudioLogs({file}, options), StudioLogImportCancelled) << file;
+    EXPECT_EQ(ids, 1) << file;
+  }
+  std::stop_source stopped;
+  stopped.request_stop();
+  StudioLogImportOptions options;
+  options.stop = stopped.get_token();
+  EXPECT_THROW(importStudioLogs({files[0]}, options), StudioLogImportCancelled);
 }
 
 // Across texts: a job in two texts is one job; the maintenance tie goes to the later text;

@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -122,6 +126,79 @@ TEST_F(AlertSheetTest, WithdrawingClosesWithoutAcknowledging) {
   sheet->open();
   sheet->close();
   EXPECT_EQ(spy.count(), 1);
+}
+
+// Every part of the sheet as tall as it needs at the sheet's width, and inside the sheet.
+void expectNothingCollapsed(const InkSupplyAlertSheet& sheet) {
+  for (const char* name : {"alertSheetTitle", "alertSheetSummary", "alertSheetFootnote"}) {
+    SCOPED_TRACE(name);
+    const auto* label = sheet.findChild<QLabel*>(QString::fromLatin1(name));
+    ASSERT_NE(label, nullptr);
+    EXPECT_TRUE(label->isVisible());
+    const int needed = label->hasHeightForWidth() ? label->heightForWidth(label->width())
+                                                  : label->sizeHint().height();
+    EXPECT_GE(label->height(), needed);
+    const QRect inSheet(label->mapTo(&sheet, QPoint(0, 0)), label->size());
+    EXPECT_TRUE(sheet.rect().contains(inSheet));
+  }
+  const auto rows = sheet.findChildren<QWidget*>(QRegularExpression(QStringLiteral("^alertRow-")));
+  int shown = 0;
+  for (const QWidget* row : rows) {
+    if (row->isHidden()) continue;
+    ++shown;
+    SCOPED_TRACE(row->objectName().toStdString());
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_GE(row->height(), row->sizeHint().height());
+    EXPECT_GE(row->height(), 30);
+  }
+  EXPECT_EQ(shown, static_cast<int>(sheet.alerts().size()));
+  const QPushButton* ok = sheet.okButton();
+  EXPECT_TRUE(ok->isVisible());
+  EXPECT_TRUE(sheet.rect().contains(QRect(ok->mapTo(&sheet, QPoint(0, 0)), ok->size())));
+}
+
+TEST_F(AlertSheetTest, SilencingOneOfSeveralRowsKeepsTheOthersWhole) {
+  QCoreApplication::processEvents();
+  expectNothingCollapsed(*sheet);
+  const int before = sheet->height();
+  QTest::mouseClick(silence("UV-M"), Qt::LeftButton);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(sheet->alerts().size(), 3U);
+  expectNothingCollapsed(*sheet);
+  EXPECT_LT(sheet->height(), before);
+  // The same alerts handed in again, as after any model change while the sheet is open.
+  sheet->setAlerts(sheet->alerts(), model->inkSupplyAlertLevel());
+  QCoreApplication::processEvents();
+  expectNothingCollapsed(*sheet);
+}
+
+TEST(AlertSheetOnAWindow, ElevenRowsScrollOnTheSmallestWindowAndTitleAndOKStay) {
+  QMainWindow window;
+  window.resize(1100, 760);
+  window.show();
+  std::vector<InkSupplyAlert> alerts;
+  for (const auto key : allCartridgeInventoryKeys) {
+    if (key != CartridgeInventoryKey::waste) alerts.push_back({key, 0});
+  }
+  ASSERT_EQ(alerts.size(), 11U);
+  InkSupplyAlertSheet sheet({alerts.front()}, 3, &window);
+  sheet.open();
+  QCoreApplication::processEvents();
+  sheet.setAlerts(alerts, 3);  // grown while open
+  QCoreApplication::processEvents();
+  EXPECT_LE(sheet.height(), window.height());
+  expectNothingCollapsed(sheet);
+  auto* scroll = sheet.findChild<QScrollArea*>(QStringLiteral("alertSheetRows"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+
+  // Down to three rows, the list fits again and nothing scrolls.
+  alerts.resize(3);
+  sheet.setAlerts(alerts, 3);
+  QCoreApplication::processEvents();
+  expectNothingCollapsed(sheet);
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 
 }  // namespace

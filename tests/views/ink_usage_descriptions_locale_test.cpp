@@ -108,12 +108,93 @@ TEST(InkUsageAxis, TicksNeverMoreThanAskedAndAlwaysTheFirst) {
   EXPECT_EQ(xMarkCount(InkUsageRange::all), 6);
 }
 
-TEST(InkUsageAxis, LabelsNameTheDayAndTellRepeatedDaysApartByYear) {
-  const std::vector<InkUsageDayPoint> daily = {point(dayStart(2025, 3, 5), 1, 0),
-                                               point(dayStart(2025, 12, 31), 1, 0),
-                                               point(dayStart(2026, 3, 5), 1, 0)};
-  EXPECT_EQ(xTickLabels(daily, {0, 1, 2}),
-            (std::vector<std::string>{"Mar 5", "Dec 31", "Mar 5 2026"}));
+TEST(InkUsageAxis, LabelsNameTheDayAndCarryTheYearWhenTheDaysSpanMoreThanOne) {
+  const std::vector<InkUsageDayPoint> acrossYears = {point(dayStart(2025, 3, 5), 1, 0),
+                                                     point(dayStart(2025, 12, 31), 1, 0),
+                                                     point(dayStart(2026, 3, 5), 1, 0)};
+  const auto wide = dailyChartLayout(acrossYears, 2000);
+  ASSERT_TRUE(wide.calendar);
+  EXPECT_TRUE(wide.showsYear);
+  EXPECT_EQ(xTickLabels(acrossYears, wide, {0, 301, 365}),
+            (std::vector<std::string>{"Mar 5, 2025", "Dec 31, 2025", "Mar 5, 2026"}));
+  const auto narrow = dailyChartLayout(acrossYears, 100);
+  EXPECT_EQ(xTickLabels(acrossYears, narrow, {0, 1, 2}),
+            (std::vector<std::string>{"Mar 5, 2025", "Dec 31, 2025", "Mar 5, 2026"}));
+
+  const std::vector<InkUsageDayPoint> oneYear = {point(dayStart(2025, 3, 5), 1, 0),
+                                                 point(dayStart(2025, 3, 8), 1, 0)};
+  const auto layout = dailyChartLayout(oneYear, 1000);
+  EXPECT_FALSE(layout.showsYear);
+  // A slot between the points stands for its own day.
+  EXPECT_EQ(xTickLabels(oneYear, layout, {0, 1, 3}),
+            (std::vector<std::string>{"Mar 5", "Mar 6", "Mar 8"}));
+}
+
+TEST(InkUsageAxis, DaysStandOnADateAxisWhileBarsStayTwoPixelsWide) {
+  struct Case {
+    const char* what;
+    std::vector<LocalDate> days;
+    double plotWidth;
+    bool calendar;
+    std::size_t slotCount;
+    std::vector<std::size_t> slotOfPoint;
+    std::vector<std::size_t> breaks;
+  };
+  const Case cases[] = {
+      {"no days", {}, 1000, true, 0, {}, {}},
+      {"one day", {{2026, 6, 1}}, 1000, true, 1, {0}, {}},
+      {"every day of a month",
+       {{2026, 6, 1}, {2026, 6, 2}, {2026, 6, 3}},
+       1000,
+       true,
+       3,
+       {0, 1, 2},
+       {}},
+      {"gaps within a fortnight",
+       {{2026, 6, 1}, {2026, 6, 4}, {2026, 6, 14}},
+       1000,
+       true,
+       14,
+       {0, 3, 13},
+       {}},
+      // 1000 px hold 350 slots of 2 px bars: 350 days exactly, but not 351.
+      {"just wide enough", {{2025, 1, 1}, {2025, 12, 16}}, 1000, true, 350, {0, 349}, {}},
+      {"one day too long", {{2025, 1, 1}, {2025, 12, 17}}, 1000, false, 2, {0, 1}, {1}},
+      {"three years",
+       {{2024, 1, 10}, {2024, 1, 11}, {2025, 6, 1}, {2027, 1, 3}},
+       1000,
+       false,
+       4,
+       {0, 1, 2, 3},
+       {2, 3}},
+      {"no width yet", {{2026, 6, 1}, {2026, 6, 3}}, 0, false, 2, {0, 1}, {1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<InkUsageDayPoint> daily;
+    for (const auto& day : c.days) daily.push_back(point(*startOfLocalDay(day), 1, 0));
+    const auto layout = dailyChartLayout(daily, c.plotWidth);
+    EXPECT_EQ(layout.calendar, c.calendar);
+    EXPECT_EQ(layout.slotCount, c.slotCount);
+    EXPECT_EQ(layout.slotOfPoint, c.slotOfPoint);
+    EXPECT_EQ(layout.breaks, c.breaks);
+    if (layout.calendar) {
+      EXPECT_GE(c.plotWidth * dailyBarShare /
+                    static_cast<double>(std::max<std::size_t>(layout.slotCount, 1)),
+                minimumDailyBarWidth - 1e-9);
+    }
+    for (std::size_t i = 0; i < daily.size(); ++i) {
+      EXPECT_EQ(pointAtSlot(layout, layout.slotOfPoint[i]), i);
+      EXPECT_EQ(slotDate(layout, daily, layout.slotOfPoint[i]), c.days[i]);
+    }
+  }
+  // A calendar slot without a point is a day, but no bar.
+  const std::vector<InkUsageDayPoint> gap = {point(dayStart(2026, 6, 1), 1, 0),
+                                             point(dayStart(2026, 6, 4), 1, 0)};
+  const auto layout = dailyChartLayout(gap, 1000);
+  EXPECT_EQ(pointAtSlot(layout, 1), std::nullopt);
+  EXPECT_EQ(slotDate(layout, gap, 2), (LocalDate{2026, 6, 3}));
+  EXPECT_EQ(slotDate(layout, gap, 4), std::nullopt);
 }
 
 TEST(InkUsageHover, MapsTheXValueToTheBarUnderIt) {
@@ -171,6 +252,8 @@ TEST(InkUsageReadout, LinesFollowWhatTheDayHas) {
   EXPECT_EQ(lines[4].color.role, ColorRole::secondaryText);
   EXPECT_EQ(readoutDayText(dayStart(2024, 2, 29)), "Thu, Feb 29");
   EXPECT_EQ(readoutDayText(dayStart(2000, 1, 1)), "Sat, Jan 1");
+  EXPECT_EQ(readoutDayText(dayStart(2000, 1, 1), true), "Sat, Jan 1, 2000");
+  EXPECT_EQ(readoutLines(point(day, 1, 0), true).front().text, "Sun, Mar 29, 2026");
 }
 
 TEST(InkUsageSummary, PartsAppearOnlyWhenTheyApply) {

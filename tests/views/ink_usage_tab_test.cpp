@@ -119,6 +119,45 @@ TEST_F(InkUsageTabTest, HoverShowsTheDayAndLeavingClearsIt) {
   EXPECT_TRUE(chart->readoutTexts().isEmpty());
 }
 
+// The box holds each of its lines whole: as wide as the widest and as tall as all of them.
+void expectReadoutFitsItsLines(const QFrame& readout) {
+  const auto labels = readout.findChildren<QLabel*>();
+  int widest = 0;
+  int height = 0;
+  int shown = 0;
+  for (const QLabel* label : labels) {
+    if (label->isHidden()) continue;
+    ++shown;
+    EXPECT_TRUE(label->isVisible()) << label->text().toStdString();
+    const QFontMetrics metrics(label->font());
+    widest = std::max(widest, metrics.horizontalAdvance(label->text()));
+    height += metrics.height();
+    EXPECT_GE(label->width(), metrics.horizontalAdvance(label->text()));
+    EXPECT_GE(label->height(), metrics.height());
+  }
+  EXPECT_GE(shown, 4);
+  EXPECT_GE(readout.width(), widest + 16);
+  EXPECT_GE(readout.height(), height + 4 * (shown - 1) + 16);
+}
+
+TEST_F(InkUsageTabTest, TheReadOutKeepsItsSizeFromOneHoverToTheNext) {
+  seedJobs();
+  auto tab = makeTab({});
+  auto* chart = tab->chart();
+  auto* readout = chart->readout();
+  const auto& daily = tab->report().daily;
+  const std::size_t busy = daily.size() - 1;  // two jobs: printing, cleaning, cost and jobs
+  const std::size_t quiet = daily.size() - 3;
+  for (std::size_t index : {busy, quiet, quiet, busy, busy}) {
+    SCOPED_TRACE(index);
+    moveTo(*chart, chart->barPosition(index, 0.01));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(readout->isVisible());
+    EXPECT_EQ(chart->readoutTexts(), expectedReadout(daily[index]));
+    expectReadoutFitsItsLines(*readout);
+  }
+}
+
 TEST_F(InkUsageTabTest, TheRangePickerRedrawsAndKeepsTheHoveredDay) {
   seedJobs();
   auto tab = makeTab({[] { return false; }, [](bool) {}});

@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeySequence>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QTimer>
@@ -65,6 +67,30 @@ MainWindow::MainWindow(model::TintwellViewModel& model, const model::Clock& cloc
     connect(action, &QAction::triggered, this, button.run);
   }
   addToolBar(Qt::TopToolBarArea, toolbar_);
+
+  // With no menu bar, the desktop's usual keys for Quit and Settings live on the window.
+  const std::pair<const char*, std::function<void()>> keys[] = {
+      {"Ctrl+Q",
+       [this] {
+         if (actions_.quit) {
+           actions_.quit();
+         } else {
+           QCoreApplication::quit();
+         }
+       }},
+      {"Ctrl+,",
+       [this] {
+         if (actions_.openSettings) actions_.openSettings();
+       }},
+  };
+  for (const auto& [key, run] : keys) {
+    auto* shortcut = new QAction(this);
+    shortcut->setObjectName(QStringLiteral("shortcut ") + QString::fromLatin1(key));
+    shortcut->setShortcut(QKeySequence(QString::fromLatin1(key)));
+    shortcut->setShortcutContext(Qt::WindowShortcut);
+    connect(shortcut, &QAction::triggered, this, run);
+    addAction(shortcut);
+  }
 
   tabs_ = new QTabWidget;
   tabs_->setObjectName(QStringLiteral("mainTabs"));
@@ -186,7 +212,8 @@ void MainWindow::openSheet(MainSheet which) {
   switch (which) {
     case MainSheet::setup: {
       auto* setup = new PrinterSetupSheet(
-          model_, clock_, [this] { coordinator_.setupClosed(); }, this, actions_.connect);
+          model_, clock_, [this] { coordinator_.setupClosed(); }, this, actions_.connect,
+          actions_.openSettings);
       connect(setup, &QDialog::finished, this, [this] {
         coordinator_.setupClosed();
         closeShownSheet();

@@ -34,6 +34,8 @@ class MainWindow final : public QMainWindow {
     std::function<void()> openSettings;
     // What the setup sheet's Connect and Retry call; the model's connect command when empty.
     std::function<void(const std::string& address)> connect;
+    // Ctrl+Q; ends the application's event loop when empty.
+    std::function<void()> quit;
   };
 
   MainWindow(model::TintwellViewModel& model, const model::Clock& clock, Actions actions,

@@ -11,6 +11,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/windows/window_parts.hpp"
 #include "views/kit/palette.hpp"
@@ -65,12 +66,13 @@ int panelIndex(SetupPanel::Kind kind) {
 
 PrinterSetupSheet::PrinterSetupSheet(model::TintwellViewModel& model, const model::Clock& clock,
                                      std::function<void()> onFinished, QWidget* parent,
-                                     ConnectAction connect)
+                                     ConnectAction connect, std::function<void()> openSettings)
     : QDialog(parent),
       model_(model),
       clock_(clock),
       onFinished_(std::move(onFinished)),
       connect_(std::move(connect)),
+      openSettings_(std::move(openSettings)),
       lastPhase_(model.snapshot().link) {
   if (!connect_) {
     connect_ = [&model](const std::string& address) { model.connectTo(address); };
@@ -158,6 +160,7 @@ PrinterSetupSheet::PrinterSetupSheet(model::TintwellViewModel& model, const mode
   }
   {
     auto* card = new RaisedPanel;
+    pairingCard_ = card;
     card->setObjectName(QStringLiteral("setupPairingPanel"));
     const SetupPanel pairing = setupPanelFor(LinkPhase::pairing, {});
     auto* prompt = new QVBoxLayout(card);
@@ -207,13 +210,13 @@ PrinterSetupSheet::PrinterSetupSheet(model::TintwellViewModel& model, const mode
   middle->addWidget(panels_);
   middle->addStretch(1);
 
-  auto* scroll = new QScrollArea;
-  scroll->setObjectName(QStringLiteral("setupScrollArea"));
-  scroll->setWidgetResizable(true);
-  scroll->setFrameShape(QFrame::NoFrame);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setWidget(content);
-  sheet->addWidget(scroll, 1);
+  scroll_ = new QScrollArea;
+  scroll_->setObjectName(QStringLiteral("setupScrollArea"));
+  scroll_->setWidgetResizable(true);
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll_->setWidget(content);
+  sheet->addWidget(scroll_, 1);
   sheet->addWidget(divider());
 
   // Footer
@@ -226,6 +229,12 @@ PrinterSetupSheet::PrinterSetupSheet(model::TintwellViewModel& model, const mode
           TextStyle::caption, Palette::secondaryText(), true),
       1);
   footer->addSpacing(12);
+  // Settings is a window of its own that this sheet does not block.
+  settingsButton_ = sheetButton(QStringLiteral("Settings…"));
+  settingsButton_->setObjectName(QStringLiteral("setupSettingsButton"));
+  settingsButton_->hide();
+  footer->addWidget(settingsButton_);
+  footer->addSpacing(8);
   auto* close = sheetButton(QStringLiteral("Close"));
   close->setObjectName(QStringLiteral("setupCloseButton"));
   footer->addWidget(close);
@@ -235,6 +244,9 @@ PrinterSetupSheet::PrinterSetupSheet(model::TintwellViewModel& model, const mode
   QObject::connect(close, &QPushButton::clicked, this, &QDialog::reject);
   QObject::connect(connectButton_, &QPushButton::clicked, this, [this] { connectTyped(); });
   QObject::connect(retryButton_, &QPushButton::clicked, this, [this] { connectTyped(); });
+  QObject::connect(settingsButton_, &QPushButton::clicked, this, [this] {
+    if (openSettings_) openSettings_();
+  });
   QObject::connect(address_, &QLineEdit::textChanged, this, [this] { refreshControls(); });
 
   // What the sheet shows when it appears: the stored address, and a countdown started now if
@@ -257,6 +269,7 @@ void PrinterSetupSheet::connectTyped() {
 void PrinterSetupSheet::rebuild() {
   if (finished_) return;
   const LinkPhase phase = model_.snapshot().link;
+  const bool entersPairing = phase == LinkPhase::pairing && lastPhase_ != LinkPhase::pairing;
   if (phase != lastPhase_) {
     lastPhase_ = phase;
     countdown_.update(phase, clock_.now());
@@ -269,6 +282,17 @@ void PrinterSetupSheet::rebuild() {
     }
   }
   refreshControls();
+  if (entersPairing) revealPairingCard();
+}
+
+void PrinterSetupSheet::revealPairingCard() {
+  // The card sits below the address block, under the fold of the sheet: its countdown must
+  // be in sight as soon as it runs.
+  scroll_->widget()->layout()->activate();
+  scroll_->widget()->resize(scroll_->viewport()->width(),
+                            std::max(scroll_->viewport()->height(),
+                                     scroll_->widget()->layout()->totalMinimumSize().height()));
+  scroll_->ensureWidgetVisible(pairingCard_, 0, 0);
 }
 
 void PrinterSetupSheet::tick() {
@@ -286,10 +310,18 @@ void PrinterSetupSheet::refreshControls() {
   address_->setEnabled(addressEditable(phase));
 
   const SetupPanel panel = setupPanelFor(phase, snapshot.statusMessage);
-  // The stack is as tall as the page on show, not as its tallest page.
+  settingsButton_->setVisible(panel.offersSettings && openSettings_);
+  // The stack is as tall as the page on show, not as its tallest page; a refused connection
+  // goes back and forth between connecting and not responding, and those two pages share the
+  // taller one's height, so that nothing under them jumps.
   const int index = panelIndex(panel.kind);
+  const auto retrying = [](int page) {
+    return page == panelIndex(SetupPanel::Kind::connecting) ||
+           page == panelIndex(SetupPanel::Kind::notResponding);
+  };
   for (int i = 0; i < panels_->count(); ++i) {
-    const auto policy = i == index ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    const bool counts = i == index || (retrying(index) && retrying(i));
+    const auto policy = counts ? QSizePolicy::Preferred : QSizePolicy::Ignored;
     panels_->widget(i)->setSizePolicy(policy, policy);
   }
   panels_->setCurrentIndex(index);

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QTimer;
 
@@ -31,10 +32,12 @@ class PrinterSetupSheet final : public QDialog, public views::ModelView {
   using ConnectAction = std::function<void(const std::string& address)>;
 
   // `onFinished` runs when the link turns reachable while the sheet is shown, just before the
-  // sheet closes itself. `connect` defaults to the model's connect command.
+  // sheet closes itself. `connect` defaults to the model's connect command. `openSettings`
+  // opens the Settings window, for a failure that only Settings can mend; without it the
+  // sheet offers no way there.
   PrinterSetupSheet(model::TintwellViewModel& model, const model::Clock& clock,
                     std::function<void()> onFinished, QWidget* parent = nullptr,
-                    ConnectAction connect = {});
+                    ConnectAction connect = {}, std::function<void()> openSettings = {});
 
   model::ModelPropertySet dependencies() const override {
     return {model::ModelProperty::snapshot, model::ModelProperty::host};
@@ -48,11 +51,14 @@ class PrinterSetupSheet final : public QDialog, public views::ModelView {
  private:
   void connectTyped();
   void refreshControls();
+  // Scrolls the pairing card into view once the new panel is laid out.
+  void revealPairingCard();
 
   model::TintwellViewModel& model_;
   const model::Clock& clock_;
   std::function<void()> onFinished_;
   ConnectAction connect_;
+  std::function<void()> openSettings_;
   LinkPhase lastPhase_;
   PairingCountdown countdown_;
   bool finished_ = false;
@@ -60,6 +66,9 @@ class PrinterSetupSheet final : public QDialog, public views::ModelView {
   QLineEdit* address_;
   QPushButton* connectButton_;
   QPushButton* retryButton_;
+  QPushButton* settingsButton_;
+  QScrollArea* scroll_;
+  QWidget* pairingCard_;
   QStackedWidget* panels_;
   views::SymbolLabel* hint_;
   QLabel* connectingText_;

@@ -1,5 +1,7 @@
 #include "app/windows/settings_window.hpp"
 
+#include <QAction>
+#include <QKeySequence>
 #include <QVBoxLayout>
 
 namespace tintwell::app {
@@ -19,6 +21,13 @@ SettingsWindow::SettingsWindow(model::TintwellViewModel& model, const model::Clo
   column->addWidget(page_);
   bridge_.add(*page_, *page_);
   connect(page_, &views::settings::SettingsView::closeRequested, this, &QWidget::close);
+  // The desktop's Close Window key, as a menu would give it.
+  auto* closeKey = new QAction(this);
+  closeKey->setObjectName(QStringLiteral("shortcut Ctrl+W"));
+  closeKey->setShortcut(QKeySequence(QStringLiteral("Ctrl+W")));
+  closeKey->setShortcutContext(Qt::WindowShortcut);
+  connect(closeKey, &QAction::triggered, this, &QWidget::close);
+  addAction(closeKey);
 }
 
 }  // namespace tintwell::app

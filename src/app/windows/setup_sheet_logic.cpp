@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode_text.hpp"
+#include "link/o1_socket_error.hpp"
 #include "views/kit/text_helpers.hpp"
 
 namespace tintwell::app {
@@ -86,10 +87,12 @@ SetupPanel setupPanelFor(LinkPhase phase, std::string_view statusMessage) {
     case LinkPhase::notResponding:
       return {SetupPanel::Kind::notResponding,
               orDefault(QStringLiteral("The printer is not responding.")),
-              QStringLiteral("exclamationmark.triangle.fill"), views::ColorRole::warning,
+              QStringLiteral("exclamationmark.triangle.fill"),
+              views::ColorRole::warning,
               QStringLiteral("Check that the printer is on and reachable on this network, then "
                              "tap Retry. If pairing timed out, press the button on the printer "
-                             "first.")};
+                             "first."),
+              statusMessage == O1SocketError::certificateChanged().description()};
   }
   return {};
 }

@@ -49,6 +49,9 @@ struct SetupPanel {
   views::ColorRole color = views::ColorRole::secondaryText;
   // The second line: the pairing panel's status text, the not-responding help.
   QString detail;
+  // The failure can only be mended in Settings (the printer's certificate changed): the
+  // sheet offers a way there.
+  bool offersSettings = false;
   bool operator==(const SetupPanel&) const = default;
 };
 

@@ -27,19 +27,27 @@ QWidget* divider() {
   return line;
 }
 
+FilledColors filledButtonColors() {
+  const QColor fill = views::Palette::accent();
+  const QColor pressed = fill.darker(120);
+  return {fill, views::textOnFill(fill), pressed, views::textOnFill(pressed)};
+}
+
 QPushButton* sheetButton(const QString& text, bool prominent) {
   auto* button = new QPushButton(text);
   button->setAutoDefault(false);
   button->setDefault(false);
   if (prominent) {
     // Filled with the accent, as the main action of a sheet; faded while it cannot be used.
-    const QColor accent = views::Palette::accent();
+    const FilledColors colors = filledButtonColors();
     const QString filled = QStringLiteral(
-        "QPushButton { background-color: %1; color: white; border: none; border-radius: 6px;"
+        "QPushButton { background-color: %1; color: %2; border: none; border-radius: 6px;"
         " padding: 5px 16px; }"
-        " QPushButton:pressed { background-color: %2; }"
-        " QPushButton:disabled { background-color: %3; color: rgba(255, 255, 255, 110); }");
-    button->setStyleSheet(filled.arg(accent.name(), accent.darker(120).name(),
+        " QPushButton:pressed { background-color: %3; color: %4; }"
+        " QPushButton:disabled { background-color: %5; color: rgba(255, 255, 255, 110); }");
+    const QColor& accent = colors.fill;
+    button->setStyleSheet(filled.arg(accent.name(), colors.text.name(), colors.pressed.name(),
+                                     colors.pressedText.name(),
                                      QStringLiteral("rgba(%1, %2, %3, 80)")
                                          .arg(accent.red())
                                          .arg(accent.green())

@@ -16,7 +16,17 @@ QLabel* styledLabel(const QString& text, views::TextStyle style, const QColor& c
                     bool wraps = false);
 // A thin horizontal rule in the primary text colour at a quarter of its opacity.
 QWidget* divider();
-// A push button that Return never presses unless it is made the default.
+// A push button that Return never presses unless it is made the default. A prominent one is
+// filled with the colours below.
 QPushButton* sheetButton(const QString& text, bool prominent = false);
+
+// The fill and text of a prominent sheet button, at rest and pressed.
+struct FilledColors {
+  QColor fill;
+  QColor text;
+  QColor pressed;
+  QColor pressedText;
+};
+FilledColors filledButtonColors();
 
 }  // namespace tintwell::app

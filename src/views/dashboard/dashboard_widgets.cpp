@@ -110,7 +110,7 @@ PrinterStatusCard::PrinterStatusCard(QWidget* parent) : CardFrame(CardBackground
   {
     QPalette p = setupButton_->palette();
     p.setColor(QPalette::Button, selectionHighlight());
-    p.setColor(QPalette::ButtonText, Palette::primaryText());
+    p.setColor(QPalette::ButtonText, textOnFill(selectionHighlight()));
     setupButton_->setPalette(p);
   }
   QObject::connect(setupButton_, &QPushButton::clicked, this, [this] {
@@ -169,6 +169,7 @@ MetricTile::MetricTile(const MetricItem& item, QWidget* parent)
   title_ = fitLabel(trackedFont(TextStyle::caption2, QFont::DemiBold, 0.6),
                     Palette::secondaryText(), 0.75, this);
   title_->setObjectName(QStringLiteral("title"));
+  title_->setMaximumLines(2);
   QColor hintColor = Palette::secondaryText();
   hintColor.setAlphaF(hintColor.alphaF() * 0.8F);
   hint_ = fitLabel(systemFont(9), hintColor, 0.7, this);
@@ -180,6 +181,7 @@ MetricTile::MetricTile(const MetricItem& item, QWidget* parent)
   stack->addStretch(1);
   value_ = fitLabel(views::font(TextStyle::headline), Palette::primaryText(), 0.7, this);
   value_->setObjectName(QStringLiteral("value"));
+  value_->setMaximumLines(2);
   stack->addWidget(value_);
   item_.icon = QStringLiteral("\n");  // differs from every name, so the icon is drawn below
   setItem(item);

@@ -1,5 +1,8 @@
 #include "views/kit/palette.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include "views/kit/display_text.hpp"
 
 namespace tintwell::views {
@@ -114,6 +117,30 @@ QColor color(Tint tint, std::string_view inkName) {
 
 QColor selectionHighlight() {
   return QColor(0, 122, 255);
+}
+
+namespace {
+double relativeLuminance(const QColor& color) {
+  const auto channel = [](float value) {
+    const double c = value;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = color.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double first = relativeLuminance(a);
+  const double second = relativeLuminance(b);
+  return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor textOnFill(const QColor& fill) {
+  const QColor& light = Palette::primaryText();
+  const QColor& dark = Palette::pageBackground();
+  return contrastRatio(light, fill) >= contrastRatio(dark, fill) ? light : dark;
 }
 
 }  // namespace tintwell::views

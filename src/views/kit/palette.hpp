@@ -42,4 +42,10 @@ QColor color(Tint tint, std::string_view inkName = {});
 // palette above has no colour for.
 QColor selectionHighlight();
 
+// The contrast ratio of two opaque colours by their relative luminance, from 1 to 21.
+double contrastRatio(const QColor& a, const QColor& b);
+// The text colour for a control filled with `fill`: the palette's light text or its dark page
+// colour, whichever stands out more.
+QColor textOnFill(const QColor& fill);
+
 }  // namespace tintwell::views

@@ -44,15 +44,18 @@ QString backupFilter() {
 
 }  // namespace
 
+QStringList logArchiveFilters() {
+  // One filter for every kind of file the import reads, so that none is hidden at first.
+  return {QStringLiteral("Studio logs (*.log *.txt *.gz *.zip)"), QStringLiteral("All files (*)")};
+}
+
 void openLogArchivePanel(QWidget* parent, std::function<void(FilePick)> done) {
   auto* dialog = new QFileDialog(parent, QStringLiteral("Import Studio logs"), QDir::homePath());
   dialog->setObjectName(QStringLiteral("logArchivePanel"));
   dialog->setFileMode(QFileDialog::ExistingFiles);
-  QStringList types;
-  for (const auto type : importableContentTypes()) {
-    types << fromUtf8(type);
-  }
-  dialog->setMimeTypeFilters(types);
+  const QStringList filters = logArchiveFilters();
+  dialog->setNameFilters(filters);
+  dialog->selectNameFilter(filters.front());
   openPanel(dialog, std::move(done));
 }
 

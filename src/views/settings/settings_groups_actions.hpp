@@ -3,6 +3,7 @@
 // What the refill, alert, history and backup groups of the settings window call: the model's
 // operations and the file panels, each replaceable by a test.
 
+#include <QStringList>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -55,6 +56,9 @@ struct SettingsGroupActions {
   // The model's operations and the platform's file panels.
   static SettingsGroupActions forModel(model::TintwellViewModel& model);
 };
+
+// The log import panel's filters; the first is selected.
+QStringList logArchiveFilters();
 
 // The platform's panels, window-modal over `parent`.
 void openLogArchivePanel(QWidget* parent, std::function<void(FilePick)> done);

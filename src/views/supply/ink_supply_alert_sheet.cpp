@@ -3,7 +3,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 #include "views/kit/color_dot.hpp"
 #include "views/kit/display_text.hpp"
@@ -16,13 +20,19 @@
 
 namespace tintwell::views::supply {
 
+namespace {
+constexpr int sheetWidth = 460;
+// The sheet leaves this much of its window free above and below it.
+constexpr int sheetMargin = 20;
+}  // namespace
+
 InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
                                          std::int64_t alertLevel, QWidget* parent)
     : QDialog(parent), alerts_(std::move(alerts)), alertLevel_(alertLevel) {
   setObjectName(QStringLiteral("inkSupplyAlertSheet"));
   setWindowTitle(QStringLiteral("Time to order ink"));
   setWindowModality(Qt::WindowModal);
-  setFixedWidth(460);
+  setFixedWidth(sheetWidth);
   setAutoFillBackground(true);
   QPalette background = palette();
   background.setColor(QPalette::Window, Palette::pageBackground());
@@ -53,9 +63,21 @@ InkSupplyAlertSheet::InkSupplyAlertSheet(std::vector<InkSupplyAlert> alerts,
   header->addLayout(titles, 1);
   column->addLayout(header);
 
-  rows_ = new QVBoxLayout;
+  // The rows scroll when the sheet would be taller than the window it sits on; the title and
+  // OK stay in view.
+  rowsScroll_ = new QScrollArea;
+  rowsScroll_->setObjectName(QStringLiteral("alertSheetRows"));
+  rowsScroll_->setFrameShape(QFrame::NoFrame);
+  rowsScroll_->setWidgetResizable(true);
+  rowsScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  rowsScroll_->viewport()->setAutoFillBackground(false);
+  auto* rowsPage = new QWidget;
+  rowsPage->setAutoFillBackground(false);
+  rows_ = new QVBoxLayout(rowsPage);
+  rows_->setContentsMargins(0, 0, 0, 0);
   rows_->setSpacing(8);
-  column->addLayout(rows_);
+  rowsScroll_->setWidget(rowsPage);
+  column->addWidget(rowsScroll_);
 
   auto* footnote = wrappingLabel(
       QStringLiteral("This reminder shows each time you open Tintwell until you restock. "
@@ -130,17 +152,46 @@ void InkSupplyAlertSheet::rebuildRows() {
     row->addWidget(silence);
     connect(silence, &QPushButton::clicked, this, [this, id] { Q_EMIT dontAlertAgain(id); });
     rows_->addWidget(panel);
+    // Shown now: a row added to a sheet on screen would otherwise show only later, and the
+    // sheet would be measured without it.
+    panel->show();
   }
   fitHeight();
 }
 
+int InkSupplyAlertSheet::heightLimit() const {
+  // Room on the window the sheet sits on, else on the screen.
+  const QWidget* over = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (over != nullptr) return std::max(over->height() - 2 * sheetMargin, 0);
+  const QScreen* screen = this->screen();
+  return screen != nullptr ? screen->availableGeometry().height() - 2 * sheetMargin
+                           : std::numeric_limits<int>::max();
+}
+
 void InkSupplyAlertSheet::fitHeight() {
-  // Exactly 460 wide; as tall as the wrapped texts and the rows need at that width.
-  QLayout* column = layout();
-  column->invalidate();
-  column->activate();
-  const int height = column->hasHeightForWidth() ? column->totalHeightForWidth(460)
-                                                 : column->totalSizeHint().height();
+  // Exactly 460 wide; as tall as the wrapped texts and the rows need at that width, unless the
+  // window is lower: then the rows give up what is missing and scroll.
+  QWidget* page = rowsScroll_->widget();
+  page->layout()->activate();
+  const int rowsHeight = page->layout()->totalSizeHint().height();
+  const auto sheetHeight = [this] {
+    QLayout* column = layout();
+    column->invalidate();
+    column->activate();
+    return column->hasHeightForWidth() ? column->totalHeightForWidth(sheetWidth)
+                                       : column->totalSizeHint().height();
+  };
+  rowsScroll_->setFixedHeight(rowsHeight);
+  int height = sheetHeight();
+  const int limit = heightLimit();
+  if (height > limit) {
+    // At least one row stays in sight however low the window.
+    const int oneRow = alerts_.empty() ? 0 : rows_->itemAt(0)->sizeHint().height();
+    rowsScroll_->setFixedHeight(std::max(rowsHeight - (height - limit), oneRow));
+    height = sheetHeight();
+  }
+  rowsScroll_->setVerticalScrollBarPolicy(
+      rowsScroll_->height() < rowsHeight ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   setFixedHeight(height);
 }
 

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace tintwell::views::supply {
@@ -49,11 +50,13 @@ class InkSupplyAlertSheet : public QDialog {
  private:
   void rebuildRows();
   void fitHeight();
+  int heightLimit() const;
 
   std::vector<InkSupplyAlert> alerts_;
   std::int64_t alertLevel_ = 0;
   QLabel* summary_ = nullptr;
   QVBoxLayout* rows_ = nullptr;
+  QScrollArea* rowsScroll_ = nullptr;
   QPushButton* ok_ = nullptr;
   bool withdrawing_ = false;
 };

@@ -121,6 +121,7 @@ TankCard::TankCard(const TankCardDescription& description, QWidget* parent)
     serial->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
     serial->setColor(color(description.serial->tint));
     serial->setMinimumScale(0.7);
+    serial->setMaximumLines(2);
     serial->setToolTip(description.serial->toolTip);
     serial->setAccessibleName(description.serial->accessibleName);
     lines->addWidget(serial);

@@ -59,8 +59,7 @@ DailyInkChart::DailyInkChart(QWidget* parent)
       series_(new QStackedBarSeries),
       xAxis_(new QCategoryAxis),
       yAxis_(new QValueAxis),
-      readout_(new ReadoutFrame(viewport())),
-      readoutLayout_(new QVBoxLayout(readout_)) {
+      readout_(new ReadoutFrame(viewport())) {
   setObjectName(QStringLiteral("usageDailyChart"));
   setFrameShape(QFrame::NoFrame);
   setRenderHint(QPainter::Antialiasing);
@@ -91,22 +90,49 @@ DailyInkChart::DailyInkChart(QWidget* parent)
   series_->attachAxis(yAxis_);
 
   readout_->setObjectName(QStringLiteral("usageHoverReadout"));
-  readoutLayout_->setContentsMargins(8, 8, 8, 8);
-  readoutLayout_->setSpacing(4);
+  auto* readoutLayout = new QVBoxLayout(readout_);
+  readoutLayout->setContentsMargins(8, 8, 8, 8);
+  readoutLayout->setSpacing(4);
+  readoutLayout->setSizeConstraint(QLayout::SetFixedSize);
+  for (int i = 0; i < 6; ++i) {
+    auto* label = new QLabel(readout_);
+    label->setTextFormat(Qt::PlainText);
+    readoutLayout->addWidget(label);
+    readoutLabels_.push_back(label);
+  }
   readout_->hide();
+
+  // The plot's width decides between a date axis and days side by side.
+  connect(c, &QChart::plotAreaChanged, this, [this](const QRectF& plot) {
+    if (dailyChartLayout(daily_, plot.width()) == layout_) return;
+    // Not inside the chart's own layout pass, which the new bars would change again.
+    QMetaObject::invokeMethod(
+        this, [this] { drawDays(); }, Qt::QueuedConnection);
+  });
 }
 
 void DailyInkChart::setDays(const std::vector<InkUsageDayPoint>& daily,
                             const std::vector<ChartDaySegment>& segments, int desiredMarks) {
-  dayCount_ = daily.size();
-  std::map<Instant, std::size_t> indexOfDay;
-  for (std::size_t i = 0; i < daily.size(); ++i) indexOfDay.emplace(daily[i].day, i);
-  QList<qreal> printed(static_cast<qsizetype>(dayCount_), 0.0);
-  QList<qreal> cleaned(static_cast<qsizetype>(dayCount_), 0.0);
+  daily_ = daily;
+  segments_ = segments;
+  desiredMarks_ = desiredMarks;
+  drawDays();
+}
+
+void DailyInkChart::drawDays() {
+  const double plotWidth = chart()->plotArea().width();
+  layout_ = dailyChartLayout(daily_, plotWidth > 0 ? plotWidth : viewport()->width());
+  const std::size_t slotCount = layout_.slotCount;
+  std::map<Instant, std::size_t> slotOfDay;
+  for (std::size_t i = 0; i < daily_.size(); ++i) {
+    slotOfDay.emplace(daily_[i].day, layout_.slotOfPoint[i]);
+  }
+  QList<qreal> printed(static_cast<qsizetype>(slotCount), 0.0);
+  QList<qreal> cleaned(static_cast<qsizetype>(slotCount), 0.0);
   double highest = 0;
-  for (const auto& segment : segments) {
-    auto it = indexOfDay.find(segment.day);
-    if (it == indexOfDay.end()) continue;
+  for (const auto& segment : segments_) {
+    auto it = slotOfDay.find(segment.day);
+    if (it == slotOfDay.end()) continue;
     auto& values = segment.kind == ChartInkKind::printing ? printed : cleaned;
     values[static_cast<qsizetype>(it->second)] += segment.milliliters;
   }
@@ -132,46 +158,56 @@ void DailyInkChart::setDays(const std::vector<InkUsageDayPoint>& daily,
   cleaning_->append(cleaned);
   series_->append(printing_);  // first, so that printing stands at the bottom
   series_->append(cleaning_);
+  series_->setBarWidth(dailyBarShare);
 
   for (const QString& label : xAxis_->categoriesLabels()) xAxis_->remove(label);
-  const auto indices = xTickIndices(dayCount_, desiredMarks);
-  const auto labels = xTickLabels(daily, indices);
+  const auto indices = xTickIndices(slotCount, desiredMarks_);
+  const auto labels = xTickLabels(daily_, layout_, indices);
   for (std::size_t i = 0; i < indices.size() && i < labels.size(); ++i) {
     xAxis_->append(fromUtf8(labels[i]), static_cast<qreal>(indices[i]));
   }
   xAxis_->setStartValue(-0.5);
   // Without days the axis still spans one slot, so that it never maps an empty range.
-  xAxis_->setRange(-0.5, static_cast<qreal>(std::max<std::size_t>(dayCount_, 1)) - 0.5);
+  xAxis_->setRange(-0.5, static_cast<qreal>(std::max<std::size_t>(slotCount, 1)) - 0.5);
 
   yAxis_->setRange(0, highest > 0 ? highest * 1.05 : 1);
   yAxis_->applyNiceNumbers();
 
-  if (readoutIndex_ && *readoutIndex_ >= dayCount_) setReadout(std::nullopt, {});
+  if (readoutIndex_ && *readoutIndex_ >= daily_.size()) setReadout(std::nullopt, {});
   placeReadout();
   viewport()->update();
 }
 
 void DailyInkChart::setReadout(std::optional<std::size_t> index,
                                const std::vector<ReadoutLine>& lines) {
-  if (index && *index >= dayCount_) index.reset();
+  if (index && *index >= daily_.size()) index.reset();
   readoutIndex_ = index;
-  while (auto* item = readoutLayout_->takeAt(0)) {
-    delete item->widget();
-    delete item;
+  const std::size_t shown = index ? lines.size() : 0;
+  auto* readoutLayout = readout_->layout();
+  while (readoutLabels_.size() < shown) {
+    auto* label = new QLabel(readout_);
+    label->setTextFormat(Qt::PlainText);
+    readoutLayout->addWidget(label);
+    readoutLabels_.push_back(label);
   }
-  if (index) {
-    for (const auto& line : lines) {
-      auto* label = new QLabel(fromUtf8(line.text), readout_);
-      QFont f = views::font(
-          line.style == ReadoutStyle::title ? TextStyle::caption : TextStyle::caption2,
-          line.style == ReadoutStyle::title || line.style == ReadoutStyle::total ? QFont::DemiBold
-                                                                                 : QFont::Normal);
-      label->setFont(f);
-      QPalette p = label->palette();
-      p.setColor(QPalette::WindowText, color(line.color));
-      label->setPalette(p);
-      readoutLayout_->addWidget(label);
+  for (std::size_t i = 0; i < readoutLabels_.size(); ++i) {
+    QLabel* label = readoutLabels_[i];
+    if (i >= shown) {
+      label->hide();
+      label->clear();
+      continue;
     }
+    const ReadoutLine& line = lines[i];
+    label->setText(fromUtf8(line.text));
+    label->setFont(views::font(
+        line.style == ReadoutStyle::title ? TextStyle::caption : TextStyle::caption2,
+        line.style == ReadoutStyle::title || line.style == ReadoutStyle::total ? QFont::DemiBold
+                                                                               : QFont::Normal));
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color(line.color));
+    label->setPalette(p);
+    // Shown now, not with the frame's next showing, so that the frame is measured with it.
+    label->show();
   }
   readout_->setVisible(index.has_value());
   placeReadout();
@@ -181,10 +217,8 @@ void DailyInkChart::setReadout(std::optional<std::size_t> index,
 QStringList DailyInkChart::readoutTexts() const {
   QStringList texts;
   if (!readoutIndex_) return texts;
-  for (int i = 0; i < readoutLayout_->count(); ++i) {
-    if (auto* label = qobject_cast<QLabel*>(readoutLayout_->itemAt(i)->widget())) {
-      texts << label->text();
-    }
+  for (const QLabel* label : readoutLabels_) {
+    if (!label->isHidden()) texts << label->text();
   }
   return texts;
 }
@@ -194,10 +228,21 @@ QRectF DailyInkChart::plotAreaInViewport() const {
   return mapFromScene(inScene).boundingRect();
 }
 
+double DailyInkChart::slotCentre(std::size_t index) const {
+  return index < layout_.slotOfPoint.size() ? static_cast<double>(layout_.slotOfPoint[index])
+                                            : static_cast<double>(index);
+}
+
+QPointF DailyInkChart::scenePoint(double x, double milliliters) const {
+  return chart()->mapToScene(chart()->mapToPosition(QPointF(x, milliliters), series_));
+}
+
 QPoint DailyInkChart::barPosition(std::size_t index, double milliliters) const {
-  const QPointF inChart =
-      chart()->mapToPosition(QPointF(static_cast<qreal>(index), milliliters), series_);
-  return mapFromScene(chart()->mapToScene(inChart));
+  return mapFromScene(scenePoint(slotCentre(index), milliliters));
+}
+
+QPoint DailyInkChart::breakPosition(std::size_t slot) const {
+  return mapFromScene(scenePoint(static_cast<double>(slot) - 0.5));
 }
 
 QStringList DailyInkChart::xLabels() const {
@@ -210,7 +255,12 @@ void DailyInkChart::mouseMoveEvent(QMouseEvent* event) {
   // In the margins the chart has no day for the pointer: the read-out stays where it was.
   if (!chart()->plotArea().contains(inChart)) return;
   const QPointF value = chart()->mapToValue(inChart, series_);
-  if (auto index = hoverIndex(value.x(), dayCount_); index && onHover) onHover(*index);
+  const auto slot = hoverIndex(value.x(), layout_.slotCount);
+  if (!slot || !onHover) return;
+  // A slot stands for a day whether or not it has a bar; a day the zone skips has no start.
+  if (const auto date = slotDate(layout_, daily_, *slot)) {
+    if (const auto day = startOfLocalDay(*date)) onHover(*day);
+  }
 }
 
 bool DailyInkChart::viewportEvent(QEvent* event) {
@@ -220,10 +270,24 @@ bool DailyInkChart::viewportEvent(QEvent* event) {
 
 void DailyInkChart::drawForeground(QPainter* painter, const QRectF& rect) {
   QChartView::drawForeground(painter, rect);
-  if (!readoutIndex_) return;
   const QRectF plot = chart()->mapToScene(chart()->plotArea()).boundingRect();
-  const QPointF at = chart()->mapToScene(
-      chart()->mapToPosition(QPointF(static_cast<qreal>(*readoutIndex_), 0), series_));
+  if (!layout_.breaks.empty()) {
+    // Each stretch of left-out days: a gap in the baseline between two slanted strokes.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QPen stroke(Palette::secondaryText(), 1.5);
+    for (const std::size_t slot : layout_.breaks) {
+      const double x = scenePoint(static_cast<double>(slot) - 0.5).x();
+      const double y = plot.bottom();
+      painter->fillRect(QRectF(x - 2.5, y - 4, 5, 8), Palette::insetCardFill());
+      painter->setPen(stroke);
+      painter->drawLine(QPointF(x - 4, y + 4), QPointF(x - 1, y - 4));
+      painter->drawLine(QPointF(x + 1, y + 4), QPointF(x + 4, y - 4));
+    }
+    painter->restore();
+  }
+  if (!readoutIndex_) return;
+  const QPointF at = scenePoint(slotCentre(*readoutIndex_));
   QColor color = Palette::primaryText();
   color.setAlphaF(static_cast<float>(color.alphaF() * 0.35));
   painter->save();
@@ -239,7 +303,7 @@ void DailyInkChart::resizeEvent(QResizeEvent* event) {
 
 void DailyInkChart::placeReadout() {
   if (!readoutIndex_) return;
-  readout_->adjustSize();
+  readout_->layout()->activate();
   const QRectF plot = plotAreaInViewport();
   const QPoint bar = barPosition(*readoutIndex_);
   const QSize size = readout_->sizeHint();

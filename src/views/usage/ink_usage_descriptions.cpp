@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "base/local_date.hpp"
 #include "base/number_text.hpp"
@@ -29,6 +28,10 @@ constexpr std::array<const char*, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", 
 std::string monthDay(const LocalDate& date) {
   const auto month = static_cast<std::size_t>(std::clamp(date.month, 1, 12) - 1);
   return std::string(monthNames[month]) + " " + formatInteger(date.day);
+}
+
+std::string monthDayYear(const LocalDate& date) {
+  return monthDay(date) + ", " + formatInteger(date.year);
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date.
@@ -242,17 +245,56 @@ std::vector<std::size_t> xTickIndices(std::size_t count, int desired) {
   return indices;
 }
 
+DailyChartLayout dailyChartLayout(const std::vector<InkUsageDayPoint>& daily, double plotWidth) {
+  DailyChartLayout layout;
+  if (daily.empty()) return layout;
+  std::vector<std::int64_t> dayNumbers;
+  dayNumbers.reserve(daily.size());
+  for (const auto& point : daily) dayNumbers.push_back(daysFromCivil(localDate(point.day)));
+  layout.showsYear = localDate(daily.front().day).year != localDate(daily.back().day).year;
+  // The points come oldest first; a span that does not grow (a clock turned back) has no
+  // calendar to follow.
+  const bool ordered = std::is_sorted(dayNumbers.begin(), dayNumbers.end());
+  const std::int64_t span = dayNumbers.back() - dayNumbers.front() + 1;
+  const double widest = std::max(plotWidth, 0.0) * dailyBarShare / minimumDailyBarWidth;
+  layout.calendar = ordered && static_cast<double>(span) <= std::max(widest, 1.0) &&
+                    span >= static_cast<std::int64_t>(daily.size());
+  if (layout.calendar) {
+    layout.slotCount = static_cast<std::size_t>(span);
+    for (const std::int64_t day : dayNumbers) {
+      layout.slotOfPoint.push_back(static_cast<std::size_t>(day - dayNumbers.front()));
+    }
+    return layout;
+  }
+  layout.slotCount = daily.size();
+  for (std::size_t i = 0; i < daily.size(); ++i) {
+    layout.slotOfPoint.push_back(i);
+    if (i > 0 && dayNumbers[i] - dayNumbers[i - 1] > 1) layout.breaks.push_back(i);
+  }
+  return layout;
+}
+
+std::optional<std::size_t> pointAtSlot(const DailyChartLayout& layout, std::size_t slot) {
+  const auto it = std::lower_bound(layout.slotOfPoint.begin(), layout.slotOfPoint.end(), slot);
+  if (it == layout.slotOfPoint.end() || *it != slot) return std::nullopt;
+  return static_cast<std::size_t>(it - layout.slotOfPoint.begin());
+}
+
+std::optional<LocalDate> slotDate(const DailyChartLayout& layout,
+                                  const std::vector<InkUsageDayPoint>& daily, std::size_t slot) {
+  if (slot >= layout.slotCount || daily.empty()) return std::nullopt;
+  if (!layout.calendar) return localDate(daily[slot].day);
+  return addingDays(localDate(daily.front().day), static_cast<int>(slot));
+}
+
 std::vector<std::string> xTickLabels(const std::vector<InkUsageDayPoint>& daily,
-                                     const std::vector<std::size_t>& indices) {
+                                     const DailyChartLayout& layout,
+                                     const std::vector<std::size_t>& slots) {
   std::vector<std::string> labels;
-  std::set<std::string> seen;
-  for (std::size_t index : indices) {
-    if (index >= daily.size()) continue;
-    const LocalDate date = localDate(daily[index].day);
-    std::string label = monthDay(date);
-    if (seen.count(label)) label += " " + formatInteger(date.year);
-    seen.insert(label);
-    labels.push_back(std::move(label));
+  for (std::size_t slot : slots) {
+    const auto date = slotDate(layout, daily, slot);
+    if (!date) continue;
+    labels.push_back(layout.showsYear ? monthDayYear(*date) : monthDay(*date));
   }
   return labels;
 }
@@ -265,14 +307,15 @@ std::optional<std::size_t> hoverIndex(double x, std::size_t count) {
   return static_cast<std::size_t>(std::floor(shifted));
 }
 
-std::string readoutDayText(Instant day) {
+std::string readoutDayText(Instant day, bool withYear) {
   const LocalDate date = localDate(day);
-  return std::string(weekdayName(date)) + ", " + monthDay(date);
+  return std::string(weekdayName(date)) + ", " + (withYear ? monthDayYear(date) : monthDay(date));
 }
 
-std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point) {
+std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point, bool withYear) {
   std::vector<ReadoutLine> lines;
-  lines.push_back({readoutDayText(point.day), ReadoutStyle::title, {ColorRole::primaryText}});
+  lines.push_back(
+      {readoutDayText(point.day, withYear), ReadoutStyle::title, {ColorRole::primaryText}});
   lines.push_back(
       {"Printing  " + mlText(point.printMilliliters), ReadoutStyle::amount, {ColorRole::info}});
   lines.push_back(

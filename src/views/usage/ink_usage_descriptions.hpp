@@ -13,6 +13,7 @@
 #include "accounting/ink_usage_report.hpp"
 #include "accounting/ink_use_by_cause.hpp"
 #include "base/instant.hpp"
+#include "base/local_date.hpp"
 #include "views/kit/color_role.hpp"
 
 namespace tintwell::views::usage {
@@ -99,10 +100,37 @@ int xMarkCount(InkUsageRange range);
 // Which of `count` bars get an x label: evenly spaced, the first always among them, never more
 // than `desired`.
 std::vector<std::size_t> xTickIndices(std::size_t count, int desired);
-// The labels for those bars ("Mar 5"); a label that would repeat (the same day in another
-// year) carries its year, so that no two are alike.
+
+// A day's bar takes this share of its slot on the axis.
+inline constexpr double dailyBarShare = 0.7;
+// Below this width a bar is hard to see and to hover.
+inline constexpr double minimumDailyBarWidth = 2;
+
+// Where the day points stand on the chart's axis. A calendar axis has one slot per day from
+// the first point to the last, so days without ink are gaps. Where that would make bars
+// narrower than the minimum (years of history, a stray old date), the points stand side by
+// side instead and each stretch of left-out days is marked as a break.
+struct DailyChartLayout {
+  bool calendar = true;
+  std::size_t slotCount = 0;
+  std::vector<std::size_t> slotOfPoint;  // one per day point
+  // Side by side: the slots before which days were left out.
+  std::vector<std::size_t> breaks;
+  // The points span more than one calendar year: dates carry their year.
+  bool showsYear = false;
+  bool operator==(const DailyChartLayout&) const = default;
+};
+DailyChartLayout dailyChartLayout(const std::vector<InkUsageDayPoint>& daily, double plotWidth);
+// The day point at a slot, if one stands there.
+std::optional<std::size_t> pointAtSlot(const DailyChartLayout& layout, std::size_t slot);
+// The local day a slot stands for.
+std::optional<LocalDate> slotDate(const DailyChartLayout& layout,
+                                  const std::vector<InkUsageDayPoint>& daily, std::size_t slot);
+
+// The labels for those slots ("Mar 5", or "Mar 5, 2025" when the layout shows years).
 std::vector<std::string> xTickLabels(const std::vector<InkUsageDayPoint>& daily,
-                                     const std::vector<std::size_t>& indices);
+                                     const DailyChartLayout& layout,
+                                     const std::vector<std::size_t>& slots);
 
 // The bar under an x value of the chart, whose bars stand at 0 ... count - 1; nothing beside
 // them.
@@ -117,10 +145,10 @@ struct ReadoutLine {
   bool operator==(const ReadoutLine&) const = default;
 };
 
-// "Tue, Mar 5": the read-out's day.
-std::string readoutDayText(Instant day);
+// "Tue, Mar 5", or "Tue, Mar 5, 2025" with the year: the read-out's day.
+std::string readoutDayText(Instant day, bool withYear = false);
 // The hover read-out of one day.
-std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point);
+std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point, bool withYear = false);
 
 // ---- Reading a long history ---------------------------------------------------------------
 

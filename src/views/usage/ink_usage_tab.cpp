@@ -299,7 +299,7 @@ void InkUsageTab::build() {
   chartColumn->setSpacing(0);
   chart_ = new DailyInkChart;
   chart_->setFixedHeight(180);
-  chart_->onHover = [this](std::size_t index) { hoverAt(index); };
+  chart_->onHover = [this](Instant day) { hoverAt(day); };
   chart_->onLeave = [this] { hoverLeft(); };
   chartColumn->addWidget(chart_);
   chartColumn->addWidget(chartLegend());
@@ -385,10 +385,8 @@ void InkUsageTab::draw() {
   summary_->setText(fromUtf8(d.summary));
 }
 
-void InkUsageTab::hoverAt(std::size_t index) {
-  if (index >= report_.daily.size()) return;
-  // The day points already stand at the start of their day.
-  hoveredDay_ = report_.daily[index].day;
+void InkUsageTab::hoverAt(Instant day) {
+  hoveredDay_ = day;
   showReadout();
 }
 
@@ -401,7 +399,7 @@ void InkUsageTab::showReadout() {
   std::optional<std::size_t> index;
   if (hoveredDay_ && description_.chartHasInk) index = dayPointIndex(*hoveredDay_, report_.daily);
   if (index) {
-    chart_->setReadout(index, readoutLines(report_.daily[*index]));
+    chart_->setReadout(index, readoutLines(report_.daily[*index], chart_->dayLayout().showsYear));
   } else {
     chart_->setReadout(std::nullopt, {});
   }

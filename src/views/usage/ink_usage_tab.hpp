@@ -61,7 +61,7 @@ class InkUsageTab : public QWidget, public ModelView {
   void recompute();
   void draw();
   void fillRows(QVBoxLayout* layout, const std::vector<usage::UsageBarRow>& rows);
-  void hoverAt(std::size_t index);
+  void hoverAt(Instant day);
   void hoverLeft();
   void showReadout();
 

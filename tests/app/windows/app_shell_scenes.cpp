@@ -1,5 +1,6 @@
 // The main window with its (still empty) tab pages, the setup sheet in each phase, and About.
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <list>
@@ -9,6 +10,7 @@
 #include "app/windows/main_window.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
 #include "app_windows_fixtures.hpp"
+#include "link/o1_socket_error.hpp"
 #include "views/screenshots/scene_registry.hpp"
 
 namespace tintwell::views::screenshots {
@@ -57,8 +59,8 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
   return [snapshot, after, host, typed] {
     ModelHarness& scene = newModel(host);
     scene.receive(snapshot);
-    auto sheet = std::make_unique<app::PrinterSetupSheet>(*scene.model, scene.clock, nullptr,
-                                                          nullptr, [](const std::string&) {});
+    auto sheet = std::make_unique<app::PrinterSetupSheet>(
+        *scene.model, scene.clock, nullptr, nullptr, [](const std::string&) {}, [] {});
     if (!typed.isEmpty()) {
       if (auto* field = sheet->findChild<QLineEdit*>(QStringLiteral("setupAddressField"))) {
         field->setText(typed);
@@ -68,6 +70,22 @@ std::function<std::unique_ptr<QWidget>()> setupSheet(PrinterSnapshot snapshot,
     sheet->tick();
     return sheet;
   };
+}
+
+// The sheet on screen while the link connects, and just after the printer asks for its
+// button.
+std::unique_ptr<QWidget> setupPairingJustStarted() {
+  ModelHarness& scene = newModel();
+  scene.receive(snapshotIn(LinkPhase::connecting));
+  auto sheet = std::make_unique<app::PrinterSetupSheet>(
+      *scene.model, scene.clock, nullptr, nullptr, [](const std::string&) {}, [] {});
+  sheet->show();
+  QApplication::processEvents();
+  scene.receive(snapshotIn(LinkPhase::pairing));
+  sheet->rebuild();
+  QApplication::processEvents();
+  sheet->hide();
+  return sheet;
 }
 
 std::function<std::unique_ptr<QWidget>()> aboutSheet(bool filled) {
@@ -105,6 +123,11 @@ const SceneRegistration appShellScenes({
      setupSheet(snapshotIn(LinkPhase::notResponding,
                            "The printer did not answer at 192.168.1.20:28900 within 15 seconds. It "
                            "may be off, asleep, or on another network.")),
+     std::nullopt},
+    {"setup-pairing-just-started.png", setupPairingJustStarted, std::nullopt},
+    {"setup-certificate-changed.png",
+     setupSheet(snapshotIn(LinkPhase::notResponding,
+                           std::string(O1SocketError::certificateChanged().description()))),
      std::nullopt},
     {"about-empty.png", aboutSheet(false), std::nullopt},
     {"about-filled.png", aboutSheet(true), std::nullopt},

@@ -8,12 +8,14 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <functional>
 #include <set>
 
 #include "app/windows/about_sheet.hpp"
 #include "app/windows/application_windows.hpp"
 #include "app/windows/printer_setup_sheet.hpp"
 #include "app_windows_fixtures.hpp"
+#include "link/o1_socket_error.hpp"
 #include "views/views_test_app.hpp"
 
 namespace tintwell::app {
@@ -180,6 +182,88 @@ TEST_F(MainWindowTest, TheSettingsWindowOpensOnceAndIsRaisedOnTheSecondCommand) 
   EXPECT_EQ(windows.settingsWindow(), nullptr);
   settings->trigger();
   EXPECT_EQ(windows.settingsWindowsMade(), 2);
+}
+
+TEST_F(MainWindowTest, AChangedCertificateLeadsFromTheSetupSheetToSettings) {
+  running = std::make_unique<test::StartedModel>("127.0.0.1:28900");
+  ApplicationWindows windows(*running->model, running->harness.clock);
+  showAndSettle(windows.mainWindow());
+  running->push(test::snapshotIn(LinkPhase::notResponding,
+                                 std::string(O1SocketError::certificateChanged().description())));
+  windows.mainWindow().requestSetup();
+  test::settle();
+  PrinterSetupSheet* sheet = windows.mainWindow().setupSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  auto* button = sheet->findChild<QPushButton*>(QStringLiteral("setupSettingsButton"));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(button->isVisible());
+
+  QTest::mouseClick(button, Qt::LeftButton);
+  test::settle();
+  SettingsWindow* settings = windows.settingsWindow();
+  ASSERT_NE(settings, nullptr);
+  EXPECT_TRUE(settings->isVisible());
+  // A window of its own: the sheet, modal to the main window only, does not block it.
+  EXPECT_TRUE(settings->isWindow());
+  EXPECT_EQ(settings->parentWidget(), nullptr);
+  EXPECT_EQ(windows.mainWindow().setupSheet(), sheet);
+
+  // Pressed again, it brings the same window forward.
+  QTest::mouseClick(button, Qt::LeftButton);
+  test::settle();
+  EXPECT_EQ(windows.settingsWindowsMade(), 1);
+}
+
+TEST_F(MainWindowTest, TheDesktopsKeysQuitOpenSettingsAndCloseSettings) {
+  running = std::make_unique<test::StartedModel>("127.0.0.1:28900");
+  int quits = 0;
+  MainWindow::Actions actions;
+  actions.quit = [&quits] { ++quits; };
+  ApplicationWindows windows(*running->model, running->harness.clock, std::move(actions));
+  MainWindow& main = windows.mainWindow();
+  showAndSettle(main);
+
+  // Each key pressed on the window it belongs to, which is the active one.
+  const auto press = [](QWidget& window, Qt::Key key) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, key, Qt::ControlModifier);
+    test::settle();
+  };
+  struct Case {
+    const char* what;
+    std::function<QWidget&()> window;
+    Qt::Key key;
+    std::function<void()> expect;
+  };
+  const Case cases[] = {
+      {"Ctrl+, opens Settings", [&]() -> QWidget& { return main; }, Qt::Key_Comma,
+       [&] {
+         ASSERT_NE(windows.settingsWindow(), nullptr);
+         EXPECT_TRUE(windows.settingsWindow()->isVisible());
+         EXPECT_EQ(windows.settingsWindowsMade(), 1);
+       }},
+      {"Ctrl+W closes Settings", [&]() -> QWidget& { return *windows.settingsWindow(); }, Qt::Key_W,
+       [&] {
+         EXPECT_EQ(windows.settingsWindow(), nullptr);
+         EXPECT_TRUE(main.isVisible());
+         EXPECT_EQ(quits, 0);
+       }},
+      {"Ctrl+, opens it again", [&]() -> QWidget& { return main; }, Qt::Key_Comma,
+       [&] { EXPECT_EQ(windows.settingsWindowsMade(), 2); }},
+      {"Ctrl+W on the main window does nothing", [&]() -> QWidget& { return main; }, Qt::Key_W,
+       [&] {
+         EXPECT_TRUE(main.isVisible());
+         EXPECT_NE(windows.settingsWindow(), nullptr);
+       }},
+      {"Ctrl+Q quits", [&]() -> QWidget& { return main; }, Qt::Key_Q, [&] { EXPECT_EQ(quits, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    press(c.window(), c.key);
+    c.expect();
+  }
 }
 
 // A reachable printer with a cyan cartridge in use, and none of it on hand: one alert.

@@ -6,10 +6,14 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
+#include <set>
 
 #include "app_windows_fixtures.hpp"
+#include "link/o1_socket_error.hpp"
 #include "views/kit/symbol_label.hpp"
 #include "views/views_test_app.hpp"
 
@@ -28,7 +32,8 @@ class PrinterSetupSheetTest : public ::testing::Test {
   std::unique_ptr<PrinterSetupSheet> makeSheet() {
     auto sheet = std::make_unique<PrinterSetupSheet>(
         *running.model, running.harness.clock, [this] { ++finished; }, nullptr,
-        [this](const std::string& address) { connects.push_back(address); });
+        [this](const std::string& address) { connects.push_back(address); },
+        [this] { ++settingsOpened; });
     sheet->show();
     test::settle();
     return sheet;
@@ -44,7 +49,14 @@ class PrinterSetupSheetTest : public ::testing::Test {
   test::StartedModel running;
   std::vector<std::string> connects;
   int finished = 0;
+  int settingsOpened = 0;
 };
+
+// Whether the whole of `part` lies in the scroll area's visible viewport.
+bool inSight(const QScrollArea& scroll, const QWidget& part) {
+  const QRect inViewport(part.mapTo(scroll.viewport(), QPoint(0, 0)), part.size());
+  return part.isVisible() && scroll.viewport()->rect().contains(inViewport);
+}
 
 TEST_F(PrinterSetupSheetTest, ReturnInTheFieldDoesNotConnectButTheButtonsDo) {
   auto sheet = makeSheet();
@@ -154,6 +166,89 @@ TEST_F(PrinterSetupSheetTest, EscapeClosesWithoutFinishing) {
   EXPECT_EQ(sheet->result(), QDialog::Rejected);
   EXPECT_EQ(finished, 0);
   EXPECT_TRUE(connects.empty());
+}
+
+TEST_F(PrinterSetupSheetTest, EnteringPairingBringsTheCountdownIntoSight) {
+  auto sheet = makeSheet();
+  auto* scroll = part<QScrollArea>(*sheet, "setupScrollArea");
+  auto* card = part<QWidget>(*sheet, "setupPairingPanel");
+  auto* countdown = part<QLabel>(*sheet, "setupCountdownText");
+  EXPECT_EQ(sheet->size(), QSize(480, 420));
+  running.push(test::snapshotIn(LinkPhase::connecting));
+  sheet->rebuild();
+  running.push(test::snapshotIn(LinkPhase::pairing));
+  sheet->rebuild();
+  test::settle();
+  EXPECT_GT(countdown->height(), 0);
+  EXPECT_TRUE(inSight(*scroll, *countdown));
+  EXPECT_TRUE(inSight(*scroll, *card));
+  // The address field stays reachable above it.
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(PrinterSetupSheetTest, ARefusedConnectionRetriesWithoutTheLayoutJumping) {
+  auto sheet = makeSheet();
+  auto* panels = part<QStackedWidget>(*sheet, "setupPhasePanels");
+  auto* scroll = part<QScrollArea>(*sheet, "setupScrollArea");
+  std::vector<int> heights;
+  std::vector<int> contentHeights;
+  for (int round = 0; round < 2; ++round) {
+    running.push(test::snapshotIn(LinkPhase::notResponding, "Connection refused"));
+    sheet->rebuild();
+    test::settle();
+    heights.push_back(panels->height());
+    contentHeights.push_back(scroll->widget()->height());
+    running.push(test::snapshotIn(LinkPhase::connecting));
+    sheet->rebuild();
+    test::settle();
+    heights.push_back(panels->height());
+    contentHeights.push_back(scroll->widget()->height());
+  }
+  EXPECT_EQ(std::set<int>(heights.begin(), heights.end()).size(), 1U);
+  EXPECT_EQ(std::set<int>(contentHeights.begin(), contentHeights.end()).size(), 1U);
+}
+
+TEST_F(PrinterSetupSheetTest, AChangedCertificateOffersSettingsBesideClose) {
+  auto sheet = makeSheet();
+  auto* settings = part<QPushButton>(*sheet, "setupSettingsButton");
+  auto* close = part<QPushButton>(*sheet, "setupCloseButton");
+  EXPECT_FALSE(settings->isVisible());
+
+  struct Case {
+    const char* status;
+    bool offers;
+  };
+  const std::string changed(O1SocketError::certificateChanged().description());
+  const Case cases[] = {
+      {changed.c_str(), true},
+      {"Connection refused", false},
+      {"", false},
+      {changed.c_str(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    running.push(test::snapshotIn(LinkPhase::notResponding, c.status));
+    sheet->rebuild();
+    test::settle();
+    EXPECT_EQ(settings->isVisible(), c.offers);
+  }
+  ASSERT_TRUE(settings->isVisible());
+  EXPECT_EQ(settings->text(), QStringLiteral("Settings\u2026"));
+  // In the footer, just before Close, on the same line, whole inside the sheet.
+  const QRect settingsRect(settings->mapTo(sheet.get(), QPoint(0, 0)), settings->size());
+  const QRect closeRect(close->mapTo(sheet.get(), QPoint(0, 0)), close->size());
+  EXPECT_TRUE(sheet->rect().contains(settingsRect));
+  EXPECT_LT(settingsRect.right(), closeRect.left());
+  EXPECT_EQ(settingsRect.center().y(), closeRect.center().y());
+  EXPECT_GE(settings->width(), settings->sizeHint().width());
+  QTest::mouseClick(settings, Qt::LeftButton);
+  EXPECT_EQ(settingsOpened, 1);
+  EXPECT_TRUE(sheet->isVisible());
+
+  // Pairing again in Settings: the way there goes with the failure.
+  running.push(test::snapshotIn(LinkPhase::pairing));
+  sheet->rebuild();
+  EXPECT_FALSE(settings->isVisible());
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
+#include <QApplication>
 #include <memory>
+#include <vector>
 
 #include "scene_model.hpp"
 #include "scene_registry.hpp"
@@ -47,12 +49,47 @@ std::unique_ptr<QWidget> alertSheetThreeRows() {
       std::vector<InkSupplyAlert>{{Key::uvC, 2}, {Key::uvFW, 1}, {Key::moist, -1}}, 3);
 }
 
+// Three rows, then one of them silenced while the sheet is on screen.
+std::unique_ptr<QWidget> alertSheetSilencedOne() {
+  auto sheet = std::make_unique<supply::InkSupplyAlertSheet>(
+      std::vector<InkSupplyAlert>{{Key::uvC, 2}, {Key::uvFW, 1}, {Key::moist, -1}}, 3);
+  sheet->show();
+  QApplication::processEvents();
+  sheet->setAlerts({{Key::uvC, 2}, {Key::moist, -1}}, 3);
+  QApplication::processEvents();
+  sheet->hide();
+  return sheet;
+}
+
+// Every supply but the waste tank below the level, on a main window at its smallest.
+std::unique_ptr<QWidget> alertSheetElevenRows() {
+  QWidget window;
+  window.resize(1100, 760);
+  window.show();
+  std::vector<InkSupplyAlert> alerts;
+  for (const auto key : allCartridgeInventoryKeys) {
+    if (key != Key::waste) alerts.push_back({key, 0});
+  }
+  auto sheet =
+      std::make_unique<supply::InkSupplyAlertSheet>(std::vector{alerts.front()}, 3, &window);
+  sheet->show();
+  QApplication::processEvents();
+  sheet->setAlerts(alerts, 3);
+  QApplication::processEvents();
+  sheet->hide();
+  // Measured on the window; drawn on its own.
+  sheet->setParent(nullptr, sheet->windowFlags());
+  return sheet;
+}
+
 const SceneRegistration inkSupplyScenes({
     {"ink-supply-tab.png", supplyTab, QSize(1280, 900)},
     {"ink-supply-tab-minimum.png", supplyTab, QSize(1100, 760)},
     {"ink-supply-tab-level-zero.png", supplyTabLevelZero, QSize(1100, 760)},
     {"ink-supply-alert-1.png", alertSheetOneRow, std::nullopt},
     {"ink-supply-alert-3.png", alertSheetThreeRows, std::nullopt},
+    {"ink-supply-alert-3-silenced-one.png", alertSheetSilencedOne, std::nullopt},
+    {"ink-supply-alert-11-minimum-window.png", alertSheetElevenRows, std::nullopt},
 });
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "../ink_usage_fixtures.hpp"
 #include "model/model_harness.hpp"
@@ -21,8 +23,9 @@ namespace {
 
 using namespace usage_fixtures;
 
-enum class History { rich, richWithEstimates, empty };
-enum class Hover { none, left, right };
+enum class History { rich, richWithEstimates, empty, threeYears };
+// `second`: first over the leftmost day with ink, then over the rightmost.
+enum class Hover { none, left, right, second };
 
 // Holds the model the tab draws from for as long as the picture needs it.
 class UsageScene final : public QWidget {
@@ -37,6 +40,20 @@ class UsageScene final : public QWidget {
     }
     auto& model = harness_.makeModel();
     if (rich) model.mergeCompletedJobs(richHistory(harness_.clock.time, 220, 100));
+    if (history == History::threeYears) {
+      // A few stray days in the two years before the last hundred.
+      std::vector<CompletedJobRecord> old;
+      int n = 0;
+      for (const LocalDate day :
+           {LocalDate{2023, 11, 14}, LocalDate{2023, 11, 15}, LocalDate{2024, 4, 2},
+            LocalDate{2024, 9, 20}, LocalDate{2025, 1, 7}, LocalDate{2025, 1, 8}}) {
+        old.push_back(makeJob({"old-" + std::to_string(++n),
+                               localTime(day.year, day.month, day.day),
+                               {{0, 3000.0 * n}, {3, 1500}},
+                               {{0, 400}}}));
+      }
+      model.mergeCompletedJobs(old);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     tab_ = new usage::InkUsageTab(model, harness_.clock);
@@ -56,6 +73,13 @@ class UsageScene final : public QWidget {
     auto* scroll = tab_->findChild<QScrollArea*>(QStringLiteral("usageScroll"));
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     QApplication::processEvents();
+    if (where == Hover::second) moveOver(Hover::left);
+    moveOver(where == Hover::second ? Hover::right : where);
+    hide();
+  }
+
+ private:
+  void moveOver(Hover where) {
     auto* chart = tab_->chart();
     const auto& daily = tab_->report().daily;
     std::optional<std::size_t> index;
@@ -67,10 +91,9 @@ class UsageScene final : public QWidget {
     QMouseEvent move(QEvent::MouseMove, QPointF(at), chart->viewport()->mapToGlobal(QPointF(at)),
                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart->viewport(), &move);
-    hide();
+    QApplication::processEvents();
   }
 
- private:
   model::test_support::ModelHarness harness_;
   usage::InkUsageTab* tab_;
 };
@@ -104,6 +127,10 @@ const SceneRegistration inkUsageScenes({
           minimumSize, Hover::right),
     scene("ink-usage-30d-estimates-1100x760.png", History::richWithEstimates, InkUsageRange::days30,
           minimumSize),
+    scene("ink-usage-30d-hover-second-1280x900.png", History::rich, InkUsageRange::days30,
+          defaultSize, Hover::second),
+    scene("ink-usage-all-three-years-1280x900.png", History::threeYears, InkUsageRange::all,
+          defaultSize, Hover::right),
     scene("ink-usage-empty-1280x900.png", History::empty, InkUsageRange::days30, defaultSize),
     scene("ink-usage-empty-1100x760.png", History::empty, InkUsageRange::days30, minimumSize),
 });
