@@ -154,6 +154,18 @@ std::unique_ptr<QWidget> backupRestoreFailed() {
       });
 }
 
+// The model's own restore, its read still waiting on the worker.
+std::unique_ptr<QWidget> backupRestoring() {
+  return page(
+      {SettingsGroup::backup},
+      [](SceneModel& m) { writeFile(m.file("history.tintwellbackup"), "{}"); },
+      [](SceneModel& m, SettingsView& view) {
+        m.worker.hold = true;
+        child<BackupSection>(view, "backupSection")
+            ->restoreBackup(m.file("history.tintwellbackup"));
+      });
+}
+
 const QSize tall(560, 1000);
 const QSize narrow(480, 1100);
 
@@ -167,6 +179,7 @@ const SceneRegistration settingsModelScenes({
     {"settings-groups-history-failures.png", historyFailures, tall},
     {"settings-groups-backup-saved.png", backupSaved, tall},
     {"settings-groups-backup-restore-failed.png", backupRestoreFailed, tall},
+    {"settings-groups-backup-restoring.png", backupRestoring, tall},
 });
 
 }  // namespace
