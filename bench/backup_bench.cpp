@@ -1,6 +1,7 @@
 // Backup export and restore through the application model with a long history (100,000
-// jobs), beside `jq -S .` reading and writing the same file in the same run. The file size is
-// reported with each.
+// jobs), beside `jq -S .` reading and writing the same file in the same run, and the restore
+// of a real export of 300,000 jobs. The file size is reported with each; the restores give
+// the time their read took on the worker apart from the apply on the main thread.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,11 +38,11 @@ std::unique_ptr<ModelHarness> modelOnStore() {
   return harness;
 }
 
-// A history of 100,000 jobs with alarms and changes, written once into a model's store.
-void fillHistory(store::SettingsStore& store, const std::string& prefix) {
+// A history of `count` jobs with alarms and changes, written once into a model's store.
+void fillHistory(store::SettingsStore& store, const std::string& prefix, int count = jobCount) {
   std::mt19937 random(prefix.size());
   std::vector<CompletedJobRecord> jobs;
-  for (int i = 0; i < jobCount; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));
+  for (int i = 0; i < count; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));
   sortCompletedJobs(jobs);
   std::vector<AlarmRecord> alarms;
   for (int i = 0; i < alarmCount; ++i) {
@@ -70,9 +71,9 @@ void fillHistory(store::SettingsStore& store, const std::string& prefix) {
 }
 
 // A model that loaded the history from its store, as at start.
-std::unique_ptr<ModelHarness> filled(const std::string& prefix) {
+std::unique_ptr<ModelHarness> filled(const std::string& prefix, int count = jobCount) {
   auto harness = modelOnStore();
-  fillHistory(*harness->store, prefix);
+  fillHistory(*harness->store, prefix, count);
   harness->makeModel();
   return harness;
 }
@@ -100,6 +101,33 @@ double megabytes(const fs::path& file) {
   return static_cast<double>(fs::file_size(file)) / 1e6;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// The worker holds its jobs (so that no Studio sync parses): the restore's read is let go by
+// hand, then applied. Adds the seconds each part took.
+void restoreNow(ModelHarness& harness, const fs::path& file, double& readSeconds,
+                double& applySeconds) {
+  harness.model->restoreBackup(file, [](BackupRestoreOutcome outcome) {
+    if (outcome.error) std::rethrow_exception(outcome.error);
+  });
+  const auto start = Clock::now();
+  while (!harness.worker.held.empty()) harness.worker.releaseOne();
+  const auto read = Clock::now();
+  harness.queue.runUntilIdle();
+  readSeconds += std::chrono::duration<double>(read - start).count();
+  applySeconds += std::chrono::duration<double>(Clock::now() - read).count();
+}
+
+// Time per restore of each part, and the file's size.
+void reportRestore(benchmark::State& state, const TintwellViewModel& model, const fs::path& file,
+                   double readSeconds, double applySeconds) {
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
+  state.counters["file_MB"] = megabytes(file);
+  state.counters["read_ms"] = readSeconds * 1000 / runs;
+  state.counters["apply_ms"] = applySeconds * 1000 / runs;
+}
+
 void ExportBackup(benchmark::State& state) {
   Backups& b = backups();
   const fs::path out = b.folder / "export.tintwellbackup";
@@ -113,12 +141,35 @@ void RestoreBackup(benchmark::State& state) {
   const auto target = modelOnStore();
   auto& model = target->makeModel();
   bool useFirst = true;
+  double readSeconds = 0;
+  double applySeconds = 0;
   for (auto _ : state) {
-    model.restoreBackup(useFirst ? b.first : b.second);
+    restoreNow(*target, useFirst ? b.first : b.second, readSeconds, applySeconds);
     useFirst = !useFirst;
   }
-  state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
-  state.counters["file_MB"] = megabytes(b.first);
+  reportRestore(state, model, b.first, readSeconds, applySeconds);
+}
+
+// A real export of 300,000 jobs restores whole into a model on an empty store.
+void RestoreLargeBackup(benchmark::State& state) {
+  constexpr int largeJobCount = 300'000;
+  TemporaryFolder folder{"tintwell-bench-"};
+  const fs::path file = folder / "large.tintwellbackup";
+  filled("large-", largeJobCount)->model->exportBackup(file);
+  double readSeconds = 0;
+  double applySeconds = 0;
+  std::unique_ptr<ModelHarness> target;
+  for (auto _ : state) {
+    state.PauseTiming();
+    target = modelOnStore();
+    target->makeModel();
+    state.ResumeTiming();
+    restoreNow(*target, file, readSeconds, applySeconds);
+  }
+  reportRestore(state, *target->model, file, readSeconds, applySeconds);
+  if (target->model->completedJobs().size() != static_cast<std::size_t>(largeJobCount)) {
+    state.SkipWithError("the restore did not bring every job back");
+  }
 }
 
 // The same file read, sorted and written again by jq.
@@ -137,6 +188,7 @@ void JqReadAndWrite(benchmark::State& state) {
 BENCHMARK(ExportBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(RestoreBackup)->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(JqReadAndWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(RestoreLargeBackup)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tintwell::model

@@ -1,9 +1,15 @@
 #include "history/job_ink_cost_summary.hpp"
 
+#include <cmath>
+
 #include "history/ink_catalogue.hpp"
 #include "history/ink_slots.hpp"
 
 namespace tintwell {
+
+bool isValidInkPrice(double price) {
+  return std::isfinite(price) && price >= 0;
+}
 
 InkPriceTable defaultInkPrices() {
   InkPriceTable prices;

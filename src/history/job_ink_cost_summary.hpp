@@ -15,6 +15,9 @@ using InkPriceTable = std::map<std::string, double, std::less<>>;
 
 InkPriceTable defaultInkPrices();
 
+// What counts as a price, wherever it comes from: a finite number of at least 0.
+bool isValidInkPrice(double price);
+
 // Price per millilitre of an ink: its price over its cartridge capacity, when the table holds
 // a price above 0 for it.
 std::optional<double> costPerMilliliter(InkCostKey key, const InkPriceTable& prices);

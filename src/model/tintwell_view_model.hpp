@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,6 +61,14 @@ struct StudioSyncStatus {
   bool failed = false;
   bool operator==(const StudioSyncStatus&) const = default;
 };
+// How one restore ended. `done` hears it once, on the main thread.
+struct BackupRestoreOutcome {
+  // Why nothing was restored (TintwellBackupError, DatabaseError); empty when it was.
+  std::exception_ptr error;
+  // A clear or a newer restore took its place before it was applied: nothing changed.
+  bool superseded = false;
+};
+using BackupRestoreDone = std::function<void(BackupRestoreOutcome)>;
 
 // The model's observable state, in its order. Each member compares on a whole-value write and
 // notifies only on a difference (the serial map is never compared); `edit` notifies always.
@@ -240,12 +250,15 @@ class TintwellViewModel {
   // --- Clear history, backup and restore ---------------------------------------------------
   // Empties the history and resets the settings that belong to it, store first: throws
   // DatabaseError when the store could not be reset, and then nothing has changed but that a
-  // Studio sync in flight was called off.
+  // Studio sync and a restore in flight were called off.
   void clearHistory();
-  // Throw DatabaseError or TintwellBackupError. An export whose writes failed leaves no file;
-  // a failed restore leaves store and model unchanged (a Studio sync in flight is called off).
+  // Throws DatabaseError or TintwellBackupError. An export whose writes failed leaves no file.
   void exportBackup(const std::filesystem::path& file);
-  void restoreBackup(const std::filesystem::path& file);
+  // Calls off Studio work and any restore in flight (its `done` hears so at once), reads and
+  // decodes the file on the parse worker, then applies it here in one transaction and tells
+  // `done`. A failed restore leaves store and model unchanged.
+  void restoreBackup(std::filesystem::path file, BackupRestoreDone done);
+  bool isRestoringBackup() const { return backupRestore_.has_value(); }
 
   // --- Studio log sync ---------------------------------------------------------------------
   // Replaces any running sync with a new one that starts after `after`. Only the changed
@@ -300,6 +313,11 @@ class TintwellViewModel {
   void recordRefillReset(const std::string& tankKey, double startingMl, Instant at);
   // After a restore: the session, or before start the link phase, follows the restored address.
   void handOverRestoredAddress();
+  // Ends the restore in flight, if any, as superseded.
+  void supersedeBackupRestore();
+  // Applies what the worker read for `run`, unless another restore or a clear came since.
+  void finishBackupRestore(ModelTaskID run, std::exception_ptr readError,
+                           std::shared_ptr<const store::TintwellBackup> backup);
 
   // The listen task: takes the session's events one at a time, on the main thread, once the
   // notification authorisation is known.
@@ -375,6 +393,13 @@ class TintwellViewModel {
   std::optional<StudioSyncRun> studioSyncRun_;
   // The archive import in flight.
   std::optional<ModelTaskID> studioArchiveImport_;
+  // The restore being read on the worker; the flag lets a job still waiting skip the read.
+  struct BackupRestoreRun {
+    ModelTaskID id = 0;
+    BackupRestoreDone done;
+    std::shared_ptr<std::atomic<bool>> calledOff;
+  };
+  std::optional<BackupRestoreRun> backupRestore_;
   ModelTaskID nextTaskID_ = 1;
   // Restarting commands: the newest generation each kind of them began, the commands whose
   // generation has not reached the main queue yet, and the events held until it has.

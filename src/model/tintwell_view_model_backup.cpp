@@ -1,16 +1,40 @@
 // Clearing the history, writing a backup of what the model shows, and restoring one.
 
 #include <algorithm>
+#include <utility>
 
+#include "base/unicode_text.hpp"
+#include "link/o1_session.hpp"
+#include "link/o1_socket_error.hpp"
 #include "model/tintwell_view_model.hpp"
 #include "store/tintwell_backup.hpp"
 
 namespace tintwell::model {
+namespace {
+
+// The picked file, read and checked as far as that needs neither the model nor the store: it
+// runs on the parse worker.
+store::TintwellBackup readBackupFile(const std::filesystem::path& file) {
+  store::TintwellBackup backup =
+      store::TintwellBackup::decode(store::TintwellBackup::readFile(file));
+  // The address as the link would take it; the store keeps it trimmed, as every address.
+  if (const std::string host = trimmed(backup.host); !host.empty()) {
+    try {
+      (void)O1Session::makeURL(host, UUID{});
+    } catch (const O1SocketError&) {
+      throw store::TintwellBackupError::decodeFailed("\"host\" is not a printer address");
+    }
+  }
+  return backup;
+}
+
+}  // namespace
 
 void TintwellViewModel::clearHistory() {
   ModelChangeHub::Batch batch(hub_);
-  // Whatever a sync finds from here on belongs to the history being cleared.
+  // Whatever a sync or a restore finds from here on belongs to the history being cleared.
   cancelStudioWork();
+  supersedeBackupRestore();
 
   // The store first, in one transaction: when it fails, the model keeps showing what the
   // store still holds.
@@ -65,25 +89,70 @@ void TintwellViewModel::exportBackup(const std::filesystem::path& file) {
   settings_.exportBackup(file, environment_.clock.now());
 }
 
-void TintwellViewModel::restoreBackup(const std::filesystem::path& file) {
+void TintwellViewModel::restoreBackup(std::filesystem::path file, BackupRestoreDone done) {
   ModelChangeHub::Batch batch(hub_);
   // Called off even when the file turns out unusable: the user meant to replace the history.
   cancelStudioWork();
+  supersedeBackupRestore();
 
-  // Read, checked and stored in one transaction before the model takes any of it.
-  settings_.applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
+  const ModelTaskID run = nextTaskID_++;
+  auto calledOff = std::make_shared<std::atomic<bool>>(false);
+  backupRestore_ = BackupRestoreRun{run, std::move(done), calledOff};
+  MainQueue& queue = environment_.mainQueue;
+  std::weak_ptr<TintwellViewModel*> weak = self_;
+  // A file of hundreds of megabytes takes seconds to read and decode; the windows go on
+  // meanwhile. The job holds copies only: the model is looked up again on the main thread.
+  environment_.parseWorker.run([&queue, weak, run, calledOff, file = std::move(file)] {
+    if (calledOff->load()) return;
+    std::exception_ptr error;
+    std::shared_ptr<const store::TintwellBackup> backup;
+    try {
+      backup = std::make_shared<const store::TintwellBackup>(readBackupFile(file));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    queue.post([weak, run, error, backup = std::move(backup)] {
+      if (auto self = weak.lock()) (*self)->finishBackupRestore(run, error, backup);
+    });
+  });
+}
 
-  loadStoredRecordsAndSettings();
-  // Alerts are worked out again from the next snapshot.
-  state_.acknowledgedInkSupplyAlerts.set({});
-  state_.presentedInkSupplyAlerts.set({});
-  state_.host.set(settings_.loadHost());
+void TintwellViewModel::supersedeBackupRestore() {
+  if (!backupRestore_) return;
+  BackupRestoreRun ended = std::move(*backupRestore_);
+  backupRestore_.reset();
+  ended.calledOff->store(true);
+  if (ended.done) ended.done(BackupRestoreOutcome{nullptr, true});
+}
 
-  state_.studioSyncStatus.set(std::nullopt);
-  // The restored address may be another printer: nothing seen so far is its baseline.
-  resetLinkBaselines();
+void TintwellViewModel::finishBackupRestore(ModelTaskID run, std::exception_ptr readError,
+                                            std::shared_ptr<const store::TintwellBackup> backup) {
+  // Replaced or cleared while it was read: dropped unseen.
+  if (!backupRestore_ || backupRestore_->id != run) return;
+  BackupRestoreDone done = std::move(backupRestore_->done);
+  backupRestore_.reset();
+  BackupRestoreOutcome outcome;
+  try {
+    ModelChangeHub::Batch batch(hub_);
+    if (readError) std::rethrow_exception(readError);
+    // Stored in one transaction before the model takes any of it.
+    settings_.applyBackup(*backup);
 
-  handOverRestoredAddress();
+    loadStoredRecordsAndSettings();
+    // Alerts are worked out again from the next snapshot.
+    state_.acknowledgedInkSupplyAlerts.set({});
+    state_.presentedInkSupplyAlerts.set({});
+    state_.host.set(settings_.loadHost());
+
+    state_.studioSyncStatus.set(std::nullopt);
+    // The restored address may be another printer: nothing seen so far is its baseline.
+    resetLinkBaselines();
+
+    handOverRestoredAddress();
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  if (done) done(std::move(outcome));
 }
 
 void TintwellViewModel::handOverRestoredAddress() {

@@ -67,9 +67,12 @@ void syncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-FileBytes readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+FileBytes readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                          SymbolicLinks links) {
   FileBytes result;
-  Descriptor fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  const int noFollow = links == SymbolicLinks::refuse ? O_NOFOLLOW : 0;
+  // Never blocking on a pipe: what was opened is checked before it is read.
+  Descriptor fd(::open(file.c_str(), O_RDONLY | noFollow | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) {
     result.error = std::generic_category().message(errno);
     return result;

@@ -16,9 +16,14 @@ struct FileBytes {
   bool tooLarge = false;
 };
 
-// The whole of a regular file of at most `maxBytes`. A symbolic link is not followed, and
-// anything but a regular file (a folder, a pipe) is refused.
-FileBytes readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
+// Whether a read goes on through a symbolic link at the path's last step. Files the store
+// finds on its own are taken only as what they are; a file the user picked may be a link.
+enum class SymbolicLinks { refuse, follow };
+
+// The whole of a regular file of at most `maxBytes`. Anything but a regular file (a folder, a
+// pipe, and unless `links` says otherwise a symbolic link) is refused.
+FileBytes readRegularFile(const std::filesystem::path& file, std::size_t maxBytes,
+                          SymbolicLinks links = SymbolicLinks::refuse);
 
 // Writes `bytes` to a new file (0600) beside `file`, flushes it and renames it over `file`,
 // so the file is there whole or not at all; an existing file keeps its contents when this

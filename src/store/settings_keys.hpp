@@ -76,6 +76,10 @@ inline constexpr Setting<LogModificationTimes> studioLogFileMTimes{
     "studioLogFileMTimes", [] { return LogModificationTimes(); }};
 // "1" once the preferences file of a sandboxed earlier build was looked for.
 inline constexpr Setting<bool> sandboxPrefsMigrated{"sandboxPrefsMigrated", [] { return false; }};
+// The older history files that were read and could not be decoded, each with the identity it
+// had then ({"completedJobs.json": "inode:size:mtime"}), so they are not read at every start.
+inline constexpr Setting<std::string> refusedOlderHistoryFiles{"refusedOlderHistoryFiles",
+                                                               [] { return std::string(); }};
 // Written by earlier builds only; moved into the secret store when found.
 inline constexpr Setting<std::string> pairingToken{"pairingToken", [] { return std::string(); }};
 }  // namespace settingsKey

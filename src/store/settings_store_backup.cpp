@@ -105,6 +105,13 @@ void SettingsStore::applyBackup(const TintwellBackup& backup) {
   const std::string costsRow =
       storedText(settingsKey::cartridgeCosts, settingsValue::pricesJSON(costs));
   const InkStockTable onHand = mergeMoistureInventory(backup.cartridgeInventoryOnHand);
+  // The two moisturizing tanks together may pass what an export could write back.
+  for (const auto& [key, count] : onHand) {
+    if (!TintwellBackup::holdsStockCount(count)) {
+      throw TintwellBackupError::decodeFailed("\"cartridgeInventoryOnHand." + key +
+                                              "\" is too large");
+    }
+  }
   const Row onHandRow = onHand.empty() ? Row()
                                        : storedText(settingsKey::cartridgeInventoryOnHand,
                                                     settingsValue::stockJSON(onHand));

@@ -2,6 +2,8 @@
 // data folder, values in the user defaults, and a sandboxed build's preferences file. Each
 // step adds only what is missing and reports nothing; the next start tries again.
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
 #include <set>
@@ -49,29 +51,81 @@ std::filesystem::path standardised(const std::filesystem::path& path) {
   return normal;
 }
 
+// What an older history file is on disk; a file that changes in any of these is another file.
+std::optional<std::string> fileIdentity(const std::filesystem::path& file) {
+  struct stat status {};
+  if (::lstat(file.c_str(), &status) != 0) return std::nullopt;
+  return std::to_string(status.st_ino) + ":" + std::to_string(status.st_size) + ":" +
+         std::to_string(status.st_mtim.tv_sec) + "." + std::to_string(status.st_mtim.tv_nsec);
+}
+
+// The older history files that were read once and refused. Reading one can take seconds and
+// gigabytes, and it would not decode the next time either; a file that changed is tried again.
+class RefusedOlderFiles {
+ public:
+  explicit RefusedOlderFiles(TintwellDatabase& database) : database_(database) {
+    try {
+      const auto text = database_.stringSetting(settingsKey::refusedOlderHistoryFiles);
+      if (!text) return;
+      const JSONValue json = JSONValue::parse(*text);
+      if (const auto* members = json.objectValue()) files_ = *members;
+    } catch (const std::exception&) {
+      // Not readable: every file is tried again, and the row is written anew.
+    }
+  }
+
+  bool isStillRefused(const std::filesystem::path& file) const {
+    const auto found = files_.find(file.filename().string());
+    if (found == files_.end()) return false;
+    const auto identity = fileIdentity(file);
+    return identity && found->second.stringValue() && *found->second.stringValue() == *identity;
+  }
+
+  void record(const std::filesystem::path& file) {
+    const auto identity = fileIdentity(file);
+    if (!identity) return;
+    files_.insert_or_assign(file.filename().string(), JSONValue::string(*identity));
+    try {
+      database_.setSetting(settingsKey::refusedOlderHistoryFiles,
+                           JSONValue::object(files_).jsonText());
+    } catch (const std::exception& error) {
+      logProblem("The refused older history file was not recorded", error.what());
+    }
+  }
+
+ private:
+  TintwellDatabase& database_;
+  JSONValue::Object files_;
+};
+
 // The list in an older history file: the main file, or its copy when the main file cannot be
-// read at all. A file that reads but does not decode ends the import of that list.
+// read at all. A file that reads but does not decode ends the import of that list, now and at
+// later starts until it changes.
 template <class Record>
 std::optional<std::vector<Record>> olderHistoryList(const std::filesystem::path& folder,
-                                                    const std::string& name,
-                                                    std::string_view what) {
-  FileBytes read = readRegularFile(folder / name, maxOlderHistoryFileBytes);
-  if (!read.bytes) read = readRegularFile(folder / (name + ".bak"), maxOlderHistoryFileBytes);
-  if (!read.bytes) return std::nullopt;
-  try {
-    const JSONValue json = JSONValue::parse(*read.bytes);
-    const JSONValue::Array* elements = json.arrayValue();
-    if (elements == nullptr) throw JSONDecodingError(std::string(what) + ": not a JSON array");
-    std::vector<Record> records;
-    records.reserve(elements->size());
-    for (const JSONValue& element : *elements) {
-      records.push_back(Record::fromJSON(element, DateCoding::secondsSince2001));
+                                                    const std::string& name, std::string_view what,
+                                                    RefusedOlderFiles& refused) {
+  for (const std::filesystem::path& file : {folder / name, folder / (name + ".bak")}) {
+    if (refused.isStillRefused(file)) return std::nullopt;
+    FileBytes read = readRegularFile(file, maxOlderHistoryFileBytes);
+    if (!read.bytes) continue;
+    try {
+      const JSONValue json = JSONValue::parse(*read.bytes);
+      const JSONValue::Array* elements = json.arrayValue();
+      if (elements == nullptr) throw JSONDecodingError(std::string(what) + ": not a JSON array");
+      std::vector<Record> records;
+      records.reserve(elements->size());
+      for (const JSONValue& element : *elements) {
+        records.push_back(Record::fromJSON(element, DateCoding::secondsSince2001));
+      }
+      return records;
+    } catch (const std::exception& error) {
+      logProblem("An older history file was not imported", error.what());
+      refused.record(file);
+      return std::nullopt;
     }
-    return records;
-  } catch (const std::exception& error) {
-    logProblem("An older history file was not imported", error.what());
-    return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // One record per id: a file written by hand or by a faulty build may repeat one, and the
@@ -127,9 +181,10 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
     }
   };
 
+  RefusedOlderFiles refused(*database_);
   if (database_->completedJobsAreEmpty()) {
     if (auto older = olderHistoryList<CompletedJobRecord>(historyDirectory_, "completedJobs.json",
-                                                          "completed jobs")) {
+                                                          "completed jobs", refused)) {
       std::vector<CompletedJobRecord> jobs;
       upsertCompletedJobs(*older, jobs);
       if (!jobs.empty()) replaceSilently("jobs", [&] { database_->replaceCompletedJobs(jobs); });
@@ -138,7 +193,7 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
 
   if (database_->cartridgeChangesAreEmpty()) {
     if (auto older = olderHistoryList<CartridgeChangeRecord>(
-            historyDirectory_, "cartridgeChanges.json", "cartridge changes")) {
+            historyDirectory_, "cartridgeChanges.json", "cartridge changes", refused)) {
       std::vector<CartridgeChangeRecord> changes;
       upsertCartridgeChanges(removingPlaceholderCartridgeChanges(std::move(*older)), changes);
       if (!changes.empty()) {
@@ -148,8 +203,8 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
   }
 
   if (database_->alarmsAreEmpty()) {
-    if (auto older =
-            olderHistoryList<AlarmRecord>(historyDirectory_, "alarmHistory.json", "alarms")) {
+    if (auto older = olderHistoryList<AlarmRecord>(historyDirectory_, "alarmHistory.json", "alarms",
+                                                   refused)) {
       std::vector<AlarmRecord> alarms;
       upsertAlarms(*older, alarms);
       if (!alarms.empty()) replaceSilently("alarms", [&] { database_->replaceAlarms(alarms); });
@@ -246,6 +301,13 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
     expanded = *flag;
   }
 
+  // The token moves first: once the marker is written the file is never read again, so a
+  // secret store that refuses the token today must leave the import for the next start.
+  bool tokenMoved = true;
+  if (const auto* token = entry.operator()<std::string>("pairingToken"); token && !token->empty()) {
+    if (loadPairingToken().empty()) tokenMoved = savePairingToken(*token);
+  }
+
   // The marker lands with the values, so a failed write leaves the import for the next start.
   try {
     database_->write([&](TintwellDatabase::Transaction& transaction) {
@@ -256,7 +318,7 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
       if (expanded)
         transaction.setSetting(settingsKey::cartridgeGalleryExpanded,
                                settingsValue::boolText(*expanded));
-      transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
+      if (tokenMoved) transaction.setSetting(settingsKey::sandboxPrefsMigrated, "1");
     });
   } catch (const std::exception& error) {
     logProblem("The earlier build's preferences were not imported", error.what());
@@ -269,9 +331,6 @@ void SettingsStore::migrateSandboxPreferencesIfNeeded() {
                        secondsFromInstant(*setupDate, DateCoding::secondsSince2001));
   }
   if (expanded) defaults_.setValue(defaultsKey::cartridgeGalleryExpanded, *expanded);
-  if (const auto* token = entry.operator()<std::string>("pairingToken"); token && !token->empty()) {
-    if (loadPairingToken().empty()) savePairingToken(*token);
-  }
 }
 
 }  // namespace tintwell::store

@@ -50,20 +50,27 @@ class DocumentPath {
   void pushKey(std::string key) { steps_.push_back(std::move(key)); }
   void pushIndex(std::size_t index) { steps_.push_back(index); }
   void pop() { steps_.pop_back(); }
+  // A place hundreds of levels down would fill the error text; its two ends say where it is.
   std::string text() const {
     std::string out;
-    for (const auto& step : steps_) {
-      if (const auto* key = std::get_if<std::string>(&step)) {
+    const bool shortened = steps_.size() > 2 * shownAtEachEnd;
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+      if (shortened && i == shownAtEachEnd) {
+        out += "\u2026";
+        i = steps_.size() - shownAtEachEnd;
+      }
+      if (const auto* key = std::get_if<std::string>(&steps_[i])) {
         if (!out.empty()) out += '.';
         out += *key;
       } else {
-        out += '[' + std::to_string(std::get<std::size_t>(step)) + ']';
+        out += '[' + std::to_string(std::get<std::size_t>(steps_[i])) + ']';
       }
     }
     return out.empty() ? "the top level" : "\"" + out + "\"";
   }
 
  private:
+  static constexpr std::size_t shownAtEachEnd = 6;
   std::vector<std::variant<std::string, std::size_t>> steps_;
 };
 
@@ -289,6 +296,31 @@ std::string elementPlace(std::string_view key, std::size_t index) {
   return std::string(key) + "[" + std::to_string(index) + "]";
 }
 
+// Ink amounts, as the printer's own reports are taken: never below zero.
+void refuseNegative(const std::string& place, std::optional<double> millilitres) {
+  if (millilitres && *millilitres < 0) refuse(inQuotes(place) + " is a negative amount of ink");
+}
+void refuseNegative(const std::string& place, const std::vector<double>& slots) {
+  for (std::size_t i = 0; i < slots.size(); ++i) refuseNegative(elementPlace(place, i), slots[i]);
+}
+void checkAmounts(const std::string& place, const CompletedJobRecord& job) {
+  refuseNegative(place + ".inkUsedUl", job.inkUsedUl);
+  refuseNegative(place + ".cleanInkUsedUl", job.cleanInkUsedUl);
+  if (job.moistUsedUl) refuseNegative(place + ".moistUsedUl", *job.moistUsedUl);
+}
+void checkAmounts(const std::string& place, const CartridgeChangeRecord& change) {
+  refuseNegative(place + ".oldRemainMl", change.oldRemainMl);
+  refuseNegative(place + ".newRemainMl", change.newRemainMl);
+}
+void checkAmounts(const std::string& place, const CartridgeRefillReset& reset) {
+  refuseNegative(place + ".startingMl", reset.startingMl);
+}
+void checkAmounts(const std::string& place, const MaintenanceCounterSample& sample) {
+  refuseNegative(place + ".inkRemainMl", sample.inkRemainMl);
+}
+void checkAmounts(const std::string&, const JobEvent&) {}
+void checkAmounts(const std::string&, const AlarmRecord&) {}
+
 // A list of records, each read by the record's own JSON form.
 template <class Record>
 std::vector<Record> records(std::string_view key, const JSONValue& value) {
@@ -301,8 +333,23 @@ std::vector<Record> records(std::string_view key, const JSONValue& value) {
     } catch (const JSONDecodingError& error) {
       refuse(inQuotes(elementPlace(key, i)) + ": " + error.what());
     }
+    checkAmounts(elementPlace(key, i), list.back());
   }
   return list;
+}
+
+// A price as the settings window takes one.
+double price(std::string_view place, const JSONValue& value) {
+  const double number = TopLevel::number(place, value);
+  if (!isValidInkPrice(number)) refuse(inQuotes(place) + " is not a price of 0 or more");
+  return number + 0.0;  // "-0" is a price of 0
+}
+
+// A count the file can give back exactly when it is exported again.
+std::int64_t stockCount(std::string_view place, const JSONValue& value) {
+  const std::int64_t count = TopLevel::integer(place, value);
+  if (!TintwellBackup::holdsStockCount(count)) refuse(inQuotes(place) + " is too large");
+  return count;
 }
 
 template <class Map, class Read>
@@ -414,15 +461,20 @@ JSONValue recordsJSON(const std::vector<Record>& list) {
   return JSONValue::array(std::move(elements));
 }
 
-}  // namespace
-
-TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxBytes) {
-  if (bytes.size() > maxBytes) refuse("the file is larger than " + sizeText(maxBytes));
+// The one place where the file's text becomes a tree; what it refuses is named by its place.
+JSONValue documentTree(std::string_view bytes) {
   StrictBuilder builder;
   if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder)) {
     refuse(builder.error().empty() ? std::string("not valid JSON") : builder.error());
   }
-  const JSONValue document = builder.takeRoot();
+  return builder.takeRoot();
+}
+
+}  // namespace
+
+TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxBytes) {
+  if (bytes.size() > maxBytes) refuse("the file is larger than " + sizeText(maxBytes));
+  const JSONValue document = documentTree(bytes);
   const JSONValue::Object* members = document.objectValue();
   if (members == nullptr) refuse("the top level is not an object");
   const TopLevel in(*members);
@@ -456,9 +508,9 @@ TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxByt
       });
   backup.initialSetupDate = in.optional("initialSetupDate", TopLevel::date);
   backup.cartridgeCosts =
-      table<InkPriceTable>("cartridgeCosts", in.required("cartridgeCosts"), TopLevel::number);
+      table<InkPriceTable>("cartridgeCosts", in.required("cartridgeCosts"), price);
   backup.cartridgeInventoryOnHand = table<InkStockTable>(
-      "cartridgeInventoryOnHand", in.required("cartridgeInventoryOnHand"), TopLevel::integer);
+      "cartridgeInventoryOnHand", in.required("cartridgeInventoryOnHand"), stockCount);
   backup.inkSupplyAlertLevel =
       TopLevel::integer("inkSupplyAlertLevel", in.required("inkSupplyAlertLevel"));
   backup.hideNozzleChecksInJobs = in.optional("hideNozzleChecksInJobs", TopLevel::flag);
@@ -494,7 +546,8 @@ TintwellBackup TintwellBackup::decode(std::string_view bytes, std::size_t maxByt
 }
 
 std::string TintwellBackup::readFile(const std::filesystem::path& file, std::size_t maxBytes) {
-  FileBytes read = readRegularFile(file, maxBytes);
+  // The user picked it, perhaps through a link; what the link leads to must still be a file.
+  FileBytes read = readRegularFile(file, maxBytes, SymbolicLinks::follow);
   if (read.tooLarge) refuse("the file is larger than " + sizeText(maxBytes));
   if (!read.bytes) throw TintwellBackupError::readFailed(read.error);
   return std::move(*read.bytes);
@@ -520,9 +573,7 @@ std::string TintwellBackup::encodedData(std::size_t maxBytes) const {
   {
     JSONValue::Object stock;
     for (const auto& [key, count] : cartridgeInventoryOnHand) {
-      // Doubles hold integers exactly only up to 2^53; beyond that the file would not say
-      // what is stored.
-      if (count > (std::int64_t{1} << 53) || count < -(std::int64_t{1} << 53)) {
+      if (!holdsStockCount(count)) {
         throw TintwellBackupError::encodeFailed("\"cartridgeInventoryOnHand." + key +
                                                 "\" is too large");
       }

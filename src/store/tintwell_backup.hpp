@@ -57,6 +57,12 @@ struct TintwellBackup {
   // Larger files are refused when read and never written.
   static constexpr std::size_t maxFileBytes = std::size_t{256} << 20;
   static constexpr std::string_view fileExtension = "tintwellbackup";
+  // The file's numbers are doubles, which hold integers exactly only up to 2^53; a count
+  // beyond that would not read back as what is stored.
+  static constexpr bool holdsStockCount(std::int64_t count) {
+    constexpr std::int64_t largest = std::int64_t{1} << 53;
+    return count <= largest && count >= -largest;
+  }
 
   std::int64_t formatVersion = currentFormatVersion;
   Instant exportedAt{};
@@ -87,12 +93,14 @@ struct TintwellBackup {
 
   // Strict: bytes over `maxBytes`, text that is not JSON or not UTF-8, a key repeated in one
   // object, a missing required key, a value of the wrong type, a fraction or an out-of-range
-  // number where an integer belongs, a number that is not finite, a date out of range or a
-  // tank key given twice all throw decodeFailed naming the key. A file of another format
+  // number where an integer belongs, a number that is not finite, a date out of range, a
+  // tank key given twice, a negative price or amount of ink, or a stock count beyond
+  // `holdsStockCount` all throw decodeFailed naming the key. A file of another format
   // version throws unsupportedFormatVersion, checked before the rest is read.
   static TintwellBackup decode(std::string_view bytes, std::size_t maxBytes = maxFileBytes);
-  // The whole file, refused (readFailed) when it cannot be read or (decodeFailed) when it is
-  // larger than `maxBytes`, before any of it is read.
+  // The whole file, through a symbolic link when it is one, refused (readFailed) when it
+  // cannot be read or is not a regular file, or (decodeFailed) when it is larger than
+  // `maxBytes`, before any of it is read.
   static std::string readFile(const std::filesystem::path& file,
                               std::size_t maxBytes = maxFileBytes);
   // Pretty-printed JSON with the keys of every object in ascending order, without the

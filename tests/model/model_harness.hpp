@@ -4,8 +4,10 @@
 // model_doubles.hpp: for the model's tests, the views' tests, the screenshot scenes and the
 // benchmarks. Seed the store, build the model, then drive it step by step.
 
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -17,9 +19,23 @@
 #include "model_test_support.hpp"
 #include "printer/printer_snapshot.hpp"
 #include "store/settings_store.hpp"
+#include "store/tintwell_backup.hpp"
 #include "studio_import/studio_log_import.hpp"
 
 namespace tintwell::model::test_support {
+
+// A restore done at once on the store alone, for pages that stand in their own operations
+// for the model's: read, checked and applied, or ended with its error.
+inline BackupRestoreOutcome restoreIntoStore(store::SettingsStore& store,
+                                             const std::filesystem::path& file) {
+  BackupRestoreOutcome outcome;
+  try {
+    store.applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
+  } catch (...) {
+    outcome.error = std::current_exception();
+  }
+  return outcome;
+}
 
 // A store on a folder of its own with everything around the model, before the model exists,
 // so that the caller can seed the store first.
@@ -46,6 +62,15 @@ class ModelHarness {
     started.start();
     queue.runUntilIdle();
     return started;
+  }
+  // Restores the file as the settings window does and lets the worker and the main queue run
+  // until it has ended; throws what it ended with.
+  void restoreBackup(const std::filesystem::path& file) {
+    std::optional<BackupRestoreOutcome> outcome;
+    model->restoreBackup(file, [&outcome](BackupRestoreOutcome ended) { outcome = ended; });
+    queue.runUntilIdle();
+    if (!outcome) throw std::logic_error("the restore did not end");
+    if (outcome->error) std::rethrow_exception(outcome->error);
   }
   // Notifications reach the backend only once the model has learned they are allowed.
   void allowNotifications() { backend.status = NotificationAuthorization::authorized; }

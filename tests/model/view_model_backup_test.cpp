@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unicode_text.hpp"
 #include "model_harness.hpp"
 #include "store/database_error.hpp"
 #include "store/tintwell_backup.hpp"
@@ -457,7 +458,7 @@ TEST_F(BackupModelTest, ARestoredExportGivesBackTheSameHistoryAndSettings) {
   const fs::path file = otherBackup();
   ChangeRecorder changes(model->changes());
 
-  model->restoreBackup(file);
+  h.restoreBackup(file);
 
   ModelFacts restored = facts(*model);
   ModelFacts expected = otherFacts;
@@ -471,7 +472,9 @@ TEST_F(BackupModelTest, ARestoredExportGivesBackTheSameHistoryAndSettings) {
   EXPECT_EQ(differences(restored, expected), Names{});
   EXPECT_FALSE(model->state().sawReachableSnapshot.get());
   EXPECT_FALSE(model->state().cartridgeSerialBaselineReady.get());
-  EXPECT_EQ(changes.notices.size(), 1U);
+  // One when the Studio sync that start scheduled was called off, one when the backup was in.
+  ASSERT_EQ(changes.notices.size(), 2U);
+  EXPECT_EQ(changes.notices[0], ModelPropertySet{ModelProperty::studioSyncTask});
 
   // The running session is handed the restored address with the stored pairing, after the
   // model has taken the backup.
@@ -487,6 +490,66 @@ TEST_F(BackupModelTest, ARestoredExportGivesBackTheSameHistoryAndSettings) {
   EXPECT_EQ(second, first);
 }
 
+// The file is read on the worker; until its result is back the model and the store are as
+// they were, and a clear or another restore given meanwhile wins.
+TEST_F(BackupModelTest, ARestoreInFlightIsSupersededByAClearOrANewerRestore) {
+  const fs::path first = h.folder / "first.tintwellbackup";
+  const fs::path second = h.folder / "second.tintwellbackup";
+  fs::copy_file(otherBackup("printer-b.local"), first);
+  fs::copy_file(otherBackup("printer-c.local"), second);
+  using Outcomes = std::vector<std::optional<BackupRestoreOutcome>>;
+  const auto start = [&](const fs::path& file, Outcomes& outcomes, std::size_t slot) {
+    model->restoreBackup(file, [&outcomes, slot](BackupRestoreOutcome ended) {
+      EXPECT_FALSE(outcomes[slot].has_value()) << "told twice";
+      outcomes[slot] = ended;
+    });
+  };
+  h.worker.hold = true;
+
+  {
+    SCOPED_TRACE("a clear");
+    Outcomes outcomes(1);
+    start(first, outcomes, 0);
+    EXPECT_TRUE(model->isRestoringBackup());
+    ASSERT_EQ(h.worker.held.size(), 1U);
+    EXPECT_EQ(model->host(), "printer-a.local");
+
+    model->clearHistory();
+    ASSERT_TRUE(outcomes[0].has_value());
+    EXPECT_TRUE(outcomes[0]->superseded);
+    EXPECT_FALSE(outcomes[0]->error);
+    EXPECT_FALSE(model->isRestoringBackup());
+    const Rows cleared = everything();
+
+    // Called off before its turn on the worker: the file is not even read.
+    h.worker.releaseOne();
+    EXPECT_EQ(h.queue.runUntilIdle(), 0);
+    EXPECT_EQ(everything(), cleared);
+    EXPECT_EQ(model->host(), "printer-a.local");
+    EXPECT_TRUE(model->completedJobs().empty());
+  }
+  {
+    SCOPED_TRACE("a newer restore, the older one read already");
+    Outcomes outcomes(2);
+    start(first, outcomes, 0);
+    h.worker.releaseOne();  // its result waits on the main queue
+    start(second, outcomes, 1);
+    ASSERT_TRUE(outcomes[0].has_value());
+    EXPECT_TRUE(outcomes[0]->superseded);
+    EXPECT_FALSE(outcomes[1].has_value());
+    h.queue.runUntilIdle();
+    EXPECT_EQ(model->host(), "printer-a.local") << "the older result was applied";
+
+    h.worker.releaseOne();
+    h.queue.runUntilIdle();
+    ASSERT_TRUE(outcomes[1].has_value());
+    EXPECT_FALSE(outcomes[1]->superseded);
+    EXPECT_FALSE(outcomes[1]->error);
+    EXPECT_EQ(model->host(), "printer-c.local");
+    EXPECT_EQ(h.session().configured.size(), 1U);
+  }
+}
+
 TEST_F(BackupModelTest, ATokenInTheFileIsHandedOnWithoutThePinOfTheStoredOne) {
   store::TintwellBackup backup = store::TintwellBackup::decode(fileBytes(otherBackup()));
   const fs::path file = h.folder / "with-token.tintwellbackup";
@@ -494,7 +557,7 @@ TEST_F(BackupModelTest, ATokenInTheFileIsHandedOnWithoutThePinOfTheStoredOne) {
   text.insert(text.find('{') + 1, "\n  \"pairingToken\" : \"token-from-the-file\",");
   writeFile(file, text);
 
-  model->restoreBackup(file);
+  h.restoreBackup(file);
   h.queue.runUntilIdle();
 
   EXPECT_EQ(h.session().configured,
@@ -515,7 +578,7 @@ TEST_F(BackupModelTest, ARestoreThatFailsAtTheThirdTableChangesNeitherStoreNorMo
   const ModelFacts before = facts(*model);
   const auto defaultsBefore = h.defaults.values;
 
-  EXPECT_THROW(model->restoreBackup(file), store::DatabaseError);
+  EXPECT_THROW(h.restoreBackup(file), store::DatabaseError);
   h.queue.runUntilIdle();
 
   EXPECT_EQ(everything(), storeBefore);
@@ -577,7 +640,7 @@ TEST_F(BackupModelTest, ABadFileGivesAClearErrorAndChangesNothing) {
     SCOPED_TRACE(c.name);
     writeFile(file, c.bytes);
     try {
-      model->restoreBackup(file);
+      h.restoreBackup(file);
       ADD_FAILURE() << "was restored";
     } catch (const store::TintwellBackupError& error) {
       EXPECT_EQ(error.kind(), c.kind);
@@ -588,6 +651,92 @@ TEST_F(BackupModelTest, ABadFileGivesAClearErrorAndChangesNothing) {
   EXPECT_EQ(everything(), storeBefore);
   EXPECT_EQ(differences(facts(*model), before), Names{});
   EXPECT_TRUE(h.session().configured.empty());
+}
+
+// What a backup holds meets the rules the same values meet from the settings window and the
+// printer; one value that breaks them refuses the whole file.
+TEST_F(BackupModelTest, AValueTheUserOrThePrinterCouldNotGiveRefusesTheFileNamingTheKey) {
+  const store::TintwellBackup good = store::TintwellBackup::decode(fileBytes(otherBackup()));
+  const std::string goodText = fileBytes(otherBackup());
+  struct Case {
+    const char* name;
+    std::function<void(store::TintwellBackup&)> edit;
+    std::string text;  // used in place of the edit when set
+    const char* named;
+  };
+  const auto host = [](std::string text) {
+    return [text](store::TintwellBackup& b) { b.host = text; };
+  };
+  const std::vector<Case> cases = {
+      {"a negative price", [](auto& b) { b.cartridgeCosts["UV-M"] = -0.01; }, "",
+       "\"cartridgeCosts.UV-M\" is not a price"},
+      {"negative ink used", [](auto& b) { b.completedJobs[1].inkUsedUl[3] = -5; }, "",
+       "\"completedJobs[1].inkUsedUl[3]\" is a negative amount of ink"},
+      {"negative cleaning ink", [](auto& b) { b.completedJobs[0].cleanInkUsedUl[0] = -1; }, "",
+       "\"completedJobs[0].cleanInkUsedUl[0]\""},
+      {"negative moisturizing fluid",
+       [](auto& b) {
+         b.completedJobs[0].moistUsedUl = std::vector<double>{0, -2};
+       },
+       "", "\"completedJobs[0].moistUsedUl[1]\""},
+      {"a change to a negative amount", [](auto& b) { b.cartridgeChanges[0].newRemainMl = -125; },
+       "", "\"cartridgeChanges[0].newRemainMl\""},
+      {"a refill from a negative amount",
+       [](auto& b) { (*b.cartridgeRefillResets)[0].startingMl = -1; }, "",
+       "\"cartridgeRefillResets[0].startingMl\""},
+      {"a sample of negative ink left",
+       [](auto& b) { (*b.maintenanceCounterSamples)[0].inkRemainMl = -310; }, "",
+       "\"maintenanceCounterSamples[0].inkRemainMl\""},
+      {"a host holding NUL", host(std::string("printer-b.local\0x", 17)), "", "\"host\""},
+      {"a host holding a new line", host("printer-b.local\r\nX-Evil: 1"), "", "\"host\""},
+      {"a host holding a space", host("printer b.local"), "", "\"host\""},
+      {"a port out of range", host("printer-b.local:99999"), "", "\"host\""},
+      {"a stock count an export could not write back",
+       {},
+       edited(goodText, "\"UV-C\" : 3", "\"UV-C\" : 9007199254740994"),
+       "\"cartridgeInventoryOnHand.UV-C\" is too large"},
+      {"moisturizing tanks that add up past it",
+       {},
+       edited(goodText, "\"moist\" : 1",
+              "\"moist-1\" : 9007199254740992, \"moist-2\" : 9007199254740992"),
+       "\"cartridgeInventoryOnHand.moist\" is too large"},
+  };
+  const Rows storeBefore = everything();
+  const ModelFacts before = facts(*model);
+  const fs::path file = h.folder / "edited.tintwellbackup";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.edit) {
+      store::TintwellBackup backup = good;
+      c.edit(backup);
+      writeFile(file, backup.encodedData());
+    } else {
+      writeFile(file, c.text);
+    }
+    try {
+      h.restoreBackup(file);
+      ADD_FAILURE() << "was restored";
+    } catch (const store::TintwellBackupError& error) {
+      EXPECT_EQ(error.kind(), store::TintwellBackupError::Kind::decodeFailed);
+      EXPECT_THAT(error.what(), HasSubstr(c.named));
+    }
+  }
+  EXPECT_EQ(everything(), storeBefore);
+  EXPECT_EQ(differences(facts(*model), before), Names{});
+  EXPECT_TRUE(h.session().configured.empty());
+
+  // What the settings window and the link take is taken here too.
+  for (const char* accepted : {" 192.168.1.20:8443 ", "[fe80::1]:8443", "printer-b.local", ""}) {
+    SCOPED_TRACE(accepted);
+    store::TintwellBackup backup = good;
+    backup.host = accepted;
+    backup.cartridgeCosts["UV-M"] = -0.0;
+    writeFile(file, backup.encodedData());
+    h.restoreBackup(file);
+    EXPECT_EQ(model->host(), trimmed(accepted));
+    EXPECT_EQ(model->cartridgeCosts().at("UV-M"), 0.0);
+    EXPECT_FALSE(std::signbit(model->cartridgeCosts().at("UV-M")));
+  }
 }
 
 TEST_F(BackupModelTest, AFileThatCannotBeReadOrIsTooLargeIsRefusedUnread) {
@@ -614,7 +763,7 @@ TEST_F(BackupModelTest, AFileThatCannotBeReadOrIsTooLargeIsRefusedUnread) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     try {
-      model->restoreBackup(c.file);
+      h.restoreBackup(c.file);
       ADD_FAILURE() << "was restored";
     } catch (const store::TintwellBackupError& error) {
       EXPECT_EQ(error.kind(), c.kind);
@@ -636,7 +785,7 @@ TEST_F(BackupModelTest, RepeatedIdsAndIgnoredTasksInAFileAreRestoredOnce) {
   const fs::path file = h.folder / "repeats.tintwellbackup";
   writeFile(file, backup.encodedData());
 
-  model->restoreBackup(file);
+  h.restoreBackup(file);
 
   ASSERT_EQ(model->completedJobs().size(), 1U);
   EXPECT_EQ(model->completedJobs()[0].taskID, "T5");
@@ -671,7 +820,7 @@ TEST(RestoreBeforeStart, TheLinkLineFollowsTheRestoredAddress) {
     fill(*h.store, "printer-a.local", 0);
     auto& model = h.makeModel();
     ASSERT_EQ(model.snapshot().link, LinkPhase::connecting);
-    model.restoreBackup(file);
+    h.restoreBackup(file);
     h.queue.runUntilIdle();
 
     EXPECT_EQ(model.host(), c.host);

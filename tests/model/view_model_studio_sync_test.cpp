@@ -538,15 +538,23 @@ TEST_F(StudioSyncTest, ClearingOrRestoringDropsASyncAndAnImportInFlight) {
   seedLogs(1, 0);
   writeFile(h.folder / "picked" / "main.log", "picked\n");
 
+  // A restore calls Studio work off as it starts, before the file is read.
+  std::optional<BackupRestoreOutcome> restored;
+  const auto restoring = [&restored](const fs::path& file) {
+    return [&restored, file](TintwellViewModel& m) {
+      restored.reset();
+      m.restoreBackup(file, [&restored](BackupRestoreOutcome ended) { restored = ended; });
+    };
+  };
   const struct {
     const char* name;
     std::function<void(TintwellViewModel&)> act;
+    std::optional<bool> restoreFails;
   } rows[] = {
-      {"clear", [](TintwellViewModel& m) { m.clearHistory(); }},
-      {"restore", [&backup](TintwellViewModel& m) { m.restoreBackup(backup); }},
+      {"clear", [](TintwellViewModel& m) { m.clearHistory(); }, std::nullopt},
+      {"restore", restoring(backup), false},
       // Called off too: the user meant to replace the history.
-      {"restore of a bad file",
-       [&corrupt](TintwellViewModel& m) { EXPECT_ANY_THROW(m.restoreBackup(corrupt)); }},
+      {"restore of a bad file", restoring(corrupt), true},
   };
   h.worker.hold = true;
   for (const auto& row : rows) {
@@ -577,6 +585,16 @@ TEST_F(StudioSyncTest, ClearingOrRestoringDropsASyncAndAnImportInFlight) {
     EXPECT_FALSE(model().studioArchiveImportStatus().has_value());
     EXPECT_FALSE(model().studioArchiveImportError().has_value());
     EXPECT_EQ(h.store->loadStudioLogFileMTimes(), timesAfter);
+
+    // The restore's own read comes after them.
+    EXPECT_EQ(h.worker.held.size(), row.restoreFails ? 1U : 0U);
+    while (!h.worker.held.empty()) h.worker.releaseOne();
+    h.queue.runUntilIdle();
+    if (row.restoreFails) {
+      ASSERT_TRUE(restored.has_value());
+      EXPECT_FALSE(restored->superseded);
+      EXPECT_EQ(restored->error != nullptr, *row.restoreFails);
+    }
   }
   EXPECT_EQ(importer.calls.size(), 6U) << "each parse ran, and was dropped";
 }

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
@@ -275,6 +276,41 @@ TEST_F(OlderFilesTest, TheCopyIsReadOnlyWhenTheMainFileCannotBeRead) {
   }
 }
 
+// Reading a large older file costs seconds at every start while its table stays empty; one
+// that was refused is not read again until it changes.
+TEST_F(OlderFilesTest, AFileThatWasRefusedIsNotReadAgainUntilItChanges) {
+  fs::create_directories(historyFolder());
+  const fs::path main = historyFolder() / "completedJobs.json";
+  const std::string good = listJSON(std::vector{job("T-main", "Main", 3)});
+  // Broken, and as long as the good list, so that the good list can take its place unseen.
+  std::string broken = "[{\"taskID\": ";
+  broken.resize(good.size(), ' ');
+  writeFile(main, broken);
+  writeFile(historyFolder() / "alarmHistory.json", "{}");
+  makeStore();
+  const auto stamp = fs::last_write_time(main);
+
+  // The same file as far as its inode, size and time tell: not read, so the good list is
+  // not seen. Written in place, so the inode stays.
+  {
+    std::fstream out(main, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(good.data(), static_cast<std::streamsize>(good.size()));
+  }
+  fs::last_write_time(main, stamp);
+  {
+    const auto store = makeStore();
+    EXPECT_TRUE(store->database().loadCompletedJobs().empty());
+    EXPECT_TRUE(store->database().loadAlarms().empty());
+  }
+
+  // Changed since: read again.
+  fs::last_write_time(main, stamp + std::chrono::seconds(1));
+  const auto store = makeStore();
+  EXPECT_THAT(store->database().loadCompletedJobs(),
+              ElementsAre(Field(&CompletedJobRecord::taskID, "T-main")));
+  EXPECT_TRUE(store->database().loadAlarms().empty());
+}
+
 TEST_F(OlderFilesTest, RepeatedIdsAreMergedAndPlaceholderChangesDropped) {
   fs::create_directories(historyFolder());
   CompletedJobRecord first = job("T1", "", 1);
@@ -443,6 +479,26 @@ TEST_P(PreferencesFileTest, StoredValuesWin) {
   EXPECT_EQ(store->loadHost(), "current.local");
   EXPECT_EQ(store->loadPairingToken(), "current-token");
   EXPECT_TRUE(store->loadCartridgeGalleryExpanded());
+}
+
+TEST_P(PreferencesFileTest, TheMarkerWaitsUntilTheSecretStoreHasTakenTheToken) {
+  writePreferences({{"printerHost", plist_new_string("printer.local")},
+                    {"pairingToken", plist_new_string("container-token")}});
+  secrets.failWrites = true;
+  {
+    const auto store = makeStore();
+    // Kept for this run; the file stays to be read again.
+    EXPECT_EQ(store->loadPairingToken(), "container-token");
+    EXPECT_EQ(store->database().stringSetting(settingsKey::sandboxPrefsMigrated), std::nullopt);
+    EXPECT_EQ(store->loadHost(), "printer.local");
+  }
+  EXPECT_EQ(secrets.held(), std::nullopt);
+
+  secrets.failWrites = false;
+  const auto store = makeStore();
+  EXPECT_EQ(secrets.held(), (PairingCredentials{"container-token", ""}));
+  EXPECT_EQ(store->database().stringSetting(settingsKey::sandboxPrefsMigrated), "1");
+  EXPECT_EQ(store->loadHost(), "printer.local");
 }
 
 INSTANTIATE_TEST_SUITE_P(BothFormats, PreferencesFileTest,

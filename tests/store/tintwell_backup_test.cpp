@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
@@ -388,6 +389,58 @@ TEST_F(BackupTest, AFileIsReadOnlyWithinTheLimit) {
   const fs::path file = folder / "good.tintwellbackup";
   store->exportBackup(file, exportedAt);
   EXPECT_EQ(TintwellBackup::decode(TintwellBackup::readFile(file)), store->makeBackup(exportedAt));
+}
+
+TEST_F(BackupTest, AFilePickedThroughALinkIsReadButOnlyWhenItLeadsToAFile) {
+  const fs::path file = folder / "good.tintwellbackup";
+  store->exportBackup(file, exportedAt);
+  fs::create_symlink(file, folder / "link.tintwellbackup");
+  fs::create_symlink(folder / "link.tintwellbackup", folder / "link-to-link.tintwellbackup");
+  for (const char* name : {"link.tintwellbackup", "link-to-link.tintwellbackup"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(TintwellBackup::decode(TintwellBackup::readFile(folder / name)),
+              store->makeBackup(exportedAt));
+  }
+
+  fs::create_directory(folder / "a folder");
+  fs::create_symlink(folder / "a folder", folder / "to-folder.tintwellbackup");
+  ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(folder / "pipe", folder / "to-pipe.tintwellbackup");
+  fs::create_symlink(folder / "nothing", folder / "dangling.tintwellbackup");
+  const struct {
+    const char* name;
+    const char* said;
+  } refused[] = {
+      {"to-folder.tintwellbackup", "not a regular file"},
+      // Opened without waiting for a writer, then refused unread.
+      {"to-pipe.tintwellbackup", "not a regular file"},
+      {"dangling.tintwellbackup", "No such file"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.name);
+    try {
+      TintwellBackup::readFile(folder / c.name);
+      ADD_FAILURE() << "was read";
+    } catch (const TintwellBackupError& error) {
+      EXPECT_EQ(error.kind(), TintwellBackupError::Kind::readFailed);
+      EXPECT_THAT(error.what(), HasSubstr(c.said));
+    }
+  }
+}
+
+TEST(BackupDecodingTest, ADeeplyNestedPlaceIsNamedByItsEnds) {
+  // Nested one level past the limit, inside a key the file knows.
+  std::string bytes = "{\"formatVersion\" : 1, \"events\" : ";
+  bytes += std::string(JSONValue::maxNestingDepth, '[');
+  try {
+    (void)TintwellBackup::decode(bytes);
+    ADD_FAILURE() << "was read";
+  } catch (const TintwellBackupError& error) {
+    const std::string text = error.what();
+    EXPECT_THAT(text, HasSubstr("\"events[0][0][0][0][0]\u2026[0][0][0][0][0][0]\" is nested too "
+                                "deeply"));
+    EXPECT_LT(text.size(), 120U) << text;
+  }
 }
 
 TEST(BackupErrorTest, TextsSayWhatFailed) {

@@ -179,11 +179,10 @@ struct ActionLog {
       date = d;
     };
     a.clearHistory = [this] { calls.push_back("clear"); };
-    a.restoreBackup = [this](const std::filesystem::path& file) {
-      calls.push_back("restore " + file.string());
-    };
     return a;
   }
+  // Hands the file to restore, as the backup group does.
+  void restore(const std::filesystem::path& file) { calls.push_back("restore " + file.string()); }
 };
 
 TEST(SettingsFormActions, SaveHandsOverTheTypedValuesInOrder) {
@@ -328,10 +327,11 @@ TEST(SettingsFormActions, ClearAllShowsTheDefaultPricesAndNoDate) {
 TEST(SettingsFormActions, RestoreRunsOnlyForAPickedFileAndForgetsIt) {
   ActionLog log;
   SettingsForm form;
-  form.confirmRestore(log.actions());
+  const auto restore = [&log](const std::filesystem::path& file) { log.restore(file); };
+  form.confirmRestore(restore);
   EXPECT_TRUE(log.calls.empty());
   form.pendingRestore = std::filesystem::path("/tmp/a.tintwellbackup");
-  form.confirmRestore(log.actions());
+  form.confirmRestore(restore);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"restore /tmp/a.tintwellbackup"}));
   EXPECT_FALSE(form.pendingRestore);
 }

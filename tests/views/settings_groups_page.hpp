@@ -166,11 +166,11 @@ class SettingsGroupsTest : public testing::Test {
       h.store->exportBackup(file, h.clock.now());
     };
   }
-  // Reads, checks and stores the backup; a file that is no backup throws its error.
+  // Reads, checks and stores the backup at once; a file that is no backup ends with its error.
   void restoresIntoStore(SettingsActions& a) {
-    a.restoreBackup = [this](const fs::path& file) {
+    a.restoreBackup = [this](const fs::path& file, model::BackupRestoreDone done) {
       log.push_back("restoreBackup");
-      h.store->applyBackup(store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
+      done(model::test_support::restoreIntoStore(*h.store, file));
     };
   }
 

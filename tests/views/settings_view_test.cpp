@@ -69,9 +69,10 @@ SettingsActions recording(Calls& calls, model::TintwellViewModel& model) {
     calls.log.push_back("clearHistory");
     model.clearHistory();
   };
-  a.restoreBackup = [&calls](const std::filesystem::path& file) {
+  a.restoreBackup = [&calls](const std::filesystem::path& file, model::BackupRestoreDone done) {
     calls.log.push_back("restoreBackup");
     calls.restored = file;
+    done(model::BackupRestoreOutcome{});
   };
   return a;
 }

@@ -56,8 +56,7 @@ void BackupFileDocument::writeTo(const std::filesystem::path& file) const {
 }
 
 BackupSection::BackupSection(const model::Clock& clock, const SettingsGroupActions& actions,
-                             std::function<void(const std::filesystem::path&)> restoreBackup,
-                             BackupPageHooks hooks, QWidget* parent)
+                             Restore restoreBackup, BackupPageHooks hooks, QWidget* parent)
     : QWidget(parent),
       clock_(clock),
       actions_(actions),
@@ -179,11 +178,38 @@ void BackupSection::handleBackupImportPick(FilePick pick) {
   if (hooks_.requestRestore) hooks_.requestRestore(pick.files.front());
 }
 
+void BackupSection::setRestoring(bool restoring) {
+  restoring_ = restoring;
+  backup_->setEnabled(!restoring);
+  restoreButton_->setEnabled(!restoring);
+}
+
 void BackupSection::restoreBackup(const std::filesystem::path& file) {
-  try {
-    if (restore_) restore_(file);
-  } catch (const std::exception& failure) {
-    showLines(std::nullopt, std::string(failure.what()));
+  if (!restore_) return;
+  const std::uint64_t run = ++restoreRun_;
+  setRestoring(true);
+  showLines(std::string("Restoring the backup\u2026"), std::nullopt);
+  QPointer<BackupSection> self(this);
+  restore_(file, [self, run](model::BackupRestoreOutcome outcome) {
+    if (self && self->restoreRun_ == run) self->finishRestore(std::move(outcome));
+  });
+}
+
+void BackupSection::finishRestore(model::BackupRestoreOutcome outcome) {
+  setRestoring(false);
+  if (outcome.superseded) {
+    // A clear took its place, and says how it went itself.
+    showLines(std::nullopt, std::nullopt);
+    return;
+  }
+  if (outcome.error) {
+    try {
+      std::rethrow_exception(outcome.error);
+    } catch (const std::exception& failure) {
+      showLines(std::nullopt, std::string(failure.what()));
+    } catch (...) {
+      showLines(std::nullopt, std::string("The backup could not be restored."));
+    }
     return;
   }
   if (hooks_.reloadFields) hooks_.reloadFields();

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QWidget>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 
 #include "model/model_environment.hpp"
+#include "model/tintwell_view_model.hpp"
 #include "views/settings/settings_groups_actions.hpp"
 
 class QLabel;
@@ -45,16 +47,19 @@ struct BackupPageHooks {
 // they like; "Restore…" replaces the data with a backup file the user picks.
 class BackupSection : public QWidget {
  public:
+  using Restore = std::function<void(const std::filesystem::path&, model::BackupRestoreDone)>;
+
   BackupSection(const model::Clock& clock, const SettingsGroupActions& actions,
-                std::function<void(const std::filesystem::path&)> restoreBackup,
-                BackupPageHooks hooks, QWidget* parent = nullptr);
+                Restore restoreBackup, BackupPageHooks hooks, QWidget* parent = nullptr);
 
   void startBackupExport();
   void handleBackupExport(FilePick pick);
   void pickBackupFile();
   void handleBackupImportPick(FilePick pick);
-  // The restore itself, once confirmed; on failure the fields stay as they were.
+  // The restore itself, once confirmed. While the file is read the group says so and its
+  // buttons wait; on failure the fields stay as they were.
   void restoreBackup(const std::filesystem::path& file);
+  bool isRestoring() const { return restoring_; }
 
   const std::optional<std::string>& status() const { return status_; }
   const std::optional<std::string>& error() const { return error_; }
@@ -62,12 +67,17 @@ class BackupSection : public QWidget {
 
  private:
   void showLines(std::optional<std::string> status, std::optional<std::string> error);
+  void setRestoring(bool restoring);
+  void finishRestore(model::BackupRestoreOutcome outcome);
   void removeTemporaryBackupFile();
   std::filesystem::path temporaryDirectory() const;
 
   const model::Clock& clock_;
   const SettingsGroupActions& actions_;
-  std::function<void(const std::filesystem::path&)> restore_;
+  Restore restore_;
+  // The restore this group waits for; an older one's answer is not its business any more.
+  std::uint64_t restoreRun_ = 0;
+  bool restoring_ = false;
   BackupPageHooks hooks_;
   BackupFileDocument document_;
   std::optional<std::string> status_;

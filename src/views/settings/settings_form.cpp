@@ -26,7 +26,7 @@ std::optional<double> parsePrice(std::string_view text) {
   if (cleaned.empty()) return std::nullopt;
   const auto value = parseCDouble(cleaned);
   // Infinity and NaN are no prices, like negative numbers.
-  if (!value || !std::isfinite(*value) || !(*value >= 0)) return std::nullopt;
+  if (!value || !isValidInkPrice(*value)) return std::nullopt;
   return *value + 0.0;  // "-0" is a price of 0, never "-0"
 }
 
@@ -201,8 +201,9 @@ void SettingsForm::clearAll(const SettingsActions& actions) {
   editedCosts_.clear();
 }
 
-void SettingsForm::confirmRestore(const SettingsActions& actions) {
-  if (pendingRestore && actions.restoreBackup) actions.restoreBackup(*pendingRestore);
+void SettingsForm::confirmRestore(
+    const std::function<void(const std::filesystem::path&)>& restore) {
+  if (pendingRestore && restore) restore(*pendingRestore);
   pendingRestore.reset();
 }
 

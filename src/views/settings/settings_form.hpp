@@ -12,6 +12,7 @@
 #include "base/instant.hpp"
 #include "history/ink_keys.hpp"
 #include "history/job_ink_cost_summary.hpp"
+#include "model/tintwell_view_model.hpp"
 #include "printer/snapshot_display.hpp"
 #include "views/settings/settings_groups_actions.hpp"
 
@@ -62,8 +63,8 @@ struct SettingsActions {
   std::function<void(std::optional<Instant>)> setInitialSetupDate;
   std::function<void(TemperatureUnit)> setTemperatureUnit;
   std::function<void()> clearHistory;
-  // Restores the picked backup file; the restore section supplies it.
-  std::function<void(const std::filesystem::path&)> restoreBackup;
+  // Starts the restore of the picked backup file; `done` hears how it ended.
+  std::function<void(const std::filesystem::path&, model::BackupRestoreDone)> restoreBackup;
   // The refill, alert, history and backup groups' operations and file panels.
   SettingsGroupActions groups;
 };
@@ -103,8 +104,8 @@ class SettingsForm {
   void disconnect(const SettingsActions& actions);
   // Clears the history; the model resets its prices to the defaults, and the fields follow.
   void clearAll(const SettingsActions& actions);
-  // Restores the waiting file, if any, and forgets it in every case.
-  void confirmRestore(const SettingsActions& actions);
+  // Hands the waiting file, if any, to `restore`, and forgets it in every case.
+  void confirmRestore(const std::function<void(const std::filesystem::path&)>& restore);
 
  private:
   std::string address_;

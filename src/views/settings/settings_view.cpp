@@ -50,7 +50,9 @@ SettingsActions SettingsView::modelActions(model::TintwellViewModel& model) {
   };
   actions.setTemperatureUnit = [&model](TemperatureUnit unit) { model.setTemperatureUnit(unit); };
   actions.clearHistory = [&model] { model.clearHistory(); };
-  actions.restoreBackup = [&model](const std::filesystem::path& f) { model.restoreBackup(f); };
+  actions.restoreBackup = [&model](const std::filesystem::path& f, model::BackupRestoreDone done) {
+    model.restoreBackup(f, std::move(done));
+  };
   actions.groups = SettingsGroupActions::forModel(model);
   return actions;
 }
@@ -349,11 +351,8 @@ void SettingsView::requestRestore(const std::filesystem::path& file) {
       QStringLiteral("Restore"),
       [this] {
         // The backup group restores, and reports how it went.
-        SettingsActions restoring = actions_;
-        restoring.restoreBackup = [this](const std::filesystem::path& file) {
-          backup_->restoreBackup(file);
-        };
-        form_.confirmRestore(restoring);
+        form_.confirmRestore(
+            [this](const std::filesystem::path& file) { backup_->restoreBackup(file); });
         rebuild();
       },
       [this] { form_.pendingRestore.reset(); });

@@ -159,10 +159,21 @@ std::unique_ptr<QWidget> backupRestoreFailed() {
             ->restoreBackup(m.file("corrupt.tintwellbackup"));
       },
       [](SceneModel& m, SettingsActions& a) {
-        a.restoreBackup = [&m](const std::filesystem::path& file) {
-          m.store->applyBackup(
-              store::TintwellBackup::decode(store::TintwellBackup::readFile(file)));
+        a.restoreBackup = [&m](const std::filesystem::path& file, model::BackupRestoreDone done) {
+          done(model::test_support::restoreIntoStore(*m.store, file));
         };
+      });
+}
+
+// The model's own restore, its read still waiting on the worker.
+std::unique_ptr<QWidget> backupRestoring() {
+  return page(
+      {SettingsGroup::backup},
+      [](SceneModel& m) { writeFile(m.file("history.tintwellbackup"), "{}"); },
+      [](SceneModel& m, SettingsView& view) {
+        m.worker.hold = true;
+        child<BackupSection>(view, "backupSection")
+            ->restoreBackup(m.file("history.tintwellbackup"));
       });
 }
 
@@ -180,6 +191,7 @@ const SceneRegistration settingsModelScenes({
     {"settings-groups-history-not-saved.png", historyNotSaved, tall},
     {"settings-groups-backup-saved.png", backupSaved, tall},
     {"settings-groups-backup-restore-failed.png", backupRestoreFailed, tall},
+    {"settings-groups-backup-restoring.png", backupRestoring, tall},
 });
 
 }  // namespace
