@@ -16,6 +16,7 @@
 #include "base/instant.hpp"
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
+#include "history/completed_job_finder.hpp"
 #include "history/completed_job_record.hpp"
 #include "history/ink_keys.hpp"
 #include "history/job_ink_cost_summary.hpp"
@@ -300,8 +301,11 @@ class TintwellViewModel {
   void resetLinkBaselines();
   // Writes the link phase into the snapshot in place, `reachable` with it.
   void setLinkInPlace(LinkPhase phase, std::string message);
-  // Positions of the completed jobs ordered by task id, rebuilt after the list changed.
-  const std::vector<std::uint32_t>& jobsByTaskID();
+  // Finds completed jobs by task id; learns the list again after any change it did not make.
+  CompletedJobFinder& jobFinder();
+  // Writes the job list. `touched` names the task ids of every job that may differ since the
+  // last write that went through, when the caller knows them: then only those are compared.
+  void saveCompletedJobs(const std::vector<std::string>* touched = nullptr);
 
   // The first Studio log sync after start.
   void startScheduledStudioSync();
@@ -358,10 +362,13 @@ class TintwellViewModel {
   ConnectionGeneration credentialGeneration_ = 0;
   int restartsUnderWay_ = 0;
   std::deque<SessionEvent> heldEvents_;
-  // The job index and the change count of the job list it was built for.
-  std::vector<std::uint32_t> jobIndex_;
-  std::uint64_t jobIndexMarks_ = 0;
-  bool jobIndexBuilt_ = false;
+  // The job finder and the change count of the job list it follows.
+  CompletedJobFinder jobFinder_;
+  std::uint64_t jobFinderMarks_ = 0;
+  bool jobFinderBuilt_ = false;
+  // Whether the last write of the job list went through, so that the store holds the list as
+  // it is in memory apart from what changed since.
+  bool jobsStored_ = true;
   // Whether the store holds the counter samples as they are in memory.
   bool samplesStored_ = true;
   // Lets tasks posted to the main queue find out that the model is gone.
