@@ -24,8 +24,16 @@ struct Fixture {
     harness.startModel();
   }
 
-  // The next job, newer than every job so far, as the printer reports one that just ended.
-  CompletedJobRecord nextJob() { return bench::makeHistoryJob(next++, random); }
+  // The next print job, newer than every job so far, as the printer reports one that just
+  // ended; or the next nozzle check.
+  CompletedJobRecord nextJob() {
+    if (next % 10 == 0) ++next;
+    return bench::makeHistoryJob(next++, random);
+  }
+  CompletedJobRecord nextNozzleCheck() {
+    next += 10 - next % 10;
+    return bench::makeHistoryJob(next++, random);
+  }
 
   // A new process on the same folder: the database learns the tables again.
   TintwellViewModel& restart() {
@@ -58,6 +66,18 @@ void OneFinishedJob(benchmark::State& state) {
   state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
 }
 
+// A nozzle check may join stored checks next to it; it takes the merge of the whole list.
+void OneNozzleCheck(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  TintwellViewModel& model = *f.harness.model;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const CompletedJobRecord check = f.nextNozzleCheck();
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.mergeCompletedJobs({check}));
+  }
+}
+
 void FirstFinishedJobAfterStart(benchmark::State& state) {
   Fixture& f = fixture(state);
   double growth = 0;
@@ -82,6 +102,7 @@ int main(int argc, char** argv) {
   using namespace tintwell;
   using namespace tintwell::model;
   bench::registerBySize({{"OneFinishedJob", OneFinishedJob, 30},
+                         {"OneNozzleCheck", OneNozzleCheck, 5},
                          {"FirstFinishedJobAfterStart", FirstFinishedJobAfterStart, 3}});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

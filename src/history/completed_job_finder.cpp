@@ -19,12 +19,10 @@ bool isNozzleCheck(const CompletedJobRecord& record) {
 // The records dated `date`, which the list keeps together (newest first).
 std::pair<std::size_t, std::size_t> datedRun(const std::vector<CompletedJobRecord>& list,
                                              Instant date) {
-  const auto first = std::partition_point(list.begin(), list.end(), [&](const auto& record) {
-    return jobSortDate(record) > date;
-  });
-  const auto last = std::partition_point(first, list.end(), [&](const auto& record) {
-    return jobSortDate(record) >= date;
-  });
+  const auto first = std::partition_point(
+      list.begin(), list.end(), [&](const auto& record) { return jobSortDate(record) > date; });
+  const auto last = std::partition_point(
+      first, list.end(), [&](const auto& record) { return jobSortDate(record) >= date; });
   return {static_cast<std::size_t>(first - list.begin()),
           static_cast<std::size_t>(last - list.begin())};
 }
@@ -107,10 +105,9 @@ std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
     // A stable sort puts a record that moved among equals before them when it stood before
     // them (it was dated later), else after them.
     list.erase(list.begin() + at);
-    const auto to =
-        before > after
-            ? std::lower_bound(list.begin(), list.end(), merged, jobSortsBefore)
-            : std::upper_bound(list.begin(), list.end(), merged, jobSortsBefore);
+    const auto to = before > after
+                        ? std::lower_bound(list.begin(), list.end(), merged, jobSortsBefore)
+                        : std::upper_bound(list.begin(), list.end(), merged, jobSortsBefore);
     list.insert(to, std::move(merged));
     forgetDate(key, before);
     dates_.emplace(key, after);

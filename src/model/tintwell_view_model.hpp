@@ -369,6 +369,18 @@ class TintwellViewModel {
   // Whether the last write of the job list went through, so that the store holds the list as
   // it is in memory apart from what changed since.
   bool jobsStored_ = true;
+  // The remaining-ml estimates, kept until one of their inputs changes.
+  struct InkEstimates {
+    PropertyMarks inputs;
+    std::map<InkCostKey, TankRemainingEstimate> byKey;
+  };
+  struct FluidEstimates {
+    PropertyMarks inputs;
+    std::vector<FluidTank> tanks;
+    std::map<int, TankRemainingEstimate> byIndex;
+  };
+  mutable std::optional<InkEstimates> inkEstimates_;
+  mutable std::optional<FluidEstimates> fluidEstimates_;
   // Whether the store holds the counter samples as they are in memory.
   bool samplesStored_ = true;
   // Lets tasks posted to the main queue find out that the model is gone.

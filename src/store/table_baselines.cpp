@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <functional>
 #include <unordered_set>
 #include <utility>
@@ -12,20 +13,30 @@
 namespace tintwell::store {
 namespace {
 
-// FNV-1a, 64 bits: independent of the standard library's hash, which gives the other half.
-std::uint64_t fnv1a(std::string_view bytes) {
-  std::uint64_t hash = 0xcbf29ce484222325ULL;
-  for (const char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ULL;
+// A second hash of the bytes, eight at a time, independent of the standard library's, which
+// gives the other half.
+std::uint64_t wordHash(std::string_view bytes) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ bytes.size();
+  const auto mix = [&](std::uint64_t word) {
+    hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 32;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    mix(word);
   }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  mix(tail);
   return hash;
 }
 
 template <class Table>
 RowHash rowHash(const typename Table::Record& record, std::string& scratch) {
   Table::fingerprint(record, scratch);
-  return {std::hash<std::string_view>{}(scratch), fnv1a(scratch)};
+  return {std::hash<std::string_view>{}(scratch), wordHash(scratch)};
 }
 
 // Reads the committed table into its baseline. A failed read leaves the baseline unknown.

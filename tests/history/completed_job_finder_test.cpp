@@ -1,5 +1,7 @@
 // The finder's few-record upsert must give exactly what the full batch upsert gives: the same
 // list, in the same order, and the same counts.
+#include "history/completed_job_finder.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "history/completed_job_finder.hpp"
 #include "history/completed_job_record.hpp"
 
 namespace tintwell {
@@ -64,7 +65,8 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
       // Often a later report of a stored job.
       if (!stored.empty() && pick(2) == 0) {
         CompletedJobRecord later = makeRecord(false);
-        later.taskID = stored[static_cast<std::size_t>(pick(static_cast<int>(stored.size())))].taskID;
+        later.taskID =
+            stored[static_cast<std::size_t>(pick(static_cast<int>(stored.size())))].taskID;
         incoming.push_back(later);
       } else {
         incoming.push_back(makeRecord(false));

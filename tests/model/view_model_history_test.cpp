@@ -331,6 +331,49 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
   }
 }
 
+// The estimates are kept between snapshots, and always equal what the inputs give now.
+TEST(RemainingEstimates, KeptEstimatesFollowEveryInput) {
+  ModelHarness h;
+  TintwellViewModel& model = h.startModel();
+  const auto expectFresh = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(model.remainingByKey(),
+              cartridgeRemainingEstimates(
+                  model.completedJobs(), model.cartridgeChanges(), model.initialSetupDate(),
+                  model.includeInkUsageEstimates(), model.cartridgeRefillResets()));
+    EXPECT_EQ(model.moistRemainingByIndex(),
+              fluidTankRemainingEstimates(model.snapshot().fluids, model.completedJobs(),
+                                          model.cartridgeChanges(), model.initialSetupDate(),
+                                          model.cartridgeRefillResets()));
+  };
+  CompletedJobRecord job;
+  job.taskID = "T1";
+  job.status = "FINISHED";
+  job.finishTime = at(2000);
+  job.inkUsedUl[0] = 4000;
+  job.moistUsedUl = std::vector<double>(12, 50.0);
+  expectFresh("empty");
+  model.mergeCompletedJobs({job});
+  expectFresh("a job");
+  job.taskID = "T2";
+  job.inkIsEstimate = true;
+  model.mergeCompletedJobs({job});
+  expectFresh("an estimated job");
+  model.setIncludeInkUsageEstimates(true);
+  expectFresh("estimates counted");
+  model.setInitialSetupDate(at(1500));
+  expectFresh("a setup date");
+  model.resetInkRemaining(InkCostKey::uvC, at(1800));
+  expectFresh("a refill reset");
+  PrinterSnapshot snapshot;
+  snapshot.fluids = {FluidTank{1, 71, true, "MF1", 88.8, 125}};
+  h.receive(snapshot);
+  expectFresh("a fluid tank");
+  snapshot.fluids[0].fullMl = 200;
+  h.receive(snapshot);
+  expectFresh("the tank's volume");
+}
+
 // What recording one reading must give: the list of the whole-list merge, stored as it is.
 struct ReadingCase {
   const char* name;
