@@ -1,5 +1,6 @@
-// From process start to the main window's first paint, on a data folder holding 100,000
-// jobs, 10,000 alarms and 1,000 cartridge changes, and the peak memory of that process.
+// From process start to the main window's first paint, on a data folder holding a long
+// history at each size (the jobs stored oldest first, 10,000 alarms and 1,000 cartridge
+// changes), and the peak memory of that process.
 //
 // Each iteration starts this program again as a child (`--start DIR SPAWNED_NS`) that does
 // what the application's main() does, offscreen, and reports when the main window has first
@@ -43,19 +44,15 @@ namespace {
 using namespace tintwell;
 using Clock = std::chrono::steady_clock;
 
-// The data folder the application would use with --data-dir, with a long history in it:
-// 100,000 jobs, 10,000 alarms and 1,000 cartridge changes.
+// The data folder the application would use with --data-dir, with a long history in it: the
+// jobs stored oldest first with cleaning ink, 10,000 alarms and 1,000 cartridge changes.
 struct DataFolder : test_support::TemporaryFolder {
-  DataFolder() : TemporaryFolder("tintwell-start-bench-") {
+  explicit DataFolder(int jobs) : TemporaryFolder("tintwell-start-bench-") {
     const std::filesystem::path history = store::StorageLocations::below(path()).historyDirectory();
     std::filesystem::create_directories(history);
     store::TintwellDatabase database(history);
     std::mt19937 random{7};
-    const bench::LargeHistory records = bench::LargeHistory::make(
-        {.jobs = 100'000, .alarms = 10'000, .changes = 1'000, .cleaningInk = false}, random);
-    database.replaceCompletedJobs(records.jobs);
-    database.replaceAlarms(records.alarms);
-    database.replaceCartridgeChanges(records.changes);
+    bench::storeOldestFirst(database, bench::LargeHistory::make({.jobs = jobs}, random));
     // A stored address that nothing answers on, so that no setup sheet opens.
     database.setSetting("host", "127.0.0.1:9");
   }
@@ -130,8 +127,10 @@ std::string selfPath() {
   return std::filesystem::read_symlink("/proc/self/exe").string();
 }
 
+bench::FixtureBySize<DataFolder> folders;
+
 void StartToFirstPaint(benchmark::State& state) {
-  static DataFolder data;
+  const DataFolder& data = folders.get(static_cast<int>(state.range(0)));
   const std::string report = (data / "report.txt").string();
   double peakMb = 0;
   double jobs = 0;
@@ -172,17 +171,23 @@ void StartToFirstPaint(benchmark::State& state) {
   state.counters["jobs_loaded"] = jobs;
 }
 
-BENCHMARK(StartToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::string_view(argv[1]) == "--start") {
     return startApplication(argv[2], argv[3], argv[4]);
   }
+  for (const int jobs : bench::historySizes) {
+    benchmark::RegisterBenchmark("StartToFirstPaint", StartToFirstPaint)
+        ->Arg(jobs)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  folders.clear();
   return 0;
 }

@@ -1,6 +1,7 @@
-// One snapshot from the printer while the Dashboard tab is on screen: the model takes the
-// event in (change detection, counters, alerts), then the tab rebuilds from the model and is
-// painted. Measured apart and together, with a history of a few thousand jobs behind it.
+// One snapshot from the printer while the Dashboard or the Tank Information tab is on screen:
+// the model takes the event in (change detection, counters, alerts), then the tab rebuilds
+// from the model and is painted. Measured apart and together, on a long history stored oldest
+// first with cleaning ink, at each of the history sizes.
 
 #include <benchmark/benchmark.h>
 
@@ -9,10 +10,13 @@
 #include <QPainter>
 #include <filesystem>
 #include <memory>
+#include <random>
 
+#include "large_history.hpp"
 #include "model/model_harness.hpp"
 #include "views/dashboard/dashboard_tab.hpp"
 #include "views/kit/dark_look.hpp"
+#include "views/tanks/tank_information_tab.hpp"
 
 namespace tintwell {
 namespace {
@@ -65,65 +69,75 @@ PrinterSnapshot busyPrinter(double progress) {
   return s;
 }
 
-// The application model on a store of its own, started, with a history, and the Dashboard tab
-// on screen.
+// The application model on a store of its own, started on a long history stored oldest first,
+// with the Dashboard and the Tank Information tabs; only the one measured is on screen.
 class Fixture {
  public:
-  Fixture() {
+  explicit Fixture(int jobs) {
     harness_.backend.decide(false);
     harness_.store->saveHost("192.168.1.20");
     harness_.store->saveCartridgeInventoryOnHand({{"UV-C", 4}, {"UV-M", 2}, {"moist", 6}});
+    std::mt19937 random{7};
+    bench::storeOldestFirst(*harness_.store, bench::LargeHistory::make({.jobs = jobs}, random));
+    harness_.clock.time = bench::historyStart + std::chrono::seconds(600LL * jobs + 86'400);
     auto& model = harness_.startModel();
-    std::vector<CompletedJobRecord> jobs;
-    for (int i = 0; i < 3000; ++i) {
-      CompletedJobRecord job;
-      job.taskID = "task-" + std::to_string(i);
-      job.name = "Job " + std::to_string(i);
-      job.status = "FINISHED";
-      job.processingMode = i % 10 == 0 ? "NOZZLE_CHECK" : "PRINT";
-      job.finishTime = instantFromUnixMicroseconds(1'700'000'000'000'000 + i * 3'600'000'000LL);
-      jobs.push_back(std::move(job));
-    }
-    model.mergeCompletedJobs(jobs);
     receive(busyPrinter(1));
 
-    tab_ = std::make_unique<views::dashboard::DashboardTab>(model);
-    tab_->resize(1280, 900);
-    tab_->show();
-    QApplication::processEvents();
-    image_ = QImage(tab_->size(), QImage::Format_ARGB32_Premultiplied);
+    dashboard_ = std::make_unique<views::dashboard::DashboardTab>(model);
+    tanks_ = std::make_unique<views::tanks::TankInformationTab>(model, harness_.clock);
+    for (QWidget* tab :
+         {static_cast<QWidget*>(dashboard_.get()), static_cast<QWidget*>(tanks_.get())}) {
+      tab->resize(1280, 900);
+    }
+    show(dashboard_.get());
+    image_ = QImage(dashboard_->size(), QImage::Format_ARGB32_Premultiplied);
   }
 
   ~Fixture() {
-    tab_.reset();
+    dashboard_.reset();
+    tanks_.reset();
     harness_.model.reset();
   }
 
   // The model's part: the session's event handled on the main thread.
   void receive(const PrinterSnapshot& snapshot) { harness_.receive(snapshot); }
 
-  // The tab's part: rebuilt from the model, then what changed is painted into the window, as
+  // A tab's part: rebuilt from the model, then what changed is painted into the window, as
   // the event loop does after a change.
-  void redraw() {
-    rebuild();
+  void redraw(views::ModelView& tab) {
+    tab.rebuild();
     QApplication::processEvents();
   }
-  void rebuild() { tab_->rebuild(); }
   // The whole window painted afresh, as when it is first shown or uncovered.
   void paintAll() {
     QPainter painter(&image_);
-    tab_->render(&painter);
+    dashboard_->render(&painter);
   }
 
+  views::dashboard::DashboardTab& dashboard() { return show(dashboard_.get()); }
+  views::tanks::TankInformationTab& tanks() { return show(tanks_.get()); }
+
  private:
+  template <class Tab>
+  Tab& show(Tab* tab) {
+    if (!tab->isVisible()) {
+      dashboard_->setVisible(tab == static_cast<QWidget*>(dashboard_.get()));
+      tanks_->setVisible(tab == static_cast<QWidget*>(tanks_.get()));
+      QApplication::processEvents();
+    }
+    return *tab;
+  }
+
   model::test_support::ModelHarness harness_;
-  std::unique_ptr<views::dashboard::DashboardTab> tab_;
+  std::unique_ptr<views::dashboard::DashboardTab> dashboard_;
+  std::unique_ptr<views::tanks::TankInformationTab> tanks_;
   QImage image_;
 };
 
-Fixture& fixture() {
-  static Fixture f;
-  return f;
+bench::FixtureBySize<Fixture> fixtures;
+
+Fixture& fixture(const benchmark::State& state) {
+  return fixtures.get(static_cast<int>(state.range(0)));
 }
 
 // Two snapshots in turn, so that every event really changes what is shown.
@@ -136,48 +150,58 @@ const PrinterSnapshot& nextSnapshot() {
 }
 
 void BM_ModelTakesSnapshot(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(state);
   for (auto _ : state) f.receive(nextSnapshot());
 }
-BENCHMARK(BM_ModelTakesSnapshot)->Unit(benchmark::kMicrosecond);
 
 void BM_DashboardRedraw(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(state);
+  auto& tab = f.dashboard();
   for (auto _ : state) {
     state.PauseTiming();
     f.receive(nextSnapshot());
     state.ResumeTiming();
-    f.redraw();
+    f.redraw(tab);
   }
 }
-BENCHMARK(BM_DashboardRedraw)->Unit(benchmark::kMicrosecond);
 
 // The two halves of the redraw.
 void BM_DashboardRebuild(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(state);
+  auto& tab = f.dashboard();
   for (auto _ : state) {
     state.PauseTiming();
     f.receive(nextSnapshot());
     state.ResumeTiming();
-    f.rebuild();
+    tab.rebuild();
   }
 }
-BENCHMARK(BM_DashboardRebuild)->Unit(benchmark::kMicrosecond);
 
 void BM_DashboardPaintAll(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(state);
+  f.dashboard();
   for (auto _ : state) f.paintAll();
 }
-BENCHMARK(BM_DashboardPaintAll)->Unit(benchmark::kMicrosecond);
 
 void BM_SnapshotEventToPaintedDashboard(benchmark::State& state) {
-  Fixture& f = fixture();
+  Fixture& f = fixture(state);
+  auto& tab = f.dashboard();
   for (auto _ : state) {
     f.receive(nextSnapshot());
-    f.redraw();
+    f.redraw(tab);
   }
 }
-BENCHMARK(BM_SnapshotEventToPaintedDashboard)->Unit(benchmark::kMicrosecond);
+
+// Every five seconds while the Tank Information tab is on screen: the snapshot, the
+// remaining-ml estimates and the cards.
+void BM_SnapshotEventToPaintedTankInformation(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  auto& tab = f.tanks();
+  for (auto _ : state) {
+    f.receive(nextSnapshot());
+    f.redraw(tab);
+  }
+}
 
 }  // namespace
 }  // namespace tintwell
@@ -187,9 +211,20 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   tintwell::views::applyDarkLook(app);
+  using namespace tintwell;
+  bench::registerBySize(
+      {{"BM_ModelTakesSnapshot", BM_ModelTakesSnapshot},
+       {"BM_DashboardRedraw", BM_DashboardRedraw},
+       {"BM_DashboardRebuild", BM_DashboardRebuild},
+       {"BM_DashboardPaintAll", BM_DashboardPaintAll},
+       {"BM_SnapshotEventToPaintedDashboard", BM_SnapshotEventToPaintedDashboard},
+       {"BM_SnapshotEventToPaintedTankInformation", BM_SnapshotEventToPaintedTankInformation}},
+      benchmark::kMicrosecond);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The tabs go while the application they belong to is still there.
+  fixtures.clear();
   return 0;
 }

@@ -3,12 +3,22 @@
 // support/temporary_folder.hpp under tests/).
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "model/tintwell_view_model.hpp"
+#include "store/settings_store.hpp"
+#include "store/tintwell_database.hpp"
 
 namespace tintwell::bench {
 
@@ -92,5 +102,74 @@ struct LargeHistory {
     return history;
   }
 };
+
+// The job counts every size-dependent benchmark runs at: a year or two of printing, a heavy
+// user's years, and three times that.
+inline constexpr int historySizes[] = {10'000, 100'000, 300'000};
+
+// Writes the history as the application's own saves leave it: jobs oldest first (each save
+// of a finished job appends its row), then the alarms and the changes.
+inline void storeOldestFirst(store::TintwellDatabase& database, const LargeHistory& history) {
+  std::vector<CompletedJobRecord> oldestFirst(history.jobs.rbegin(), history.jobs.rend());
+  database.replaceCompletedJobs(oldestFirst);
+  database.replaceAlarms(history.alarms);
+  database.replaceCartridgeChanges(history.changes);
+}
+
+inline void storeOldestFirst(store::SettingsStore& store, const LargeHistory& history) {
+  storeOldestFirst(store.database(), history);
+}
+
+// The resident memory of this process now, in megabytes.
+inline double residentMegabytes() {
+  long pages = 0;
+  long resident = 0;
+  if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// One fixture for the history size in use, built on first use and dropped when another size
+// is asked for, so that only one long history is held at a time. main() clears it while what
+// the fixture needs (a QApplication) still exists.
+template <class Fixture>
+class FixtureBySize {
+ public:
+  Fixture& get(int jobs) {
+    if (!fixture_ || jobs_ != jobs) {
+      fixture_.reset();
+      fixture_ = std::make_unique<Fixture>(jobs);
+      jobs_ = jobs;
+    }
+    return *fixture_;
+  }
+  void clear() { fixture_.reset(); }
+
+ private:
+  std::unique_ptr<Fixture> fixture_;
+  int jobs_ = 0;
+};
+
+// A benchmark run once per history size; no iteration count lets the library choose.
+struct SizedBenchmark {
+  std::string name;
+  std::function<void(benchmark::State&)> run;
+  int iterations = 0;
+};
+
+// Registers each benchmark once per history size, the sizes outermost, so that a fixture is
+// built once per size. The job count is the benchmark's argument.
+inline void registerBySize(const std::vector<SizedBenchmark>& benches,
+                           benchmark::TimeUnit unit = benchmark::kMillisecond) {
+  for (const int jobs : historySizes) {
+    for (const SizedBenchmark& bench : benches) {
+      auto* registered = benchmark::RegisterBenchmark(bench.name.c_str(), bench.run);
+      registered->Arg(jobs)->Unit(unit);
+      if (bench.iterations > 0) registered->Iterations(bench.iterations);
+    }
+  }
+}
 
 }  // namespace tintwell::bench

@@ -17,6 +17,7 @@
 namespace tintwell::model {
 namespace {
 
+using store::SettingsStore;
 using test_support::ModelHarness;
 
 constexpr int jobCount = 100'000;

@@ -1,5 +1,6 @@
-// The history database with a long history: saving after one new job beside rewriting the
-// whole table, and loading the lists beside a bare SELECT of the same rows.
+// The history database with a long history at each size: saving after one new job beside
+// really rewriting the whole table, and loading the lists beside a bare SELECT of the same
+// rows.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "large_history.hpp"
+#include "store/database_tables.hpp"
+#include "store/sqlite.hpp"
 #include "store/tintwell_database.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -16,38 +19,37 @@ namespace tintwell::model {
 namespace {
 
 using bench::LargeHistory;
+using store::TintwellDatabase;
 using test_support::TemporaryFolder;
 
-constexpr int jobCount = 100'000;
-
+// A database holding the long history, stored oldest first as the application's saves leave
+// it, and the list as the model keeps it.
 struct History {
   TemporaryFolder folder;
   std::unique_ptr<store::TintwellDatabase> database;
   std::mt19937 random{7};
   std::vector<CompletedJobRecord> jobs;
-  int next = jobCount;
+  int next = 0;
 
-  History() {
+  explicit History(int jobCount) : next(jobCount) {
     database = std::make_unique<store::TintwellDatabase>(folder.path());
-    LargeHistory history =
-        LargeHistory::make({.jobs = jobCount, .alarms = 10'000, .changes = 1'000}, random);
+    LargeHistory history = LargeHistory::make({.jobs = jobCount}, random);
+    bench::storeOldestFirst(*database, history);
     jobs = std::move(history.jobs);
-    database->replaceCompletedJobs(jobs);
-    database->replaceAlarms(history.alarms);
-    database->replaceCartridgeChanges(history.changes);
   }
 
   void addJob() { upsertCompletedJob(bench::makeHistoryJob(next++, random), jobs); }
 };
 
-History& history() {
-  static History shared;
-  return shared;
+bench::FixtureBySize<History> histories;
+
+History& history(const benchmark::State& state) {
+  return histories.get(static_cast<int>(state.range(0)));
 }
 
 void SaveAfterOneNewJob(benchmark::State& state) {
-  History& h = history();
-  h.database->replaceCompletedJobs(h.jobs);  // the baseline is known from here on
+  History& h = history(state);
+  h.database->replaceCompletedJobs(h.jobs);  // the list as loaded
   for (auto _ : state) {
     state.PauseTiming();
     h.addJob();
@@ -57,20 +59,33 @@ void SaveAfterOneNewJob(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(h.jobs.size());
 }
 
-void WholeTableReplaceAfterOneNewJob(benchmark::State& state) {
-  History& h = history();
+// The reference: what a save without a baseline does, every row deleted and inserted again in
+// one transaction, on a connection of its own.
+void WholeTableRewriteAfterOneNewJob(benchmark::State& state) {
+  History& h = history(state);
+  store::sqlite::Connection connection;
+  store::sqlite::Connection::open(h.database->path(), SQLITE_OPEN_READWRITE, connection);
+  sqlite3_busy_timeout(connection.handle(), 5000);
   for (auto _ : state) {
     state.PauseTiming();
     h.addJob();
-    h.database->forgetBaselines();
     state.ResumeTiming();
-    h.database->replaceCompletedJobs(h.jobs);
+    connection.execute("BEGIN IMMEDIATE;");
+    connection.execute(store::tables::CompletedJobs::deleteAll);
+    store::sqlite::Statement insert = connection.prepare(store::tables::CompletedJobs::insert);
+    for (const CompletedJobRecord& job : h.jobs) {
+      insert.reset();
+      insert.clearBindings();
+      store::tables::CompletedJobs::bind(insert, job);
+      if (insert.step() != SQLITE_DONE) state.SkipWithError("the rewrite failed");
+    }
+    connection.execute("COMMIT;");
   }
   state.counters["rows"] = static_cast<double>(h.jobs.size());
 }
 
 void LoadHistory(benchmark::State& state) {
-  History& h = history();
+  History& h = history(state);
   for (auto _ : state) {
     benchmark::DoNotOptimize(h.database->loadCompletedJobs());
     benchmark::DoNotOptimize(h.database->loadAlarms());
@@ -81,7 +96,7 @@ void LoadHistory(benchmark::State& state) {
 // The same three queries on a plain connection, every column of every row fetched, nothing
 // decoded.
 void BareSelectOfTheSameRows(benchmark::State& state) {
-  History& h = history();
+  History& h = history(state);
   sqlite3* handle = nullptr;
   sqlite3_open_v2(h.database->path().c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
   const char* queries[] = {
@@ -123,12 +138,20 @@ void BareSelectOfTheSameRows(benchmark::State& state) {
   sqlite3_close_v2(handle);
 }
 
-BENCHMARK(SaveAfterOneNewJob)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(WholeTableReplaceAfterOneNewJob)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(LoadHistory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BareSelectOfTheSameRows)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 }  // namespace tintwell::model
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  using namespace tintwell;
+  using namespace tintwell::model;
+  bench::registerBySize({{"SaveAfterOneNewJob", SaveAfterOneNewJob, 20},
+                         {"WholeTableRewriteAfterOneNewJob", WholeTableRewriteAfterOneNewJob, 5},
+                         {"LoadHistory", LoadHistory},
+                         {"BareSelectOfTheSameRows", BareSelectOfTheSameRows}});
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  histories.clear();
+  return 0;
+}

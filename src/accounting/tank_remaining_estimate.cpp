@@ -105,7 +105,13 @@ std::map<InkCostKey, TankRemainingEstimate> cartridgeRemainingEstimates(
     const std::vector<CompletedJobRecord>& jobs, const std::vector<CartridgeChangeRecord>& changes,
     std::optional<Instant> initialSetupDate, bool includeEstimates,
     const CartridgeRefillResets& resets) {
-  std::map<InkCostKey, TankRemainingEstimate> estimates;
+  struct Count {
+    InkCostKey key;
+    double capacity = 0;
+    CountStart start;
+    double usedUl = 0;
+  };
+  std::vector<Count> counts;
   for (auto key : allInkCostKeys) {
     const double capacity = cartridgeCapacityMl(key);
     const CartridgeChangeRecord* lastChange = nullptr;
@@ -117,10 +123,32 @@ std::map<InkCostKey, TankRemainingEstimate> cartridgeRemainingEstimates(
         break;
       }
     }
-    const CountStart start =
-        countStart(capacity, resetFor(rawValue(key), resets), lastChange, initialSetupDate);
-    estimates.emplace(key, estimateFrom(start, capacity,
-                                        usedMicroliters(key, start.date, jobs, includeEstimates)));
+    counts.push_back(
+        {key, capacity,
+         countStart(capacity, resetFor(rawValue(key), resets), lastChange, initialSetupDate)});
+  }
+  // One pass over the jobs for every ink, each job's ink added to the inks counting since a
+  // date it is not before: the sums of usedMicroliters, in the same order.
+  for (const auto& job : jobs) {
+    if (!job.hasInkData() || (job.inkIsEstimate && !includeEstimates) || isNozzleCheck(job)) {
+      continue;
+    }
+    std::optional<std::map<InkCostKey, double>> print;
+    std::optional<std::map<InkCostKey, double>> clean;
+    for (Count& count : counts) {
+      if (!datedSince(job, count.start.date)) continue;
+      if (!print) {
+        print = inkTotalsByCostKey(job.inkUsedUl);
+        clean = inkTotalsByCostKey(job.cleanInkUsedUl);
+      }
+      const auto p = print->find(count.key);
+      const auto c = clean->find(count.key);
+      count.usedUl += (p == print->end() ? 0.0 : p->second) + (c == clean->end() ? 0.0 : c->second);
+    }
+  }
+  std::map<InkCostKey, TankRemainingEstimate> estimates;
+  for (const Count& count : counts) {
+    estimates.emplace(count.key, estimateFrom(count.start, count.capacity, count.usedUl));
   }
   return estimates;
 }

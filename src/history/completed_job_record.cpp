@@ -35,12 +35,6 @@ std::optional<std::int64_t> intMember(const JSONValue& object, std::string_view 
   return value ? value->intValue() : std::nullopt;
 }
 
-Instant sortDate(const CompletedJobRecord& record) {
-  if (record.finishTime) return *record.finishTime;
-  if (record.createdAt) return *record.createdAt;
-  return distantPast;
-}
-
 constexpr Microseconds nozzleGap = std::chrono::seconds(5);
 
 // The walk of the nozzle-check coalescing over a list in its order. `candidates` calls the
@@ -318,9 +312,15 @@ std::vector<CompletedJobRecord> removingIgnoredJobs(std::vector<CompletedJobReco
   return list;
 }
 
+Instant jobSortDate(const CompletedJobRecord& record) {
+  if (record.finishTime) return *record.finishTime;
+  if (record.createdAt) return *record.createdAt;
+  return distantPast;
+}
+
 bool jobSortsBefore(const CompletedJobRecord& a, const CompletedJobRecord& b) {
-  const Instant da = sortDate(a);
-  const Instant db = sortDate(b);
+  const Instant da = jobSortDate(a);
+  const Instant db = jobSortDate(b);
   if (da != db) return da > db;
   return compareCanonically(a.taskID, b.taskID) == std::strong_ordering::greater;
 }
@@ -407,7 +407,7 @@ class JobIndex {
  private:
   void refresh(Node& node) {
     node.canonicalID = canonicalForm(node.record.taskID);
-    node.date = sortDate(node.record);
+    node.date = jobSortDate(node.record);
     const auto span = node.record.jobInterval();
     node.nozzle = span && isNozzleCheckMode(node.record.processingMode);
     if (node.nozzle) {

@@ -127,6 +127,10 @@ CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord
 
 std::vector<CompletedJobRecord> removingIgnoredJobs(std::vector<CompletedJobRecord> list);
 
+// The date a job is ordered by: its finish time, else its creation time, else the distant
+// past.
+Instant jobSortDate(const CompletedJobRecord& record);
+
 // Newest first by finish time (else creation time; undated records last), then by task id
 // descending; a stable order.
 bool jobSortsBefore(const CompletedJobRecord& a, const CompletedJobRecord& b);

@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -136,6 +137,20 @@ class ModelChangeHub {
   int depth_ = 0;
   bool flushing_ = false;
   std::uint64_t marks_[modelPropertyCount] = {};
+};
+
+// The write counts of some properties: a value worked out from them is still good while these
+// are equal to the counts it was worked out at. (A write of an equal value counts nothing.)
+class PropertyMarks {
+ public:
+  PropertyMarks() = default;
+  PropertyMarks(const ModelChangeHub& hub, std::initializer_list<ModelProperty> properties) {
+    for (auto p : properties) marks_.push_back(hub.marks(p));
+  }
+  bool operator==(const PropertyMarks&) const = default;
+
+ private:
+  std::vector<std::uint64_t> marks_;
 };
 
 // One observable property. A whole-value write compares with the stored value and marks the

@@ -161,7 +161,11 @@ void TintwellViewModel::loadStoredState() {
 void TintwellViewModel::loadStoredRecordsAndSettings() {
   state_.events.set(settings_.loadEvents());
   state_.completedJobs.set(settings_.database().loadCompletedJobs());
+  // What the load read is what the store holds.
+  jobsStored_ = true;
   removeIgnoredTasks();
+  // Learnt now, so that the first job to finish finds its place at once.
+  jobFinder();
   state_.cartridgeChanges.set(settings_.loadCartridgeChanges());
   state_.alarmHistory.set(settings_.database().loadAlarms());
   state_.cartridgeCosts.set(settings_.loadCartridgeCosts());
@@ -188,7 +192,7 @@ void TintwellViewModel::removeIgnoredTasks() {
   if (std::any_of(completedJobs().begin(), completedJobs().end(),
                   [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); })) {
     state_.completedJobs.set(removingIgnoredJobs(completedJobs()));
-    ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
+    saveCompletedJobs();
   }
   std::vector<JobEvent> kept;
   for (const auto& event : events()) {

@@ -18,6 +18,7 @@
 #include "base/instant.hpp"
 #include "history/alarm_record.hpp"
 #include "history/cartridge_change_record.hpp"
+#include "history/completed_job_finder.hpp"
 #include "history/completed_job_record.hpp"
 #include "history/ink_keys.hpp"
 #include "history/job_ink_cost_summary.hpp"
@@ -339,8 +340,11 @@ class TintwellViewModel {
   void resetLinkBaselines();
   // Writes the link phase into the snapshot in place, `reachable` with it.
   void setLinkInPlace(LinkPhase phase, std::string message);
-  // Positions of the completed jobs ordered by task id, rebuilt after the list changed.
-  const std::vector<std::uint32_t>& jobsByTaskID();
+  // Finds completed jobs by task id; learns the list again after any change it did not make.
+  CompletedJobFinder& jobFinder();
+  // Writes the job list. `touched` names the task ids of every job that may differ since the
+  // last write that went through, when the caller knows them: then only those are compared.
+  void saveCompletedJobs(const std::vector<std::string>* touched = nullptr);
 
   // The first Studio log sync after start.
   void startScheduledStudioSync();
@@ -407,10 +411,25 @@ class TintwellViewModel {
   ConnectionGeneration credentialGeneration_ = 0;
   int restartsUnderWay_ = 0;
   std::deque<SessionEvent> heldEvents_;
-  // The job index and the change count of the job list it was built for.
-  std::vector<std::uint32_t> jobIndex_;
-  std::uint64_t jobIndexMarks_ = 0;
-  bool jobIndexBuilt_ = false;
+  // The job finder and the change count of the job list it follows.
+  CompletedJobFinder jobFinder_;
+  std::uint64_t jobFinderMarks_ = 0;
+  bool jobFinderBuilt_ = false;
+  // Whether the last write of the job list went through, so that the store holds the list as
+  // it is in memory apart from what changed since.
+  bool jobsStored_ = true;
+  // The remaining-ml estimates, kept until one of their inputs changes.
+  struct InkEstimates {
+    PropertyMarks inputs;
+    std::map<InkCostKey, TankRemainingEstimate> byKey;
+  };
+  struct FluidEstimates {
+    PropertyMarks inputs;
+    std::vector<FluidTank> tanks;
+    std::map<int, TankRemainingEstimate> byIndex;
+  };
+  mutable std::optional<InkEstimates> inkEstimates_;
+  mutable std::optional<FluidEstimates> fluidEstimates_;
   // Whether the store holds the counter samples as they are in memory.
   bool samplesStored_ = true;
   // Lets tasks posted to the main queue find out that the model is gone.

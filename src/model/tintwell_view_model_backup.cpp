@@ -43,6 +43,7 @@ void TintwellViewModel::clearHistory() {
   // What resetAll left, from the same defaults.
   state_.events.set({});
   state_.completedJobs.set({});
+  jobsStored_ = true;
   state_.cartridgeChanges.set({});
   state_.alarmHistory.set({});
   state_.cartridgeInventoryOnHand.set(store::settingsKey::cartridgeInventoryOnHand.defaultValue());

@@ -189,44 +189,52 @@ void TintwellViewModel::applyJobNames(const JobNames& names) {
   }
 
   // The name table is short and the history long: look the named tasks up, not every job.
-  const auto& index = jobsByTaskID();
+  auto& finder = jobFinder();
   const auto& jobs = completedJobs();
-  std::vector<std::pair<std::uint32_t, const std::string*>> renames;
+  std::vector<std::pair<std::size_t, const std::string*>> renames;
+  std::vector<std::string> renamedTasks;
   for (const auto& [taskID, name] : names) {
     if (name.empty()) continue;
-    const std::string_view wanted(taskID);
-    auto at = std::lower_bound(index.begin(), index.end(), wanted,
-                               [&](std::uint32_t i, std::string_view id) {
-                                 return std::string_view(jobs[i].taskID) < id;
-                               });
-    for (; at != index.end() && jobs[*at].taskID == wanted; ++at) {
-      if (jobs[*at].name != name) renames.emplace_back(*at, &name);
+    for (const std::size_t at : finder.positions(taskID, jobs)) {
+      if (jobs[at].name == name) continue;
+      renames.emplace_back(at, &name);
+      renamedTasks.push_back(taskID);
     }
   }
   if (renames.empty()) return;
   state_.completedJobs.edit([&](std::vector<CompletedJobRecord>& list) {
     for (const auto& [at, name] : renames) list[at].name = *name;
   });
-  // A new name moves no job: the index stays good.
-  jobIndexMarks_ = hub_.marks(ModelProperty::completedJobs);
-  ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
+  // A new name moves no job: the finder stays good.
+  jobFinderMarks_ = hub_.marks(ModelProperty::completedJobs);
+  saveCompletedJobs(&renamedTasks);
 }
 
-const std::vector<std::uint32_t>& TintwellViewModel::jobsByTaskID() {
-  const auto& jobs = completedJobs();
+CompletedJobFinder& TintwellViewModel::jobFinder() {
   const std::uint64_t marks = hub_.marks(ModelProperty::completedJobs);
-  // A write of an equal list marks nothing and leaves every task id where it was.
-  if (jobIndexBuilt_ && marks == jobIndexMarks_ && jobIndex_.size() == jobs.size()) {
-    return jobIndex_;
+  // A write of an equal list marks nothing and leaves every job where it was.
+  if (!jobFinderBuilt_ || marks != jobFinderMarks_) {
+    jobFinder_.rebuild(completedJobs());
+    jobFinderMarks_ = marks;
+    jobFinderBuilt_ = true;
   }
-  jobIndex_.resize(jobs.size());
-  std::iota(jobIndex_.begin(), jobIndex_.end(), std::uint32_t{0});
-  std::stable_sort(jobIndex_.begin(), jobIndex_.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return jobs[a].taskID < jobs[b].taskID;
-  });
-  jobIndexMarks_ = marks;
-  jobIndexBuilt_ = true;
-  return jobIndex_;
+  return jobFinder_;
+}
+
+void TintwellViewModel::saveCompletedJobs(const std::vector<std::string>* touched) {
+  const auto& jobs = completedJobs();
+  if (touched == nullptr || !jobsStored_) {
+    jobsStored_ = ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(jobs); });
+    return;
+  }
+  auto& finder = jobFinder();
+  std::set<std::string_view> named(touched->begin(), touched->end());
+  store::ListChanges<CompletedJobRecord> changes;
+  for (const std::string_view id : named) {
+    for (const std::size_t at : finder.positions(id, jobs)) changes.written.push_back(&jobs[at]);
+  }
+  jobsStored_ =
+      ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(jobs, changes); });
 }
 
 void TintwellViewModel::appendJobEvent(JobEvent event) {

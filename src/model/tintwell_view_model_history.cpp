@@ -46,12 +46,43 @@ CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
     const std::vector<CompletedJobRecord>& jobs) {
   if (jobs.empty()) return {};
   ModelChangeHub::Batch batch(hub_);
+  // A few jobs (one that just finished, say) into a long history: the finder folds them in
+  // where they belong, and only the records with their ids are kept for the comparison.
+  constexpr std::size_t fewJobs = 8;
+  if (jobs.size() <= fewJobs) {
+    auto& finder = jobFinder();
+    std::map<std::string, std::vector<CompletedJobRecord>, std::less<>> before;
+    for (const auto& record : jobs) {
+      if (before.contains(record.taskID)) continue;
+      auto& held = before[record.taskID];
+      for (const std::size_t at : finder.positions(record.taskID, completedJobs())) {
+        held.push_back(completedJobs()[at]);
+      }
+    }
+    std::vector<std::string> touched;
+    std::optional<CompletedJobUpsertStats> stats;
+    state_.completedJobs.edit([&](std::vector<CompletedJobRecord>& list) {
+      stats = finder.upsertFew(jobs, list, touched);
+    });
+    if (stats) {
+      jobFinderMarks_ = hub_.marks(ModelProperty::completedJobs);
+      // As the full merge counts: the stored records that now differ or were folded away.
+      decltype(stats->updated) changed = 0;
+      for (const auto& [id, held] : before) {
+        const auto now = finder.positions(id, completedJobs());
+        for (const auto& record : held) {
+          if (now.empty() || !(completedJobs()[now.front()] == record)) ++changed;
+        }
+      }
+      if (stats->added > 0 || changed > 0) saveCompletedJobs(&touched);
+      stats->updated = std::min(stats->updated, changed);
+      return *stats;
+    }
+  }
   const auto before = completedJobs();
   auto stats = state_.completedJobs.edit(
       [&](std::vector<CompletedJobRecord>& list) { return upsertCompletedJobs(jobs, list); });
-  if (completedJobs() != before) {
-    ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(completedJobs()); });
-  }
+  if (completedJobs() != before) saveCompletedJobs();
   stats.updated = reallyUpdated(before, completedJobs(), stats.updated);
   return stats;
 }
@@ -190,7 +221,19 @@ std::optional<double> totalCartridgeRemainMl(const PrinterSnapshot& snapshot) {
 }
 
 void TintwellViewModel::saveHistory() {
-  settings_.database().replaceCompletedJobs(completedJobs());
+  // The merges wrote the job list already when their write went through: then only a check
+  // that the counts agree is left to do.
+  try {
+    if (jobsStored_) {
+      settings_.database().replaceCompletedJobs(completedJobs(), {});
+    } else {
+      settings_.database().replaceCompletedJobs(completedJobs());
+    }
+    jobsStored_ = true;
+  } catch (...) {
+    jobsStored_ = false;
+    throw;
+  }
   settings_.saveCartridgeChanges(cartridgeChanges());
   settings_.database().replaceAlarms(alarmHistory());
 }

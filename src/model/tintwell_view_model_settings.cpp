@@ -54,14 +54,34 @@ void TintwellViewModel::resetMoistRemaining(int index, std::optional<double> sta
 }
 
 std::map<InkCostKey, TankRemainingEstimate> TintwellViewModel::remainingByKey() const {
-  return cartridgeRemainingEstimates(completedJobs(), cartridgeChanges(), initialSetupDate(),
-                                     includeInkUsageEstimates(), cartridgeRefillResets());
+  // Worked out again only when one of the inputs changed: not at every snapshot.
+  PropertyMarks inputs(hub_,
+                       {ModelProperty::completedJobs, ModelProperty::cartridgeChanges,
+                        ModelProperty::initialSetupDate, ModelProperty::includeInkUsageEstimates,
+                        ModelProperty::cartridgeRefillResets});
+  if (!inkEstimates_ || !(inkEstimates_->inputs == inputs)) {
+    inkEstimates_ = InkEstimates{
+        std::move(inputs),
+        cartridgeRemainingEstimates(completedJobs(), cartridgeChanges(), initialSetupDate(),
+                                    includeInkUsageEstimates(), cartridgeRefillResets())};
+  }
+  return inkEstimates_->byKey;
 }
 
 std::map<int, TankRemainingEstimate> TintwellViewModel::moistRemainingByIndex() const {
   // Moisturizing fluid is never estimated per job, so the estimates switch has no say here.
-  return fluidTankRemainingEstimates(snapshot().fluids, completedJobs(), cartridgeChanges(),
-                                     initialSetupDate(), cartridgeRefillResets());
+  // Of the snapshot only its tanks count.
+  PropertyMarks inputs(hub_,
+                       {ModelProperty::completedJobs, ModelProperty::cartridgeChanges,
+                        ModelProperty::initialSetupDate, ModelProperty::cartridgeRefillResets});
+  const auto& tanks = snapshot().fluids;
+  if (!fluidEstimates_ || !(fluidEstimates_->inputs == inputs) || fluidEstimates_->tanks != tanks) {
+    fluidEstimates_ =
+        FluidEstimates{std::move(inputs), tanks,
+                       fluidTankRemainingEstimates(tanks, completedJobs(), cartridgeChanges(),
+                                                   initialSetupDate(), cartridgeRefillResets())};
+  }
+  return fluidEstimates_->byIndex;
 }
 
 void TintwellViewModel::setTemperatureUnit(TemperatureUnit unit) {

@@ -62,6 +62,7 @@ struct CompletedJobs {
       "       processing_time, estimate_time, pd_file_num, ink_used_ul, clean_ink_used_ul,\n"
       "       moist_used_ul, ink_is_estimate\n"
       "FROM completed_jobs;";
+  static constexpr const char* selectKeys = "SELECT task_id FROM completed_jobs;";
   static constexpr const char* deleteAll = "DELETE FROM completed_jobs;";
   static constexpr const char* deleteOne = "DELETE FROM completed_jobs WHERE task_id = ?;";
   static constexpr const char* insert =
@@ -85,6 +86,7 @@ struct CartridgeChanges {
       "SELECT id, date, kind, display_name, color_key, old_serial, new_serial, old_remain_ml, "
       "new_remain_ml\n"
       "FROM cartridge_changes;";
+  static constexpr const char* selectKeys = "SELECT id FROM cartridge_changes;";
   static constexpr const char* deleteAll = "DELETE FROM cartridge_changes;";
   static constexpr const char* deleteOne = "DELETE FROM cartridge_changes WHERE id = ?;";
   static constexpr const char* insert =
@@ -105,6 +107,7 @@ struct Alarms {
   static constexpr const char* operation = "replaceAlarms";
   static constexpr const char* selectAll =
       "SELECT id, date, code, level, message, title FROM alarms;";
+  static constexpr const char* selectKeys = "SELECT id FROM alarms;";
   static constexpr const char* deleteAll = "DELETE FROM alarms;";
   static constexpr const char* deleteOne = "DELETE FROM alarms WHERE id = ?;";
   static constexpr const char* insert =

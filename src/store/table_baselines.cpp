@@ -2,7 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <string_view>
+#include <cstring>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 
@@ -12,14 +13,39 @@
 namespace tintwell::store {
 namespace {
 
+// A second hash of the bytes, eight at a time, independent of the standard library's, which
+// gives the other half.
+std::uint64_t wordHash(std::string_view bytes) {
+  std::uint64_t hash = 0x9e3779b97f4a7c15ULL ^ bytes.size();
+  const auto mix = [&](std::uint64_t word) {
+    hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 32;
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= bytes.size(); at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, 8);
+    mix(word);
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, bytes.data() + at, bytes.size() - at);
+  mix(tail);
+  return hash;
+}
+
+template <class Table>
+RowHash rowHash(const typename Table::Record& record, std::string& scratch) {
+  Table::fingerprint(record, scratch);
+  return {std::hash<std::string_view>{}(scratch), wordHash(scratch)};
+}
+
 // Reads the committed table into its baseline. A failed read leaves the baseline unknown.
 template <class Table>
 void readBaseline(sqlite::Connection& connection, TableBaseline<Table>& baseline) {
-  using Entry = typename TableBaseline<Table>::Entry;
   baseline.forget();
   sqlite::Statement select = connection.prepare(Table::selectAll);
   if (!select) return;
-  std::string fingerprint;
+  std::string scratch;
   for (;;) {
     const int rc = select.step();
     if (rc == SQLITE_DONE) break;
@@ -29,14 +55,7 @@ void readBaseline(sqlite::Connection& connection, TableBaseline<Table>& baseline
     }
     tables::RowCheck check;
     const auto record = Table::read(select, &check);
-    Table::fingerprint(record, fingerprint);
-    const auto [where, added] =
-        baseline.rows.try_emplace(select.columnText(0), Entry{0, check.canonical, fingerprint});
-    if (!added) {
-      baseline.forget();
-      return;
-    }
-    baseline.order.push_back(&*where);
+    if (!addCommittedRow(baseline, record, check.canonical, scratch)) return;
   }
   baseline.known = true;
 }
@@ -51,7 +70,119 @@ void stepInsert(sqlite::Connection& connection, sqlite::Statement& insert, const
   if (rc != SQLITE_DONE) throw DatabaseError::stepFailed(connection.errorMessage(rc));
 }
 
+// The stored keys whose hashes are among `hashes`: the baseline keeps no key text, so rows to
+// delete that the caller did not name are looked up in the table.
+template <class Table>
+std::vector<std::string> keysWithHashes(sqlite::Connection& connection,
+                                        const std::vector<std::uint64_t>& hashes) {
+  const std::unordered_set<std::uint64_t> wanted(hashes.begin(), hashes.end());
+  std::vector<std::string> keys;
+  sqlite::Statement select = connection.prepare(Table::selectKeys);
+  if (!select) throw DatabaseError::prepareFailed(Table::operation);
+  for (;;) {
+    const int rc = select.step();
+    if (rc == SQLITE_DONE) break;
+    if (rc != SQLITE_ROW) throw DatabaseError::stepFailed(connection.errorMessage(rc));
+    const std::string_view key = select.columnTextView(0);
+    if (wanted.contains(keyHash(key))) keys.emplace_back(key);
+  }
+  return keys;
+}
+
+// The rows of one save that differ: deleted, rewritten or added, in that order.
+template <class Table>
+struct RowWrites {
+  std::vector<std::string> removed;
+  std::vector<const typename Table::Record*> changed;  // stored under the key, but different
+  std::vector<const typename Table::Record*> added;
+
+  bool empty() const { return removed.empty() && changed.empty() && added.empty(); }
+
+  void run(sqlite::Connection& connection) const {
+    sqlite::Statement remove = connection.prepare(Table::deleteOne);
+    sqlite::Statement insert = connection.prepare(Table::insert);
+    if (!remove || !insert) throw DatabaseError::prepareFailed(Table::operation);
+    const auto removeKey = [&](std::string_view key) {
+      remove.reset();
+      remove.clearBindings();
+      remove.bindText(1, key);
+      const int rc = remove.step();
+      if (rc != SQLITE_DONE) throw DatabaseError::stepFailed(connection.errorMessage(rc));
+    };
+    for (const std::string& key : removed) removeKey(key);
+    for (const auto* record : changed) {
+      removeKey(Table::key(*record));
+      stepInsert(connection, insert, *record, &Table::bind);
+    }
+    for (const auto* record : added) stepInsert(connection, insert, *record, &Table::bind);
+  }
+};
+
+// The save of a list of which the caller named every record that may differ from the
+// baseline. False, having written nothing, when the names do not add up to the list.
+template <class Table>
+bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& baseline,
+                      TableDelta<Table>& delta, const std::vector<typename Table::Record>& list,
+                      const ListChanges<typename Table::Record>& since) {
+  using Mode = typename TableDelta<Table>::Mode;
+  if (baseline.unusual > 0) return false;
+  RowWrites<Table> writes;
+  std::unordered_set<std::uint64_t> gone;
+  std::size_t rows = baseline.rows.size();
+  for (const std::string& key : since.removed) {
+    const std::uint64_t hash = keyHash(key);
+    if (!baseline.rows.contains(hash) || !gone.insert(hash).second) continue;
+    writes.removed.push_back(key);
+    --rows;
+  }
+  std::unordered_set<std::uint64_t> named;
+  std::vector<typename TableDelta<Table>::Written> written;
+  std::string scratch;
+  for (const auto* record : since.written) {
+    const std::uint64_t key = keyHash(Table::key(*record));
+    if (!named.insert(key).second) return false;
+    const RowHash hash = rowHash<Table>(*record, scratch);
+    const auto stored = gone.contains(key) ? baseline.rows.end() : baseline.rows.find(key);
+    if (stored == baseline.rows.end()) {
+      writes.added.push_back(record);
+      ++rows;
+    } else if (!stored->second.canonical || !(stored->second.hash == hash)) {
+      writes.changed.push_back(record);
+    } else {
+      continue;
+    }
+    written.push_back({key, hash});
+  }
+  // A list that holds more or fewer rows than the names account for changed elsewhere too.
+  if (rows != list.size()) return false;
+  writes.run(connection);
+  delta.mode = Mode::changes;
+  delta.removed.assign(gone.begin(), gone.end());
+  delta.written = std::move(written);
+  return true;
+}
+
 }  // namespace
+
+std::uint64_t keyHash(std::string_view key) {
+  return std::hash<std::string_view>{}(key);
+}
+
+template <class Table>
+bool addCommittedRow(TableBaseline<Table>& baseline, const typename Table::Record& record,
+                     bool canonical, std::string& scratch) {
+  using Entry = typename TableBaseline<Table>::Entry;
+  const auto [where, added] = baseline.rows.try_emplace(
+      keyHash(Table::key(record)), Entry{0, rowHash<Table>(record, scratch), canonical});
+  // Only two keys with one hash (or a table without its key constraint) get here; then the
+  // rows are not a map, and the next save rewrites everything.
+  if (!added) {
+    baseline.forget();
+  } else if (!canonical) {
+    ++baseline.unusual;
+  }
+  return added;
+}
 
 template <class Table>
 void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
@@ -60,33 +191,29 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
   switch (delta.mode) {
     case Mode::untouched:
       return;
-    case Mode::changes:
-      for (const std::string& key : delta.removed) baseline.rows.erase(key);
-      for (auto& row : delta.written) {
-        Entry entry{0, true, std::move(row.fingerprint)};
-        auto*& node = delta.order[row.position];
-        if (node != nullptr) {
-          node->second = std::move(entry);
-        } else {
-          node = &*baseline.rows.try_emplace(std::move(row.key), std::move(entry)).first;
-        }
+    case Mode::changes: {
+      const auto drop = [&](std::uint64_t key) {
+        const auto stored = baseline.rows.find(key);
+        if (stored == baseline.rows.end()) return;
+        if (!stored->second.canonical) --baseline.unusual;
+        baseline.rows.erase(stored);
+      };
+      for (const std::uint64_t key : delta.removed) drop(key);
+      for (const auto& row : delta.written) {
+        drop(row.key);
+        baseline.rows.emplace(row.key, Entry{0, row.hash, true});
       }
-      baseline.order = std::move(delta.order);
       return;
+    }
     case Mode::whole:
       baseline.forget();
       baseline.known = true;
-      baseline.order.reserve(delta.written.size());
-      for (auto& row : delta.written) {
-        const auto [where, added] = baseline.rows.try_emplace(
-            std::move(row.key), Entry{0, true, std::move(row.fingerprint)});
-        // Only a table without its key constraint takes a repeated key; then the rows are
-        // not a map, and the next save rewrites everything.
-        if (!added) {
+      baseline.rows.reserve(delta.written.size());
+      for (const auto& row : delta.written) {
+        if (!baseline.rows.try_emplace(row.key, Entry{0, row.hash, true}).second) {
           baseline.forget();
           return;
         }
-        baseline.order.push_back(&*where);
       }
       return;
   }
@@ -100,112 +227,69 @@ void replaceWhole(sqlite::Connection& connection, const std::vector<typename Tab
   for (const auto& record : list) stepInsert(connection, insert, record, &Table::bind);
 }
 
-// Writes `list` as the table's whole content: the rows that differ from the baseline when it
-// is known, else every row.
 template <class Table>
 void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
-               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list) {
+               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list,
+               const ListChanges<typename Table::Record>* since) {
   using Record = typename Table::Record;
   using Mode = typename TableDelta<Table>::Mode;
-  using Node = typename TableBaseline<Table>::Node;
 
+  std::string scratch;
   const auto writeWhole = [&] {
     replaceWhole<Table>(connection, list);
     delta = TableDelta<Table>{};
     delta.mode = Mode::whole;
     delta.written.reserve(list.size());
     for (const Record& record : list) {
-      std::string fingerprint;
-      Table::fingerprint(record, fingerprint);
-      delta.written.push_back({Table::key(record), std::move(fingerprint), 0});
+      delta.written.push_back({keyHash(Table::key(record)), rowHash<Table>(record, scratch)});
     }
   };
   // A second save in one transaction goes against rows the baseline does not know yet.
   if (delta.mode != Mode::untouched) return writeWhole();
   if (!baseline.known) readBaseline(connection, baseline);
   if (!baseline.known) return writeWhole();
+  if (since && saveNamedChanges(connection, baseline, delta, list, *since)) return;
 
   const std::uint64_t epoch = ++baseline.epoch;
-  std::vector<const Record*> changed;  // stored under the key, but different
-  std::vector<const Record*> added;
+  RowWrites<Table> writes;
   std::vector<typename TableDelta<Table>::Written> written;
-  std::vector<Node*> order;
-  order.reserve(list.size());
-  std::unordered_set<std::string_view> addedKeys;
+  std::unordered_set<std::uint64_t> addedKeys;
   std::size_t matched = 0;
-  std::size_t cursor = 0;
-  std::string fingerprint;
   for (const Record& record : list) {
-    const std::string& key = Table::key(record);
-    Node* node = nullptr;
-    // A few rows ahead of the walk catch a record removed or added in between.
-    for (std::size_t ahead = 0; ahead < 4 && cursor + ahead < baseline.order.size(); ++ahead) {
-      if (baseline.order[cursor + ahead]->first == key) {
-        node = baseline.order[cursor + ahead];
-        cursor += ahead + 1;
-        break;
-      }
-    }
-    if (node == nullptr) {
-      const auto found = baseline.rows.find(key);
-      if (found != baseline.rows.end()) node = &*found;
-    }
-    Table::fingerprint(record, fingerprint);
-    if (node != nullptr) {
+    const std::uint64_t key = keyHash(Table::key(record));
+    const RowHash hash = rowHash<Table>(record, scratch);
+    const auto stored = baseline.rows.find(key);
+    if (stored != baseline.rows.end()) {
       // A repeated key fails the insert exactly as a whole rewrite would fail it.
-      if (node->second.seen == epoch) return writeWhole();
-      node->second.seen = epoch;
+      if (stored->second.seen == epoch) return writeWhole();
+      stored->second.seen = epoch;
       ++matched;
-      if (!node->second.canonical || node->second.fingerprint != fingerprint) {
-        changed.push_back(&record);
-        written.push_back({key, fingerprint, order.size()});
-      }
+      if (stored->second.canonical && stored->second.hash == hash) continue;
+      writes.changed.push_back(&record);
     } else {
       if (!addedKeys.insert(key).second) return writeWhole();
-      added.push_back(&record);
-      written.push_back({key, fingerprint, order.size()});
+      writes.added.push_back(&record);
     }
-    order.push_back(node);
+    written.push_back({key, hash});
   }
-  std::vector<std::string> removed;
+  std::vector<std::uint64_t> removed;
   if (matched != baseline.rows.size()) {
     for (const auto& [key, entry] : baseline.rows) {
       if (entry.seen != epoch) removed.push_back(key);
     }
   }
-  if (changed.empty() && added.empty() && removed.empty()) {
-    // Nothing to write; only the order to walk next time.
-    delta.mode = Mode::changes;
-    delta.order = std::move(order);
-    return;
-  }
+  delta.mode = Mode::changes;
+  if (writes.changed.empty() && writes.added.empty() && removed.empty()) return;
 
   // When most stored rows go or change (a cleared history, say), one DELETE of the table is
   // cheaper than a DELETE per row; the result is the same.
-  const std::size_t rewritten = removed.size() + changed.size();
+  const std::size_t rewritten = removed.size() + writes.changed.size();
   if (rewritten >= 64 && rewritten * 2 >= baseline.rows.size()) return writeWhole();
 
-  sqlite::Statement remove = connection.prepare(Table::deleteOne);
-  sqlite::Statement insert = connection.prepare(Table::insert);
-  if (!remove || !insert) throw DatabaseError::prepareFailed(Table::operation);
-  const auto removeKey = [&](const std::string& key) {
-    remove.reset();
-    remove.clearBindings();
-    remove.bindText(1, std::string_view(key));
-    const int rc = remove.step();
-    if (rc != SQLITE_DONE) throw DatabaseError::stepFailed(connection.errorMessage(rc));
-  };
-  for (const std::string& key : removed) removeKey(key);
-  for (const Record* record : changed) {
-    removeKey(Table::key(*record));
-    stepInsert(connection, insert, *record, &Table::bind);
-  }
-  for (const Record* record : added) stepInsert(connection, insert, *record, &Table::bind);
-
-  delta.mode = Mode::changes;
+  if (!removed.empty()) writes.removed = keysWithHashes<Table>(connection, removed);
+  writes.run(connection);
   delta.removed = std::move(removed);
   delta.written = std::move(written);
-  delta.order = std::move(order);
 }
 
 void readEventsBaseline(sqlite::Connection& connection, EventsBaseline& baseline) {
@@ -226,17 +310,18 @@ void readEventsBaseline(sqlite::Connection& connection, EventsBaseline& baseline
   baseline.known = true;
 }
 
-template void applyDelta(TableBaseline<tables::CompletedJobs>&, TableDelta<tables::CompletedJobs>&);
-template void applyDelta(TableBaseline<tables::CartridgeChanges>&,
-                         TableDelta<tables::CartridgeChanges>&);
-template void applyDelta(TableBaseline<tables::Alarms>&, TableDelta<tables::Alarms>&);
-template void saveTable(sqlite::Connection&, TableBaseline<tables::CompletedJobs>&,
-                        TableDelta<tables::CompletedJobs>&, const std::vector<CompletedJobRecord>&);
-template void saveTable(sqlite::Connection&, TableBaseline<tables::CartridgeChanges>&,
-                        TableDelta<tables::CartridgeChanges>&,
-                        const std::vector<CartridgeChangeRecord>&);
-template void saveTable(sqlite::Connection&, TableBaseline<tables::Alarms>&,
-                        TableDelta<tables::Alarms>&, const std::vector<AlarmRecord>&);
+#define TINTWELL_BASELINE_TABLE(Table)                                                             \
+  template void applyDelta(TableBaseline<tables::Table>&, TableDelta<tables::Table>&);             \
+  template bool addCommittedRow(TableBaseline<tables::Table>&, const tables::Table::Record&, bool, \
+                                std::string&);                                                     \
+  template void saveTable(sqlite::Connection&, TableBaseline<tables::Table>&,                      \
+                          TableDelta<tables::Table>&, const std::vector<tables::Table::Record>&,   \
+                          const ListChanges<tables::Table::Record>*);
+TINTWELL_BASELINE_TABLE(CompletedJobs)
+TINTWELL_BASELINE_TABLE(CartridgeChanges)
+TINTWELL_BASELINE_TABLE(Alarms)
+#undef TINTWELL_BASELINE_TABLE
+
 template void replaceWhole<tables::ActivityEvents>(sqlite::Connection&,
                                                    const std::vector<JobEvent>&);
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -15,31 +16,41 @@
 
 namespace tintwell::store {
 
-// What each table held after the last committed write, as far as it is known: per key, the
-// fingerprint of the record whose row the table holds.
+// A record's fingerprint (database_tables.hpp), hashed twice: a fixed 16 bytes per row
+// instead of a copy of the row, and two independent 64-bit hashes that would both have to
+// collide for a changed record to pass as unchanged.
+struct RowHash {
+  std::uint64_t first = 0;
+  std::uint64_t second = 0;
+  bool operator==(const RowHash&) const = default;
+};
+
+// The hash a row is found under in a baseline: the hash of its key.
+std::uint64_t keyHash(std::string_view key);
+
+// What each table held after the last committed write, as far as it is known: per key hash,
+// the hash of the record whose row the table holds.
 template <class Table>
 struct TableBaseline {
   struct Entry {
     // Scratch: the save that last met this key.
     std::uint64_t seen = 0;
+    RowHash hash;
     // The stored row is exactly what binding that record writes.
     bool canonical = true;
-    std::string fingerprint;
   };
-  using Rows = std::unordered_map<std::string, Entry>;
-  using Node = typename Rows::value_type;
 
   bool known = false;
-  Rows rows;
-  // The rows in the order of the last save. A list that keeps its order (new records in
-  // front, say) is matched by walking this, without a lookup per record.
-  std::vector<Node*> order;
+  std::unordered_map<std::uint64_t, Entry> rows;
+  // How many rows are not canonical: while any is, every save compares the whole list, so
+  // that those rows are written in this version's form.
+  std::size_t unusual = 0;
   std::uint64_t epoch = 0;
 
   void forget() {
     known = false;
     rows.clear();
-    order.clear();
+    unusual = 0;
   }
 };
 
@@ -58,21 +69,25 @@ struct EventsBaseline {
 // How a transaction moves a table's baseline once it commits.
 template <class Table>
 struct TableDelta {
-  using Node = typename TableBaseline<Table>::Node;
   enum class Mode { untouched, changes, whole };
 
   struct Written {
-    std::string key;
-    std::string fingerprint;
-    std::size_t position = 0;  // in the list
+    std::uint64_t key = 0;
+    RowHash hash;
   };
 
   Mode mode = Mode::untouched;
-  std::vector<std::string> removed;
+  std::vector<std::uint64_t> removed;
   // Every row written, in list order.
   std::vector<Written> written;
-  // The baseline's order afterwards: the node of each list record, null for a record added.
-  std::vector<Node*> order;
+};
+
+// What a caller knows changed in a list since the last save of it that committed: the
+// records added or changed (pointers into the list) and the keys of the records gone.
+template <class Record>
+struct ListChanges {
+  std::vector<const Record*> written;
+  std::vector<std::string> removed;
 };
 
 // Moves a table's baseline as a committed transaction's delta says.
@@ -83,11 +98,20 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta);
 template <class Table>
 void replaceWhole(sqlite::Connection& connection, const std::vector<typename Table::Record>& list);
 
+// Notes one committed row, as a load reads it, in a baseline being built; false when its key
+// hash is taken already (the baseline is then forgotten).
+template <class Table>
+bool addCommittedRow(TableBaseline<Table>& baseline, const typename Table::Record& record,
+                     bool canonical, std::string& scratch);
+
 // Writes `list` as the table's whole content: the rows that differ from the baseline when it
-// is known, else every row. What the write did goes into `delta`, for the commit.
+// is known, else every row. With `since`, only the records it names are compared, when the
+// baseline is known and the counts agree; else the whole list is. What the write did goes
+// into `delta`, for the commit.
 template <class Table>
 void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
-               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list);
+               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list,
+               const ListChanges<typename Table::Record>* since = nullptr);
 
 // Reads the committed events into their baseline. A failed read leaves the baseline unknown.
 void readEventsBaseline(sqlite::Connection& connection, EventsBaseline& baseline);

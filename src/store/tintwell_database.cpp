@@ -150,33 +150,74 @@ std::vector<JobEvent> storedEvents(const std::vector<JobEvent>& events, int limi
   return kept;
 }
 
+// Puts a range in the reverse of its order, except that records which sort as equals keep
+// theirs: what a stable sort gives for a range in exactly the reverse order.
+template <class Iterator, class Before>
+void reverseKeepingEquals(Iterator begin, Iterator end, Before before) {
+  std::reverse(begin, end);
+  for (auto run = begin; run != end;) {
+    auto next = std::next(run);
+    while (next != end && !before(*run, *next)) ++next;
+    std::reverse(run, next);
+    run = next;
+  }
+}
+
 // The list's display order, as a stable sort of the whole gives it. The rows come mostly in
-// order: a table rewritten whole is in order, and later saves append their new rows. So only
-// the tail after the ordered part is sorted, and then merged in.
+// order, one way or the other: a table rewritten whole is in order, and later saves append
+// their new rows, so one saved a job at a time holds them oldest first. Neither is sorted:
+// a range in reverse order is turned round, and only a tail after the ordered part that is
+// in neither order is sorted, then merged in.
 template <class Record>
 void sortRecords(std::vector<Record>& records, bool (*before)(const Record&, const Record&)) {
   const auto tail = std::is_sorted_until(records.begin(), records.end(), before);
   if (tail == records.end()) return;
-  std::stable_sort(tail, records.end(), before);
+  const auto after = [&](const Record& a, const Record& b) { return before(b, a); };
+  if (tail == records.begin() + 1 && std::is_sorted(records.begin(), records.end(), after)) {
+    reverseKeepingEquals(records.begin(), records.end(), before);
+    return;
+  }
+  if (std::is_sorted(tail, records.end(), after)) {
+    reverseKeepingEquals(tail, records.end(), before);
+  } else {
+    std::stable_sort(tail, records.end(), before);
+  }
   std::inplace_merge(records.begin(), tail, records.end(), before);
 }
 
+// Reads every row, and notes each in the table's baseline: what the load read is what the
+// table holds after its last commit, so the first save needs no read of its own.
 template <class Table>
-std::vector<typename Table::Record> loadTable(sqlite::Connection& connection, const char* what) {
+std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
+                                              TableBaseline<Table>& baseline, const char* what) {
   std::vector<typename Table::Record> records;
+  baseline.forget();
   sqlite::Statement select = connection.prepare(Table::selectAll);
   if (!select) {
     logFailure(what, connection.errorMessage());
     return records;
   }
+  bool complete = true;
+  std::string scratch;
   for (;;) {
     const int rc = select.step();
     if (rc == SQLITE_DONE) break;
     if (rc != SQLITE_ROW) {
       logFailure(what, connection.errorMessage(rc));
+      complete = false;
       break;
     }
-    records.push_back(Table::read(select, nullptr));
+    tables::RowCheck check;
+    records.push_back(Table::read(select, &check));
+    if (complete && (select.columnType(0) != SQLITE_TEXT ||
+                     !addCommittedRow(baseline, records.back(), check.canonical, scratch))) {
+      complete = false;
+    }
+  }
+  if (complete) {
+    baseline.known = true;
+  } else {
+    baseline.forget();
   }
   sortRecords(records, &Table::before);
   return records;
@@ -330,17 +371,18 @@ void TintwellDatabase::deleteSettingSecurelyLocked(std::string_view key) {
 
 std::vector<CompletedJobRecord> TintwellDatabase::loadCompletedJobs() {
   std::lock_guard guard(lock_);
-  return loadTable<tables::CompletedJobs>(connection_, "loadCompletedJobs");
+  return loadTable<tables::CompletedJobs>(connection_, baselines_->jobs, "loadCompletedJobs");
 }
 
 std::vector<CartridgeChangeRecord> TintwellDatabase::loadCartridgeChanges() {
   std::lock_guard guard(lock_);
-  return loadTable<tables::CartridgeChanges>(connection_, "loadCartridgeChanges");
+  return loadTable<tables::CartridgeChanges>(connection_, baselines_->changes,
+                                             "loadCartridgeChanges");
 }
 
 std::vector<AlarmRecord> TintwellDatabase::loadAlarms() {
   std::lock_guard guard(lock_);
-  return loadTable<tables::Alarms>(connection_, "loadAlarms");
+  return loadTable<tables::Alarms>(connection_, baselines_->alarms, "loadAlarms");
 }
 
 bool TintwellDatabase::tableIsEmpty(const char* query, const char* what) {
@@ -393,6 +435,11 @@ std::vector<JobEvent> TintwellDatabase::loadJobEvents(int limit) {
 
 void TintwellDatabase::replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs) {
   write([&](Transaction& transaction) { transaction.replaceCompletedJobs(jobs); });
+}
+
+void TintwellDatabase::replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs,
+                                            const ListChanges<CompletedJobRecord>& since) {
+  write([&](Transaction& transaction) { transaction.replaceCompletedJobs(jobs, since); });
 }
 
 void TintwellDatabase::replaceCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes) {
@@ -456,6 +503,14 @@ void TintwellDatabase::Transaction::replaceCompletedJobs(
   guarded("completed_jobs", [&] {
     saveTable<tables::CompletedJobs>(database_.connection_, database_.baselines_->jobs,
                                      pending_->jobs, jobs);
+  });
+}
+
+void TintwellDatabase::Transaction::replaceCompletedJobs(
+    const std::vector<CompletedJobRecord>& jobs, const ListChanges<CompletedJobRecord>& since) {
+  guarded("completed_jobs", [&] {
+    saveTable<tables::CompletedJobs>(database_.connection_, database_.baselines_->jobs,
+                                     pending_->jobs, jobs, &since);
   });
 }
 

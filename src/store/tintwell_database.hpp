@@ -16,6 +16,7 @@
 #include "printer/job_event.hpp"
 #include "store/database_error.hpp"
 #include "store/sqlite.hpp"
+#include "store/table_baselines.hpp"
 
 namespace tintwell::store {
 
@@ -23,10 +24,10 @@ namespace tintwell::store {
 //
 // Saving a list leaves exactly the table that deleting every row and inserting the list would
 // leave, but writes only the rows that differ from what the table held after its last
-// committed write. That baseline (table_baselines.hpp) is kept per table and read from the
-// table itself inside the first write transaction that needs it; it moves only when a
-// transaction commits, so the rows of a failed save are written by the next good one. When
-// another connection has committed meanwhile, every baseline is read again.
+// committed write. That baseline (table_baselines.hpp) is kept per table, taken from the
+// load or else read from the table itself inside the first write transaction that needs it; it
+// moves only when a transaction commits, so the rows of a failed save are written by the next good
+// one. When another connection has committed meanwhile, every baseline is read again.
 //
 // Every public operation holds one lock for its whole duration, a transaction included, so
 // calls from several threads never interleave on the connection. Writes throw DatabaseError;
@@ -62,7 +63,7 @@ class TintwellDatabase {
   // overwritten with zeros and the journal is folded into the file and emptied.
   void deleteSettingSecurely(std::string_view key);
 
-  // Whole lists, in their display order.
+  // Whole lists, in their display order. What a load reads becomes the table's baseline.
   std::vector<CompletedJobRecord> loadCompletedJobs();
   std::vector<CartridgeChangeRecord> loadCartridgeChanges();
   std::vector<AlarmRecord> loadAlarms();
@@ -75,6 +76,11 @@ class TintwellDatabase {
   std::vector<JobEvent> loadJobEvents(int limit);
 
   void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs);
+  // The same result, for a caller that knows which records may differ from its last save
+  // that committed: only those are compared, so the cost grows with them, not the list. When
+  // the table's baseline is not known, or the names do not add up, the whole list is compared.
+  void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs,
+                            const ListChanges<CompletedJobRecord>& since);
   void replaceCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes);
   void replaceAlarms(const std::vector<AlarmRecord>& alarms);
   // Stores the first `limit` events of kind job, in the given order.
@@ -85,6 +91,8 @@ class TintwellDatabase {
    public:
     void setSetting(std::string_view key, const std::optional<std::string>& value);
     void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs);
+    void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs,
+                              const ListChanges<CompletedJobRecord>& since);
     void replaceCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes);
     void replaceAlarms(const std::vector<AlarmRecord>& alarms);
     void replaceEvents(const std::vector<JobEvent>& events, int limit);

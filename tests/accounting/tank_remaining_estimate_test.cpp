@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "accounting_fixtures.hpp"
 
 namespace tintwell {
@@ -226,6 +228,46 @@ TEST(InventoryKey, FromNameOrSerial) {
   EXPECT_EQ(key("Mystery", "ABCDEFud"), InkCostKey::uvRW);
   EXPECT_EQ(key("Moisturizing Fluid 1", "ABCDEFUC99"), InkCostKey::uvC);
   EXPECT_EQ(key("Mystery", "ABCDEFZZ99"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tintwell
+
+namespace tintwell {
+namespace {
+
+// The one pass over the jobs gives, for every ink, exactly the sum of its own pass.
+TEST(CartridgeRemainingEstimates, OnePassGivesEachInksOwnSum) {
+  std::mt19937 random(5);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<CompletedJobRecord> jobs;
+    for (int i = pick(60); i > 0; --i) {
+      test_support::InkSlots print;
+      test_support::InkSlots clean;
+      for (int n = pick(4); n > 0; --n) print.push_back({pick(12), pick(5000) / 7.0});
+      if (pick(2) == 0) clean.push_back({pick(12), pick(900) / 3.0});
+      const std::optional<Instant> finish =
+          pick(10) == 0 ? std::nullopt : std::optional(t0 + std::chrono::hours(pick(400)));
+      jobs.push_back(job(finish, print, clean, pick(5) == 0 ? "FAILED" : "FINISHED", pick(3) == 0,
+                         pick(6) == 0 ? std::optional<std::string>("nozzle_check") : std::nullopt));
+    }
+    std::vector<CartridgeChangeRecord> changes;
+    for (const char* name : {"Cyan", "Magenta", "White"}) {
+      if (pick(2) == 0) changes.push_back(inkChange(t0 + std::chrono::hours(pick(400)), name, ""));
+    }
+    CartridgeRefillResets resets;
+    if (pick(2) == 0)
+      resets["UV-Y"] = CartridgeRefillReset{"UV-Y", t0 + std::chrono::hours(pick(400)), 100};
+    const std::optional<Instant> setup =
+        pick(2) == 0 ? std::optional(t0 + std::chrono::hours(pick(400))) : std::nullopt;
+    const bool include = pick(2) == 0;
+    const auto estimates = cartridgeRemainingEstimates(jobs, changes, setup, include, resets);
+    for (const auto& [key, estimate] : estimates) {
+      EXPECT_EQ(estimate.usedMl, usedMicroliters(key, estimate.installedAt, jobs, include) / 1000)
+          << rawValue(key);
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -271,6 +273,105 @@ TEST(MergeOneAlarm, GivesTheListCountsAndWritesOfTheWholeListMerge) {
     EXPECT_EQ(h.store->database().loadAlarms(), expected);
     EXPECT_EQ(raw.rows("SELECT * FROM write_log").empty(), expected == before);
   }
+}
+
+// What merging a few jobs must give, on random histories: the list and counts of the merge
+// of the whole list, and exactly that list stored, through every write that follows.
+TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
+  std::mt19937 random(41);
+  const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  const auto makeJob = [&](int idPool) {
+    CompletedJobRecord record;
+    record.taskID = pick(15) == 0 ? "taskNoQueue" : "T" + std::to_string(pick(idPool));
+    record.name = pick(2) ? "" : "Job " + std::to_string(pick(4));
+    record.status = pick(4) == 0 ? "" : "FINISHED";
+    if (pick(3) == 0) record.processingMode = pick(3) == 0 ? "NOZZLE_CHECK" : "UV_PRINT";
+    const int base = 1000 + pick(30);
+    if (pick(4) != 0) record.createdAt = at(base);
+    if (pick(4) != 0) record.finishTime = at(base + pick(6));
+    if (pick(3) == 0) record.inkUsedUl[static_cast<std::size_t>(pick(12))] = pick(500);
+    // As the table keeps it: an estimate only with ink.
+    record.inkIsEstimate = record.hasInkData() && pick(3) == 0;
+    return record;
+  };
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const int idPool = round % 2 == 0 ? 25 : 6;
+    std::vector<CompletedJobRecord> held;
+    for (int i = pick(25); i > 0; --i) held.push_back(makeJob(idPool));
+    // A table holds each task id once.
+    std::set<std::string> ids;
+    std::erase_if(held, [&](const auto& r) {
+      return isIgnoredTaskID(r.taskID) || !ids.insert(r.taskID).second;
+    });
+    sortCompletedJobs(held);
+    ModelHarness h;
+    // Stored in the order the table of another run may hold.
+    std::vector<CompletedJobRecord> stored = held;
+    if (pick(2) == 0) std::reverse(stored.begin(), stored.end());
+    h.store->database().replaceCompletedJobs(stored);
+    TintwellViewModel& model = h.makeModel();
+    std::vector<CompletedJobRecord> expected = model.completedJobs();
+    for (int batch = 0; batch < 6; ++batch) {
+      std::vector<CompletedJobRecord> incoming;
+      for (int i = 1 + pick(3); i > 0; --i) incoming.push_back(makeJob(idPool));
+      const std::vector<CompletedJobRecord> before = expected;
+      CompletedJobUpsertStats expectedStats = upsertCompletedJobs(incoming, expected);
+      int reallyChanged = 0;
+      for (const auto& record : before) {
+        const auto now = std::find_if(expected.begin(), expected.end(),
+                                      [&](const auto& r) { return r.taskID == record.taskID; });
+        if (now == expected.end() || !(*now == record)) ++reallyChanged;
+      }
+      expectedStats.updated = std::min(expectedStats.updated, reallyChanged);
+      EXPECT_EQ(model.mergeCompletedJobs(incoming), expectedStats);
+      EXPECT_EQ(model.completedJobs(), expected);
+      EXPECT_EQ(h.store->database().loadCompletedJobs(), expected);
+    }
+  }
+}
+
+// The estimates are kept between snapshots, and always equal what the inputs give now.
+TEST(RemainingEstimates, KeptEstimatesFollowEveryInput) {
+  ModelHarness h;
+  TintwellViewModel& model = h.startModel();
+  const auto expectFresh = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_EQ(model.remainingByKey(),
+              cartridgeRemainingEstimates(
+                  model.completedJobs(), model.cartridgeChanges(), model.initialSetupDate(),
+                  model.includeInkUsageEstimates(), model.cartridgeRefillResets()));
+    EXPECT_EQ(model.moistRemainingByIndex(),
+              fluidTankRemainingEstimates(model.snapshot().fluids, model.completedJobs(),
+                                          model.cartridgeChanges(), model.initialSetupDate(),
+                                          model.cartridgeRefillResets()));
+  };
+  CompletedJobRecord job;
+  job.taskID = "T1";
+  job.status = "FINISHED";
+  job.finishTime = at(2000);
+  job.inkUsedUl[0] = 4000;
+  job.moistUsedUl = std::vector<double>(12, 50.0);
+  expectFresh("empty");
+  model.mergeCompletedJobs({job});
+  expectFresh("a job");
+  job.taskID = "T2";
+  job.inkIsEstimate = true;
+  model.mergeCompletedJobs({job});
+  expectFresh("an estimated job");
+  model.setIncludeInkUsageEstimates(true);
+  expectFresh("estimates counted");
+  model.setInitialSetupDate(at(1500));
+  expectFresh("a setup date");
+  model.resetInkRemaining(InkCostKey::uvC, at(1800));
+  expectFresh("a refill reset");
+  PrinterSnapshot snapshot;
+  snapshot.fluids = {FluidTank{1, 71, true, "MF1", 88.8, 125}};
+  h.receive(snapshot);
+  expectFresh("a fluid tank");
+  snapshot.fluids[0].fullMl = 200;
+  h.receive(snapshot);
+  expectFresh("the tank's volume");
 }
 
 // What recording one reading must give: the list of the whole-list merge, stored as it is.

@@ -103,6 +103,75 @@ class DatabaseSavesTest : public ::testing::Test {
   RawDatabase rawReference;
 };
 
+// A caller that names what changed gets the same table, with only those rows written; names
+// that do not add up to the list, or rows in another version's form, make it compare all.
+TEST_F(DatabaseSavesTest, NamedChangesWriteOnlyThoseRowsAndTheSameTable) {
+  std::vector<CompletedJobRecord> list = jobs(0, 10);
+  database.replaceCompletedJobs(list);
+  countWrites();
+  database.replaceCompletedJobs(list);  // learns the table again after the triggers
+  EXPECT_EQ(takeWrites(), Rows{});
+
+  list.insert(list.begin(), job(10, 5));
+  list[4].name = "renamed";
+  database.replaceCompletedJobs(list, {{&list[0], &list[4], &list[7]}, {}});
+  EXPECT_EQ(
+      takeWrites(),
+      (Rows{{"text:delete", "text:T3"}, {"text:insert", "text:T3"}, {"text:insert", "text:T10"}}));
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(list); });
+  expectSameTable("completed_jobs", "task_id");
+
+  // A job gone that nobody named: the counts differ, and the whole list is compared.
+  list.erase(list.begin() + 2);
+  list.insert(list.begin(), job(11, 6));
+  database.replaceCompletedJobs(list, {{&list[0]}, {}});
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(list); });
+  expectSameTable("completed_jobs", "task_id");
+
+  // A named removal is deleted.
+  const std::string gone = list.back().taskID;
+  list.pop_back();
+  database.replaceCompletedJobs(list, {{}, {gone}});
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(list); });
+  expectSameTable("completed_jobs", "task_id");
+
+  // A row another version wrote is rewritten by the next save, named or not.
+  raw.execute(
+      "INSERT INTO completed_jobs VALUES ('T50', 'n', 'FINISHED', NULL, 7.5e8, NULL, "
+      "NULL, NULL, NULL, '[1.50, 2]', '[]', NULL, 1)");
+  list = database.loadCompletedJobs();
+  list.insert(list.begin(), job(12, 7));
+  database.replaceCompletedJobs(list, {{&list[0]}, {}});
+  EXPECT_EQ(raw.rows("SELECT ink_used_ul FROM completed_jobs WHERE task_id = 'T50'"),
+            (Rows{{"text:[1.5,2,0,0,0,0,0,0,0,0,0,0]"}}));
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(list); });
+  expectSameTable("completed_jobs", "task_id");
+}
+
+// A table in the order one-job saves leave it (oldest first) loads in the display order that
+// a stable sort gives, as does one in order, or in order with a tail in neither order.
+TEST_F(DatabaseSavesTest, ATableStoredOldestFirstLoadsInDisplayOrder) {
+  std::vector<CompletedJobRecord> newestFirst = jobs(0, 40);
+  // Two ids that compare equal once normalised, at one date: their table order is kept.
+  CompletedJobRecord composed = job(100);
+  composed.taskID = "caf\u00E9";
+  CompletedJobRecord decomposed = composed;
+  decomposed.taskID = "cafe\u0301";
+  newestFirst.push_back(composed);
+  newestFirst.push_back(decomposed);
+  sortCompletedJobs(newestFirst);
+  std::vector<CompletedJobRecord> oldestFirst(newestFirst.rbegin(), newestFirst.rend());
+  std::vector<CompletedJobRecord> mixed = newestFirst;
+  std::swap(mixed[30], mixed[35]);
+  for (const auto* table : {&newestFirst, &oldestFirst, &mixed}) {
+    database.replaceCompletedJobs({});
+    database.replaceCompletedJobs(*table);
+    std::vector<CompletedJobRecord> expected = *table;
+    sortCompletedJobs(expected);
+    EXPECT_EQ(database.loadCompletedJobs(), expected);
+  }
+}
+
 TEST_F(DatabaseSavesTest, AFailedSaveIsWrittenInFullByTheNextGoodOne) {
   database.replaceCompletedJobs(jobs(0, 20));
   // Removes 0-4, changes 5-9, keeps 10-19, adds 20-24, and then fails on a repeated id.

@@ -80,6 +80,28 @@ class InkUsageTabTest : public ::testing::Test {
   ModelHarness harness;
 };
 
+// The report is kept between rebuilds, but not past the day it was made for, nor past a
+// change of the history or the switch.
+TEST_F(InkUsageTabTest, AKeptReportMovesOnAtMidnightAndWithTheHistory) {
+  seedJobs();
+  InkUsageTab tab(*harness.model, harness.clock);
+  tab.setRange(InkUsageRange::today);
+  EXPECT_EQ(tab.report().jobCount, 1);
+
+  harness.clock.time += std::chrono::hours(12);  // 03:00 the next day
+  tab.rebuild();
+  EXPECT_EQ(tab.report().jobCount, 0);
+
+  harness.model->mergeCompletedJobs(
+      {makeJob({"5", harness.clock.time - std::chrono::hours(1), {{0, 1000}}, {}, true})});
+  tab.rebuild();
+  EXPECT_EQ(tab.report().jobCount, 0);
+  EXPECT_EQ(tab.report().skippedEstimateJobCount, 1);
+  harness.model->setIncludeInkUsageEstimates(true);
+  tab.rebuild();
+  EXPECT_EQ(tab.report().jobCount, 1);
+}
+
 TEST_F(InkUsageTabTest, HoverShowsTheDayAndLeavingClearsIt) {
   seedJobs();
   InkUsageTab tab(*harness.model, harness.clock);

@@ -66,11 +66,15 @@ QWidget* makeTabPage(MainTab tab, TabContext& context) {
       page = dashboardPage(context);
       break;
     case MainTab::inkUsage:
-      page = registered(new views::usage::InkUsageTab(context.model, context.clock), context);
+      // Built when first shown: these two read the whole history.
+      page = registered(new views::usage::InkUsageTab(context.model, context.clock, nullptr,
+                                                      views::FirstBuild::whenShown),
+                        context);
       break;
     case MainTab::tankInformation:
-      page =
-          registered(new views::tanks::TankInformationTab(context.model, context.clock), context);
+      page = registered(new views::tanks::TankInformationTab(context.model, context.clock, nullptr,
+                                                             views::FirstBuild::whenShown),
+                        context);
       break;
     case MainTab::jobs:
       page = registered(new views::jobs::JobsTab(context.model), context);

@@ -25,13 +25,16 @@ model::ModelPropertySet DashboardTab::dependencies() const {
 
 void DashboardTab::rebuild() {
   const PrinterSnapshot& snapshot = model_.snapshot();
-  setContent(
-      dashboard::describeStatusCard(snapshot, model_.needsSetup()),
-      dashboard::metricItems(
-          snapshot, dashboard::metricTotals(model_.completedJobs(), model_.cartridgeChanges()),
-          model_.temperatureUnit()),
-      dashboard::describeInkLevels(snapshot, model_.cartridgeInventoryOnHand(),
-                                   model_.inkSupplyAlertLevel()));
+  model::PropertyMarks inputs(model_.changes(), {model::ModelProperty::completedJobs,
+                                                 model::ModelProperty::cartridgeChanges});
+  if (!totals_ || !(totalsInputs_ == inputs)) {
+    totals_ = dashboard::metricTotals(model_.completedJobs(), model_.cartridgeChanges());
+    totalsInputs_ = std::move(inputs);
+  }
+  setContent(dashboard::describeStatusCard(snapshot, model_.needsSetup()),
+             dashboard::metricItems(snapshot, *totals_, model_.temperatureUnit()),
+             dashboard::describeInkLevels(snapshot, model_.cartridgeInventoryOnHand(),
+                                          model_.inkSupplyAlertLevel()));
   const auto& notSaved = model_.historyNotSaved();
   setHistoryNotSaved(notSaved ? std::optional(fromUtf8(*notSaved)) : std::nullopt);
 }

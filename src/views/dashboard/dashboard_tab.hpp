@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <optional>
 
 #include "model/tintwell_view_model.hpp"
 #include "views/dashboard/dashboard_widgets.hpp"
@@ -21,6 +22,9 @@ class DashboardTab : public dashboard::DashboardPage, public ModelView {
 
  private:
   model::TintwellViewModel& model_;
+  // The totals count the whole history: kept until the jobs or the changes change.
+  model::PropertyMarks totalsInputs_;
+  std::optional<dashboard::MetricTotals> totals_;
 };
 
 }  // namespace tintwell::views::dashboard

@@ -14,15 +14,15 @@ TankResetActions modelResets(model::TintwellViewModel& model) {
 }  // namespace
 
 TankInformationTab::TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
-                                       QWidget* parent)
-    : TankInformationTab(model, clock, modelResets(model), parent) {}
+                                       QWidget* parent, FirstBuild first)
+    : TankInformationTab(model, clock, modelResets(model), parent, first) {}
 
 TankInformationTab::TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
-                                       TankResetActions actions, QWidget* parent)
+                                       TankResetActions actions, QWidget* parent, FirstBuild first)
     : TankInformationPage(parent), model_(model), clock_(clock), actions_(std::move(actions)) {
   setObjectName(QStringLiteral("tankInformationTab"));
   gallery().setResetAction([this](const tanks::ResetTarget& target) { reset(target); });
-  rebuild();
+  if (first == FirstBuild::atOnce) rebuild();
 }
 
 model::ModelPropertySet TankInformationTab::dependencies() const {

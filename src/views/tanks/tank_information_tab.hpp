@@ -22,9 +22,10 @@ class TankInformationTab : public tanks::TankInformationPage, public ModelView {
  public:
   // The resets go to the model.
   TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
-                     QWidget* parent = nullptr);
+                     QWidget* parent = nullptr, FirstBuild first = FirstBuild::atOnce);
   TankInformationTab(model::TintwellViewModel& model, const model::Clock& clock,
-                     TankResetActions actions, QWidget* parent = nullptr);
+                     TankResetActions actions, QWidget* parent = nullptr,
+                     FirstBuild first = FirstBuild::atOnce);
 
   model::ModelPropertySet dependencies() const override;
   void rebuild() override;

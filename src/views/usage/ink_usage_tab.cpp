@@ -169,18 +169,18 @@ QWidget* chartLegend() {
 }  // namespace
 
 InkUsageTab::InkUsageTab(model::TintwellViewModel& model, const model::Clock& clock,
-                         QWidget* parent)
+                         QWidget* parent, FirstBuild first)
     : InkUsageTab(model, clock,
                   EstimatesBinding{[&model] { return model.includeInkUsageEstimates(); },
                                    [&model](bool on) { model.setIncludeInkUsageEstimates(on); }},
-                  parent) {}
+                  parent, first) {}
 
 InkUsageTab::InkUsageTab(model::TintwellViewModel& model, const model::Clock& clock,
-                         EstimatesBinding estimates, QWidget* parent)
+                         EstimatesBinding estimates, QWidget* parent, FirstBuild first)
     : QWidget(parent), model_(model), clock_(clock), estimates_(std::move(estimates)) {
   setObjectName(QStringLiteral("inkUsageTab"));
   build();
-  rebuild();
+  if (first == FirstBuild::atOnce) rebuild();
 }
 
 model::ModelPropertySet InkUsageTab::dependencies() const {
@@ -329,10 +329,18 @@ void InkUsageTab::recompute() {
   const Instant now = clock_.now();
   const auto& allJobs = model_.completedJobs();
   const auto& samples = model_.maintenanceCounterSamples();
-  const auto nearRange = jobsNearRange(allJobs, range_, now);
-  const auto& jobs = nearRange ? *nearRange : allJobs;
-  report_ = InkUsageReport::make(jobs, range_, include, model_.cartridgeCosts(), now);
-  causeBars_ = inkUseByCause(jobs, samples, range_, include, now);
+  ReportInputs inputs{
+      model::PropertyMarks(model_.changes(), {model::ModelProperty::completedJobs,
+                                              model::ModelProperty::cartridgeCosts,
+                                              model::ModelProperty::maintenanceCounterSamples}),
+      include, range_, reportingWindow(range_, now)};
+  if (!reportInputs_ || !(*reportInputs_ == inputs)) {
+    const auto nearRange = jobsNearRange(allJobs, range_, now);
+    const auto& jobs = nearRange ? *nearRange : allJobs;
+    report_ = InkUsageReport::make(jobs, range_, include, model_.cartridgeCosts(), now);
+    causeBars_ = inkUseByCause(jobs, samples, range_, include, now);
+    reportInputs_ = std::move(inputs);
+  }
   description_ =
       describeInkUsage(report_, causeBars_, !allJobs.empty() || !samples.empty(), samples.size());
   {

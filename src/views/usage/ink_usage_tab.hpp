@@ -38,10 +38,11 @@ class InkUsageTab : public QWidget, public ModelView {
     std::function<void(bool)> set;
   };
 
+  InkUsageTab(model::TintwellViewModel& model, const model::Clock& clock, QWidget* parent = nullptr,
+              FirstBuild first = FirstBuild::atOnce);
   InkUsageTab(model::TintwellViewModel& model, const model::Clock& clock,
-              QWidget* parent = nullptr);
-  InkUsageTab(model::TintwellViewModel& model, const model::Clock& clock,
-              EstimatesBinding estimates, QWidget* parent = nullptr);
+              EstimatesBinding estimates, QWidget* parent = nullptr,
+              FirstBuild first = FirstBuild::atOnce);
 
   model::ModelPropertySet dependencies() const override;
   void rebuild() override;
@@ -73,6 +74,16 @@ class InkUsageTab : public QWidget, public ModelView {
   std::optional<Instant> hoveredDay_;
   InkUsageReport report_;
   std::vector<InkCauseBar> causeBars_;
+  // What the report and the bars were worked out from: kept until one of these changes,
+  // the day included, so that "Today" moves on at midnight.
+  struct ReportInputs {
+    model::PropertyMarks history;
+    bool includeEstimates = false;
+    InkUsageRange range = InkUsageRange::days30;
+    ReportingWindow window;
+    bool operator==(const ReportInputs&) const = default;
+  };
+  std::optional<ReportInputs> reportInputs_;
   usage::InkUsageDescription description_;
 
   SegmentedControl* rangePicker_ = nullptr;
