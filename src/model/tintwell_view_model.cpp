@@ -86,7 +86,8 @@ TintwellViewModel::TintwellViewModel(store::SettingsStore& settings,
       notifications_(notifications),
       environment_(environment),
       state_(hub_),
-      self_(std::make_shared<TintwellViewModel*>(this)) {
+      self_(std::make_shared<TintwellViewModel*>(this)),
+      parseResults_(std::make_shared<MainQueueGate>(environment_.mainQueue)) {
   ModelChangeHub::Batch batch(hub_);
   loadStoredState();
   // The pairing token is read at start, with the session that needs it.
@@ -111,6 +112,9 @@ TintwellViewModel::~TintwellViewModel() {
   // meanwhile is one of those tasks.
   self_.reset();
   studioSyncStart_.cancel();
+  // A parse in flight is asked to stop; whatever it finds later stays on its own thread.
+  parseStop_.request_stop();
+  parseResults_->close();
 }
 
 void TintwellViewModel::loadStoredState() {

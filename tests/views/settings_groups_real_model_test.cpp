@@ -29,10 +29,8 @@ class SettingsOnTheRealModel : public SettingsGroupsTest {
 
   void restartOnTheSameFolder() {
     view.reset();
-    h.model.reset();
     model = nullptr;
-    h.store = std::make_unique<store::SettingsStore>(
-        h.defaults, h.secrets, store::StorageLocations::below(h.folder.path()));
+    h.reopenStore();
     openReal();
   }
 

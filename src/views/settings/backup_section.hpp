@@ -48,6 +48,7 @@ class BackupSection : public QWidget {
   BackupSection(const model::Clock& clock, const SettingsGroupActions& actions,
                 std::function<void(const std::filesystem::path&)> restoreBackup,
                 BackupPageHooks hooks, QWidget* parent = nullptr);
+  ~BackupSection() override;
 
   void startBackupExport();
   void handleBackupExport(FilePick pick);
@@ -63,7 +64,6 @@ class BackupSection : public QWidget {
  private:
   void showLines(std::optional<std::string> status, std::optional<std::string> error);
   void removeTemporaryBackupFile();
-  std::filesystem::path temporaryDirectory() const;
 
   const model::Clock& clock_;
   const SettingsGroupActions& actions_;
