@@ -113,8 +113,8 @@ TintwellViewModel::~TintwellViewModel() {
   self_.reset();
   studioSyncStart_.cancel();
   // A parse in flight is asked to stop; whatever it finds later stays on its own thread.
-  parseStop_.request_stop();
   parseResults_->close();
+  parseStop_.request_stop();
 }
 
 void TintwellViewModel::loadStoredState() {

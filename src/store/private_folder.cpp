@@ -42,12 +42,13 @@ FolderClaim claimPrivateFolder(const std::filesystem::path& folder) {
     claim = failed(FolderClaim::Outcome::refused,
                    "The folder " + name + " cannot be checked: " + reason(errno) + ".");
   } else if (status.st_uid != ::geteuid()) {
-    claim = failed(FolderClaim::Outcome::refused,
-                   "The folder " + name + " belongs to another user; Tintwell keeps nothing in it.");
+    claim =
+        failed(FolderClaim::Outcome::refused,
+               "The folder " + name + " belongs to another user; Tintwell keeps nothing in it.");
   } else if ((status.st_mode & 077) != 0 && ::fchmod(fd, status.st_mode & 07700) != 0) {
-    claim = failed(FolderClaim::Outcome::refused, "The folder " + name +
-                                                      " cannot be made private to this user: " +
-                                                      reason(errno) + ".");
+    claim = failed(
+        FolderClaim::Outcome::refused,
+        "The folder " + name + " cannot be made private to this user: " + reason(errno) + ".");
   }
   ::close(fd);
   return claim;

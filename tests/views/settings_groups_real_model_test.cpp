@@ -190,6 +190,38 @@ TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
   EXPECT_TRUE(leftoverTemporaryFiles().empty());
 }
 
+TEST_F(SettingsOnTheRealModel,
+       TheExportWaitsInTheHistoryFolderAndGoesWhenTheWindowDoesWithThePanelOpen) {
+  seedHistory();
+  // The model's own place for the file, not the test's.
+  open([this](SettingsActions& a) {
+    SettingsActions real = SettingsView::modelActions(*model);
+    real.groups.pickBackupDestination = std::move(a.groups.pickBackupDestination);
+    a = std::move(real);
+  });
+  const auto waiting = [this] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(h.store->historyDirectory())) {
+      if (entry.path().filename().string().starts_with("TintwellBackup-")) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  };
+  savePanel.hold = true;
+  click(button("backupButton"));
+  ASSERT_EQ(savePanel.opened, 1);
+  const std::vector<fs::path> files = waiting();
+  ASSERT_EQ(files.size(), 1U);
+  EXPECT_EQ(fs::status(files.front()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(leftoverTemporaryFiles().empty());
+
+  // Quitting takes the window down while the panel is still open.
+  view.reset();
+  EXPECT_TRUE(waiting().empty());
+}
+
 TEST_F(SettingsOnTheRealModel, ACorruptBackupShowsTheRedLineAndChangesNothing) {
   h.store->saveHost("10.0.0.2");
   h.store->saveCartridgeCosts({{"UV-C", 20}});

@@ -140,13 +140,16 @@ void SingleInstance::serve(QLocalSocket* client) {
     takeClients();
   });
   QTimer::singleShot(options_.clientTimeout, client, [client] { client->abort(); });
-  connect(client, &QLocalSocket::readyRead, this, [this, client] {
+  const auto readRequest = [this, client] {
     // A request is one short line; anything else is not one of ours.
     if (client->bytesAvailable() < raiseRequest.size()) return;
     const QByteArray request = client->read(raiseRequest.size());
     client->disconnectFromServer();
     if (request == raiseRequest && onRaise_) onRaise_();
-  });
+  };
+  connect(client, &QLocalSocket::readyRead, this, readRequest);
+  // A client that waited its turn may have sent its request already.
+  readRequest();
 }
 
 bool SingleInstance::askRunning() const {
