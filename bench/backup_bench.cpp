@@ -38,7 +38,7 @@ std::unique_ptr<ModelHarness> modelOnStore() {
 }
 
 // A history of 100,000 jobs with alarms and changes, written once into a model's store.
-void fillHistory(SettingsStore& store, const std::string& prefix) {
+void fillHistory(store::SettingsStore& store, const std::string& prefix) {
   std::mt19937 random(prefix.size());
   std::vector<CompletedJobRecord> jobs;
   for (int i = 0; i < jobCount; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));

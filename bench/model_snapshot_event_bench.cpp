@@ -122,7 +122,7 @@ struct Fixture {
   void feed(PrinterSnapshot s) { harness.receive(std::move(s)); }
 
   ModelHarness harness;
-  SettingsStore& store = *harness.store;
+  store::SettingsStore& store = *harness.store;
   test_support::ManualClock& clock = harness.clock;
   TintwellViewModel* model = nullptr;
   int step = 0;

@@ -16,6 +16,7 @@ namespace tintwell::model {
 namespace {
 
 using bench::LargeHistory;
+using store::TintwellDatabase;
 using test_support::TemporaryFolder;
 
 constexpr int jobCount = 100'000;
