@@ -64,7 +64,11 @@ DataPlaces makeDataPlaces(const std::optional<std::filesystem::path>& dataDirect
   if (!dataDirectory) {
     places.locations = store::StorageLocations::standard();
     auto defaults = std::make_unique<QtUserDefaults>();
+#ifndef __APPLE__
+    // Our own folder below the desktop's configuration folder (on macOS the file lies among
+    // every application's preferences, in a folder that is not ours to narrow).
     claimKeptFolder(defaults->fileName().parent_path());
+#endif
     places.defaults = std::move(defaults);
     places.secrets = std::make_unique<KeyringSecretStore>(KeyringSecretStore::userOptions());
     return places;
