@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -96,9 +97,10 @@ class ParseWorker {
 };
 
 // Reads and parses Studio logs and archives; runs on the parse worker. Throws what the import
-// throws (OmniLogImportError, LogFileReadError).
-using StudioLogImporter =
-    std::function<OmniLogImportResult(const std::vector<std::filesystem::path>& files)>;
+// throws (OmniLogImportError, LogFileReadError). Once `stop` is requested the result is
+// dropped, so the importer may end early.
+using StudioLogImporter = std::function<OmniLogImportResult(
+    const std::vector<std::filesystem::path>& files, std::stop_token stop)>;
 
 // What the model is given besides its storage.
 struct ModelEnvironment {

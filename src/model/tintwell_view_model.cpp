@@ -115,7 +115,8 @@ TintwellViewModel::TintwellViewModel(store::SettingsStore& settings,
       notifications_(notifications),
       environment_(environment),
       state_(hub_),
-      self_(std::make_shared<TintwellViewModel*>(this)) {
+      self_(std::make_shared<TintwellViewModel*>(this)),
+      parseResults_(std::make_shared<MainQueueGate>(environment_.mainQueue)) {
   ModelChangeHub::Batch batch(hub_);
   // Every write's outcome, the store's own included; they all run on the main thread. A model
   // built later on the same store takes the listener over.
@@ -146,6 +147,9 @@ TintwellViewModel::~TintwellViewModel() {
   // meanwhile is one of those tasks.
   self_.reset();
   studioSyncStart_.cancel();
+  // A parse in flight is asked to stop; whatever it finds later stays on its own thread.
+  parseResults_->close();
+  parseStop_.request_stop();
 }
 
 void TintwellViewModel::loadStoredState() {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "history/maintenance_counter_sample.hpp"
 #include "history/maintenance_snapshot.hpp"
 #include "link/session_event.hpp"
+#include "model/main_queue_gate.hpp"
 #include "model/model_change_hub.hpp"
 #include "model/model_environment.hpp"
 #include "model/notification_service.hpp"
@@ -260,6 +262,10 @@ class TintwellViewModel {
   // `done`. A failed restore leaves store and model unchanged.
   void restoreBackup(std::filesystem::path file, BackupRestoreDone done);
   bool isRestoringBackup() const { return backupRestore_.has_value(); }
+  // Where files of the application's own that are not the history go for a moment (the
+  // export before it is saved): a folder private to the user, never the system's temporary
+  // folder.
+  std::filesystem::path privateFilesDirectory() const { return settings_.privateFilesDirectory(); }
 
   // --- Studio log sync ---------------------------------------------------------------------
   // Replaces any running sync with a new one that starts after `after`. Only the changed
@@ -434,6 +440,11 @@ class TintwellViewModel {
   bool samplesStored_ = true;
   // Lets tasks posted to the main queue find out that the model is gone.
   std::shared_ptr<TintwellViewModel*> self_;
+  // Asked to stop when Studio work is called off or the model goes; parses started since
+  // then take a fresh one.
+  std::stop_source parseStop_;
+  // The parse jobs' way back to the main queue, closed when the model goes.
+  std::shared_ptr<MainQueueGate> parseResults_;
 };
 
 // The one line that sums up an import; `source` is "Studio folder" or "archive".

@@ -27,10 +27,12 @@ StudioParseOutcome failedWith(std::string text, bool notFound = false) {
 
 // Runs the importer, turning whatever it throws into the text the user sees.
 StudioParseOutcome parseCatchingErrors(const StudioLogImporter& importer,
-                                       const std::vector<std::filesystem::path>& files) {
+                                       const std::vector<std::filesystem::path>& files,
+                                       std::stop_token stop) {
   try {
     StudioParseOutcome outcome;
-    outcome.result = importer ? importer(files) : importStudioLogs(files);
+    outcome.result = importer ? importer(files, stop)
+                              : importStudioLogs(files, StudioLogImportOptions{.stop = stop});
     return outcome;
   } catch (const OmniLogImportError& error) {
     return failedWith(error.what(), error.kind() == OmniLogImportError::Kind::studioLogsNotFound);
@@ -52,13 +54,15 @@ std::string upToDateText(std::size_t checked) {
 void TintwellViewModel::parseStudioLogs(
     std::vector<std::filesystem::path> files,
     std::function<void(TintwellViewModel&, StudioParseOutcome)> done) {
-  MainQueue& queue = environment_.mainQueue;
   std::weak_ptr<TintwellViewModel*> weak = self_;
-  // The job holds copies only: the model is looked up again on the main thread.
-  environment_.parseWorker.run([&queue, weak, importer = environment_.studioLogImporter,
-                                files = std::move(files), done = std::move(done)] {
-    StudioParseOutcome outcome = parseCatchingErrors(importer, files);
-    queue.post([weak, done, outcome = std::move(outcome)]() mutable {
+  // The job owns or shares all it uses, so it may outlive the model (a parse that does not
+  // stop at quit): the model is looked up again on the main thread, and the way back there
+  // closes when the model goes.
+  environment_.parseWorker.run([results = parseResults_, weak, stop = parseStop_.get_token(),
+                                importer = environment_.studioLogImporter, files = std::move(files),
+                                done = std::move(done)] {
+    StudioParseOutcome outcome = parseCatchingErrors(importer, files, stop);
+    results->post([weak, done, outcome = std::move(outcome)]() mutable {
       if (auto self = weak.lock()) done(**self, std::move(outcome));
     });
   });
@@ -222,6 +226,8 @@ void TintwellViewModel::clearStudioArchiveImportStatus() {
 
 void TintwellViewModel::cancelStudioWork() {
   ModelChangeHub::Batch batch(hub_);
+  parseStop_.request_stop();
+  parseStop_ = std::stop_source();
   studioSyncStart_.cancel();
   studioSyncRun_.reset();
   state_.studioSyncTask.set(std::nullopt);

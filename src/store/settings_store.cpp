@@ -10,6 +10,7 @@
 #include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
 #include "store/defaults_values.hpp"
+#include "store/private_folder.hpp"
 #include "store/settings_keys.hpp"
 #include "store/settings_values.hpp"
 #include "store/temporary_directory.hpp"
@@ -110,13 +111,26 @@ std::filesystem::path SettingsStore::defaultHistoryDirectory() {
 // Construction
 
 SettingsStore::SettingsStore(UserDefaults& defaults, SecretStore& secrets,
-                             StorageLocations locations)
+                             StorageLocations locations, InstanceLock lock)
     : defaults_(defaults), secrets_(secrets), locations_(std::move(locations)) {
   historyDirectory_ = locations_.historyDirectory();
-  std::error_code ignored;
-  std::filesystem::create_directories(historyDirectory_, ignored);
-  copyLegacyHistoryFolder(historyDirectory_);
-  openDatabase(locations_);
+  const FolderClaim claim = claimPrivateFolder(historyDirectory_);
+  if (claim.outcome == FolderClaim::Outcome::refused) throw StoreStartRefused(claim.problem, false);
+  if (claim.own()) {
+    // A second process on the folder would write its view of the lists over this one's.
+    if (!lock.held() || lock.folder() != historyDirectory_) {
+      lock = InstanceLock::take(historyDirectory_);
+    }
+    if (!lock.held()) {
+      throw StoreStartRefused(lock.problem(),
+                              lock.outcome() == InstanceLock::Outcome::heldByAnother);
+    }
+    lock_ = std::move(lock);
+    copyLegacyHistoryFolder(historyDirectory_);
+  } else {
+    logProblem("The history folder cannot be used", claim.problem);
+  }
+  openDatabase(locations_, claim.own());
   migrateLegacyStorageIfNeeded();
   migrateSandboxPreferencesIfNeeded();
   defaults_.setValue(defaultsKey::historyDirectoryPath, database_->path());
@@ -124,13 +138,15 @@ SettingsStore::SettingsStore(UserDefaults& defaults, SecretStore& secrets,
 
 SettingsStore::~SettingsStore() = default;
 
-void SettingsStore::openDatabase(const StorageLocations& locations) {
-  try {
-    database_ = std::make_unique<TintwellDatabase>(historyDirectory_);
-    placement_ = DatabasePlacement::historyFolder;
-    return;
-  } catch (const std::exception& error) {
-    logProblem("The history database could not be opened", error.what());
+void SettingsStore::openDatabase(const StorageLocations& locations, bool inHistoryFolder) {
+  if (inHistoryFolder) {
+    try {
+      database_ = std::make_unique<TintwellDatabase>(historyDirectory_);
+      placement_ = DatabasePlacement::historyFolder;
+      return;
+    } catch (const std::exception& error) {
+      logProblem("The history database could not be opened", error.what());
+    }
   }
   // For this run only; the next start tries the history folder again.
   if (const auto folder = makeTemporaryDirectory(locations.temporaryDirectory, "TintwellDB-")) {
@@ -148,6 +164,11 @@ void SettingsStore::openDatabase(const StorageLocations& locations) {
   database_ = TintwellDatabase::openInMemory();
   placement_ = DatabasePlacement::inMemory;
   logProblem("History is kept in memory for this run", "nothing will be saved");
+}
+
+std::filesystem::path SettingsStore::privateFilesDirectory() const {
+  if (placement_ == DatabasePlacement::inMemory) return historyDirectory_;
+  return std::filesystem::path(database_->path()).parent_path();
 }
 
 // Plain settings

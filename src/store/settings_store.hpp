@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "printer/job_event.hpp"
 #include "printer/snapshot_display.hpp"
 #include "store/counter_samples_text.hpp"
+#include "store/instance_lock.hpp"
 #include "store/secret_store.hpp"
 #include "store/settings_keys.hpp"
 #include "store/tintwell_database.hpp"
@@ -49,6 +51,20 @@ struct StorageLocations {
 
 struct TintwellBackup;
 
+// The history folder may not be used by this process, so the start stops: another process
+// holds its lock, the lock cannot be taken, or the folder belongs to another user or cannot be
+// made private. The text is for the user and names the folder or file.
+class StoreStartRefused : public std::runtime_error {
+ public:
+  StoreStartRefused(std::string text, bool heldByAnother)
+      : std::runtime_error(std::move(text)), heldByAnother_(heldByAnother) {}
+  // Another process holds the folder's lock.
+  bool heldByAnother() const { return heldByAnother_; }
+
+ private:
+  bool heldByAnother_;
+};
+
 // Where this run's database lives.
 enum class DatabasePlacement { historyFolder, temporaryFolder, inMemory };
 
@@ -61,8 +77,12 @@ class SettingsStore {
   // The job events kept: the newest this many.
   static constexpr int eventLimit = 50;
 
+  // Before anything is read or written the history folder is made private, and its instance
+  // lock is taken (`lock`, when it already holds the history folder's, is kept instead); a
+  // refusal throws StoreStartRefused. A history folder that cannot be made at all is no
+  // refusal: the database of this run then lives elsewhere, and needs no lock.
   SettingsStore(UserDefaults& defaults, SecretStore& secrets,
-                StorageLocations locations = StorageLocations::standard());
+                StorageLocations locations = StorageLocations::standard(), InstanceLock lock = {});
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
   SettingsStore& operator=(const SettingsStore&) = delete;
@@ -74,6 +94,9 @@ class SettingsStore {
   std::filesystem::path studioLogsDirectory() const { return locations_.studioLogsDirectory(); }
   TintwellDatabase& database() { return *database_; }
   DatabasePlacement databasePlacement() const { return placement_; }
+  // The folder of the database in use (the history folder, or this run's own when that could
+  // not be used); the history folder while the database is in memory. Private to the user.
+  std::filesystem::path privateFilesDirectory() const;
 
   // The row's text when the row exists (even empty), else the user default's text, else "".
   std::string loadString(std::string_view key, std::string_view userDefaultsKey);
@@ -167,7 +190,7 @@ class SettingsStore {
   void applyBackup(const TintwellBackup& backup);
 
  private:
-  void openDatabase(const StorageLocations& locations);
+  void openDatabase(const StorageLocations& locations, bool inHistoryFolder);
   // Brings an earlier build's history files over from the desktop's data folder, before the
   // database is opened.
   void copyLegacyHistoryFolder(const std::filesystem::path& historyDirectory);
@@ -190,6 +213,8 @@ class SettingsStore {
   SecretStore& secrets_;
   StorageLocations locations_;
   std::filesystem::path historyDirectory_;
+  // Held while the database is the history folder's.
+  InstanceLock lock_;
   std::unique_ptr<TintwellDatabase> database_;
   DatabasePlacement placement_ = DatabasePlacement::historyFolder;
   // The credentials of this run when the secret store would not take them.

@@ -16,6 +16,8 @@
 #include "base/system_log.hpp"
 #include "base/unicode_text.hpp"
 #include "store/database_tables.hpp"
+#include "store/private_files.hpp"
+#include "store/private_folder.hpp"
 #include "store/table_baselines.hpp"
 
 namespace tintwell::store {
@@ -80,18 +82,16 @@ constexpr const char* deleteSetting = "DELETE FROM settings WHERE key = ?;";
 constexpr const char* selectSetting = "SELECT value FROM settings WHERE key = ? LIMIT 1;";
 
 // The file and its journal companions are private to the user: created 0600, and narrowed
-// to 0600 when an earlier run left them wider. An existing file is changed by its path only:
-// closing a descriptor of our own on it would drop the locks that SQLite holds on it for
-// other connections of this process. Symbolic links are left alone.
+// (group and other rights removed, none added) when an earlier run or the user left them
+// wider. An existing file is changed by its path only: closing a descriptor of our own on it
+// would drop the locks that SQLite holds on it for other connections of this process.
+// Symbolic links are left alone.
 void restrictFile(const std::string& path, bool create) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) == 0) {
-    if (S_ISREG(status.st_mode) && (status.st_mode & 0777) != 0600) {
-      ::chmod(path.c_str(), S_IRUSR | S_IWUSR);
-    }
+  if (somethingExistsAt(path)) {
+    (void)narrowToOwner(path);
     return;
   }
-  if (!create || errno != ENOENT) return;
+  if (!create) return;
   const int fd =
       ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
   if (fd >= 0) ::close(fd);
@@ -228,9 +228,7 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
 TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
     : baselines_(std::make_unique<Baselines>()) {
   std::filesystem::create_directories(directory);
-  std::error_code ignored;
-  std::filesystem::permissions(directory, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ignored);
+  (void)narrowToOwner(directory);
   path_ = (directory / std::string(fileName)).string();
   restrictFile(path_, true);
   restrictFile(path_ + "-wal", false);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -49,8 +50,10 @@ class ModelHarness {
 
   TintwellViewModel& makeModel() {
     // The importer is looked up at each parse, so it may be set at any time.
-    StudioLogImporter importing = [this](const std::vector<std::filesystem::path>& files) {
-      return importer ? importer(files) : importStudioLogs(files);
+    StudioLogImporter importing = [this](const std::vector<std::filesystem::path>& files,
+                                         std::stop_token stop) {
+      return importer ? importer(files, stop)
+                      : importStudioLogs(files, StudioLogImportOptions{.stop = stop});
     };
     model = std::make_unique<TintwellViewModel>(
         *store, notifications, ModelEnvironment{queue, clock, sessions, worker, importing});
@@ -71,6 +74,15 @@ class ModelHarness {
     queue.runUntilIdle();
     if (!outcome) throw std::logic_error("the restore did not end");
     if (outcome->error) std::rethrow_exception(outcome->error);
+  }
+  // A new store on the same folder, as at the next start; the model and the store before it
+  // go first (one process at a time holds a history folder).
+  store::SettingsStore& reopenStore() {
+    model.reset();
+    store.reset();
+    store = std::make_unique<store::SettingsStore>(defaults, secrets,
+                                                   store::StorageLocations::below(folder.path()));
+    return *store;
   }
   // Notifications reach the backend only once the model has learned they are allowed.
   void allowNotifications() { backend.status = NotificationAuthorization::authorized; }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -61,9 +62,36 @@ TEST(ThreadParseWorker, StoppingDropsTheWaitingJobsAndFinishesTheRunningOne) {
   EXPECT_EQ(worker->stop(), 1U);
   worker->run([&] { ++laterJobsRun; });  // taken no more
   go.set_value();
-  worker.reset();  // joins the thread: what it wrote is visible from here on
+  // Joins the thread: what it wrote is visible from here on.
+  ASSERT_TRUE(worker->finish(std::chrono::hours(1)));
   EXPECT_TRUE(firstFinished);
   EXPECT_EQ(laterJobsRun, 0);
+}
+
+TEST(ThreadParseWorker, AJobThatDoesNotEndIsLeftBehindWithWhatItUses) {
+  auto worker = std::make_unique<ThreadParseWorker>();
+  std::promise<void> started;
+  std::promise<void> go;
+  std::promise<void> ended;
+  std::shared_future<void> goSignal = go.get_future().share();
+  worker->run([&started, &ended, goSignal] {
+    started.set_value();
+    goSignal.wait();
+    ended.set_value();
+  });
+  started.get_future().wait();
+  // It cannot end before `go`: the wait runs out, and the thread is left to it.
+  EXPECT_FALSE(worker->finish(std::chrono::milliseconds(20)));
+  worker.reset();
+  go.set_value();
+  ended.get_future().wait();
+  SUCCEED();
+}
+
+TEST(ThreadParseWorker, FinishingAnIdleWorkerJoinsIt) {
+  ThreadParseWorker worker;
+  EXPECT_TRUE(worker.finish(std::chrono::hours(1)));
+  EXPECT_TRUE(worker.finish(std::chrono::hours(1)));
 }
 
 }  // namespace

@@ -70,10 +70,7 @@ TEST_F(RefillResetTest, AResetStartsTheCountAgainFromAFullTankAndIsStored) {
 
   // A new store and model on the same folder read the same reset and the same estimate.
   model = nullptr;
-  h.model.reset();
-  h.store.reset();
-  h.store = std::make_unique<store::SettingsStore>(h.defaults, h.secrets,
-                                                   store::StorageLocations::below(h.folder.path()));
+  h.reopenStore();
   auto& again = h.makeModel();
   EXPECT_EQ(
       again.cartridgeRefillResets(),

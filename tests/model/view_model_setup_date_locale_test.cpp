@@ -106,10 +106,7 @@ TEST(SetupDate, SurvivesANewModelAndClearingDeletesTheRow) {
   const auto stored = model.initialSetupDate();
   ASSERT_TRUE(stored.has_value());
 
-  h.model.reset();
-  h.store.reset();
-  h.store = std::make_unique<store::SettingsStore>(h.defaults, h.secrets,
-                                                   store::StorageLocations::below(h.folder.path()));
+  h.reopenStore();
   auto& again = h.makeModel();
   EXPECT_EQ(again.initialSetupDate(), stored);
 

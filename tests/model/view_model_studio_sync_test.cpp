@@ -82,7 +82,9 @@ struct FakeImporter {
 class StudioSyncTest : public testing::Test {
  public:
   void SetUp() override {
-    h.importer = [this](const std::vector<fs::path>& files) { return importer(files); };
+    h.importer = [this](const std::vector<fs::path>& files, std::stop_token) {
+      return importer(files);
+    };
   }
 
   fs::path logs() const { return h.store->studioLogsDirectory(); }

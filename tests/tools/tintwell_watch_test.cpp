@@ -94,5 +94,99 @@ TEST(TintwellWatch, RefusesAMissingDataFolder) {
   EXPECT_NE(slurp(scratch.dir / "err").find("usage"), std::string::npos);
 }
 
+fs::path historyBelow(const fs::path& data) {
+  return data / ".local" / "share" / "Tintwell";
+}
+
+// Starts the driver without a printer to reach; once it printed its first line its store is
+// open.
+void startWatching(Child& watch, const Scratch& scratch, const fs::path& data,
+                   const std::string& name, const std::string& address = {}) {
+  std::vector<std::string> argv{TINTWELL_WATCH};
+  if (!address.empty()) argv.push_back(address);
+  argv.insert(argv.end(), {"--data-dir", data.string()});
+  watch.pid =
+      test_support::spawnChild(argv, scratch.dir / (name + ".out"), scratch.dir / (name + ".err"));
+  ASSERT_TRUE(waitForText(scratch.dir / (name + ".out"), "host: "))
+      << slurp(scratch.dir / (name + ".err"));
+}
+
+TEST(TintwellWatch, ASecondDriverOnTheFolderIsRefusedAndWritesNothing) {
+  Scratch scratch;
+  const fs::path data = scratch.dir / "data";
+  Child first;
+  startWatching(first, scratch, data, "first", "127.0.0.1:9");
+
+  const pid_t second =
+      test_support::spawnChild({TINTWELL_WATCH, "127.0.0.1:10", "--data-dir", data.string()},
+                               scratch.dir / "second.out", scratch.dir / "second.err");
+  EXPECT_EQ(test_support::waitForChild(second), 1);
+  EXPECT_NE(
+      slurp(scratch.dir / "second.err")
+          .find("Another Tintwell is already using the history in " + historyBelow(data).string()),
+      std::string::npos)
+      << slurp(scratch.dir / "second.err");
+  EXPECT_EQ(slurp(scratch.dir / "second.out"), "");
+  EXPECT_EQ(first.stop(), 0);
+
+  // The address the refused start was given was never stored.
+  Child later;
+  startWatching(later, scratch, data, "later");
+  EXPECT_EQ(later.stop(), 0);
+  EXPECT_EQ(slurp(scratch.dir / "later.out").rfind("host: \"127.0.0.1:9\"\n", 0), 0U)
+      << slurp(scratch.dir / "later.out");
+}
+
+TEST(TintwellWatch, ALockFileThatIsASymbolicLinkStopsTheStart) {
+  Scratch scratch;
+  const fs::path data = scratch.dir / "data";
+  fs::create_directories(historyBelow(data));
+  fs::create_symlink(scratch.dir / "elsewhere", historyBelow(data) / "instance.lock");
+
+  const pid_t pid =
+      test_support::spawnChild({TINTWELL_WATCH, "127.0.0.1:9", "--data-dir", data.string()},
+                               scratch.dir / "out", scratch.dir / "err");
+  EXPECT_EQ(test_support::waitForChild(pid), 1);
+  EXPECT_NE(slurp(scratch.dir / "err").find((historyBelow(data) / "instance.lock").string()),
+            std::string::npos)
+      << slurp(scratch.dir / "err");
+  EXPECT_FALSE(fs::exists(historyBelow(data) / "tintwell.sqlite"));
+  EXPECT_FALSE(fs::exists(scratch.dir / "elsewhere"));
+}
+
+TEST(TintwellWatch, AHistoryFolderThatCannotBeMadeStillStartsOnADatabaseOfItsOwn) {
+  Scratch scratch;
+  const fs::path data = scratch.dir / "data";
+  fs::create_directories(data / ".local");
+  std::ofstream(data / ".local" / "share") << "not a folder";
+
+  // Each run's database is its own, so two at once are no conflict.
+  Child first;
+  Child second;
+  startWatching(first, scratch, data, "first", "127.0.0.1:9");
+  startWatching(second, scratch, data, "second", "127.0.0.1:9");
+  EXPECT_EQ(first.stop(), 0) << slurp(scratch.dir / "first.err");
+  EXPECT_EQ(second.stop(), 0) << slurp(scratch.dir / "second.err");
+}
+
+TEST(TintwellWatch, AFolderOfAnotherUserStopsTheStartNamingIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder away";
+  for (const char* below : {"", ".local/share/Tintwell", ".config"}) {
+    Scratch scratch;
+    const fs::path data = scratch.dir / "data";
+    const fs::path foreign = *below == '\0' ? data : data / below;
+    fs::create_directories(foreign);
+    ASSERT_EQ(::chown(foreign.c_str(), 54321, 54321), 0);
+    const pid_t pid =
+        test_support::spawnChild({TINTWELL_WATCH, "127.0.0.1:9", "--data-dir", data.string()},
+                                 scratch.dir / "out", scratch.dir / "err");
+    EXPECT_EQ(test_support::waitForChild(pid), 1) << below;
+    EXPECT_NE(slurp(scratch.dir / "err").find(foreign.string() + " belongs to another user"),
+              std::string::npos)
+        << slurp(scratch.dir / "err");
+    EXPECT_FALSE(fs::exists(historyBelow(data) / "tintwell.sqlite")) << below;
+  }
+}
+
 }  // namespace
 }  // namespace tintwell

@@ -73,9 +73,7 @@ TEST_F(InkSupplyTabTest, PlusAndMinusChangeTheCountsAndSurviveARestart) {
 
   // A new store and model on the same folder, as at the next start.
   tab.reset();
-  h.model.reset();
-  h.store = std::make_unique<store::SettingsStore>(h.defaults, h.secrets,
-                                                   store::StorageLocations::below(h.folder.path()));
+  h.reopenStore();
   auto& again = h.makeModel();
   InkSupplyTab reopened(again);
   EXPECT_EQ(reopened.findChild<QLabel*>(QStringLiteral("stockCount-UV-C"))->text(), "2");

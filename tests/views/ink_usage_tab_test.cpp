@@ -242,9 +242,7 @@ TEST_F(InkUsageTabTest, TheSwitchIsStoredAndSurvivesARestart) {
   tab.reset();
 
   // A new run on the same folder.
-  harness.model.reset();
-  harness.store = std::make_unique<store::SettingsStore>(
-      harness.defaults, harness.secrets, store::StorageLocations::below(harness.folder.path()));
+  harness.reopenStore();
   harness.makeModel();
   InkUsageTab reopened(*harness.model, harness.clock);
   EXPECT_TRUE(reopened.findChild<QCheckBox*>(QStringLiteral("usageEstimatesToggle"))->isChecked());
@@ -266,9 +264,7 @@ TEST_F(InkUsageTabTest, TheModelsOwnSwitchSurvivesANewModelOnTheSameFolder) {
   EXPECT_TRUE(summaryOf(*tab).contains(QStringLiteral("1 estimate included")));
   tab.reset();
 
-  harness.model.reset();
-  harness.store = std::make_unique<store::SettingsStore>(
-      harness.defaults, harness.secrets, store::StorageLocations::below(harness.folder.path()));
+  harness.reopenStore();
   harness.makeModel();
   EXPECT_TRUE(harness.model->includeInkUsageEstimates());
   InkUsageTab reopened(*harness.model, harness.clock);

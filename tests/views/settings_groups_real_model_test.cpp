@@ -29,10 +29,8 @@ class SettingsOnTheRealModel : public SettingsGroupsTest {
 
   void restartOnTheSameFolder() {
     view.reset();
-    h.model.reset();
     model = nullptr;
-    h.store = std::make_unique<store::SettingsStore>(
-        h.defaults, h.secrets, store::StorageLocations::below(h.folder.path()));
+    h.reopenStore();
     openReal();
   }
 
@@ -190,6 +188,38 @@ TEST_F(SettingsOnTheRealModel, ABackupWrittenByThePageRestoresThroughIt) {
   EXPECT_EQ(text("costField-UV-M"), "18");
   EXPECT_EQ(summary(SettingsGroup::history), "1 jobs \u00b7 0 cartridges \u00b7 1 alerts");
   EXPECT_TRUE(leftoverTemporaryFiles().empty());
+}
+
+TEST_F(SettingsOnTheRealModel,
+       TheExportWaitsInTheHistoryFolderAndGoesWhenTheWindowDoesWithThePanelOpen) {
+  seedHistory();
+  // The model's own place for the file, not the test's.
+  open([this](SettingsActions& a) {
+    SettingsActions real = SettingsView::modelActions(*model);
+    real.groups.pickBackupDestination = std::move(a.groups.pickBackupDestination);
+    a = std::move(real);
+  });
+  const auto waiting = [this] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(h.store->historyDirectory())) {
+      if (entry.path().filename().string().starts_with("TintwellBackup-")) {
+        found.push_back(entry.path());
+      }
+    }
+    return found;
+  };
+  savePanel.hold = true;
+  click(button("backupButton"));
+  ASSERT_EQ(savePanel.opened, 1);
+  const std::vector<fs::path> files = waiting();
+  ASSERT_EQ(files.size(), 1U);
+  EXPECT_EQ(fs::status(files.front()).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(leftoverTemporaryFiles().empty());
+
+  // Quitting takes the window down while the panel is still open.
+  view.reset();
+  EXPECT_TRUE(waiting().empty());
 }
 
 TEST_F(SettingsOnTheRealModel, ACorruptBackupShowsTheRedLineAndChangesNothing) {

@@ -3,15 +3,19 @@
 // With --data-dir, everything the application reads and writes lies below DIR.
 
 #include <QApplication>
+#include <QMessageBox>
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/dbus_notification_backend.hpp"
+#include "app/platform/end_of_run.hpp"
 #include "app/platform/qt_main_queue.hpp"
 #include "app/windows/application_windows.hpp"
 #include "app/windows/single_instance.hpp"
@@ -19,6 +23,7 @@
 #include "model/o1_session_port.hpp"
 #include "model/thread_parse_worker.hpp"
 #include "model/tintwell_view_model.hpp"
+#include "store/private_folder.hpp"
 #include "store/settings_store.hpp"
 #include "views/kit/dark_look.hpp"
 
@@ -27,6 +32,13 @@ namespace {
 void complain(const std::string& text) {
   const std::string line = "tintwell: " + text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+// A start that cannot go on: said on the terminal and in a window, then the process ends.
+int refuseStart(const std::string& text) {
+  complain(text);
+  QMessageBox::critical(nullptr, QStringLiteral("Tintwell"), QString::fromStdString(text));
+  return 1;
 }
 
 }  // namespace
@@ -60,43 +72,57 @@ int main(int argc, char** argv) {
   try {
     places = platform::makeDataPlaces(line.dataDirectory);
   } catch (const std::exception& error) {
-    complain(error.what());
-    return 1;
+    return refuseStart(error.what());
   }
 
   // One running Tintwell per history folder: a second start brings the first one forward.
+  // A history folder that cannot be made at all is no reason to stop: the store then keeps
+  // this run's history elsewhere, which needs no lock.
   const std::filesystem::path historyFolder = places.locations.historyDirectory();
-  std::error_code ignored;
-  std::filesystem::create_directories(historyFolder, ignored);
+  const store::FolderClaim claim = store::claimPrivateFolder(historyFolder);
+  if (claim.outcome == store::FolderClaim::Outcome::refused) return refuseStart(claim.problem);
   app::SingleInstance instance(historyFolder);
+  store::InstanceLock lock;
   std::function<void()> raise;
-  switch (instance.acquire([&raise] {
-    if (raise) raise();
-  })) {
-    case app::SingleInstance::Outcome::first:
-    case app::SingleInstance::Outcome::failed:
-      break;
-    case app::SingleInstance::Outcome::askedRunning:
-      return 0;
-    case app::SingleInstance::Outcome::runningUnreachable:
-      complain("Tintwell is already running on " + historyFolder.string());
-      return 1;
+  if (claim.own()) {
+    switch (instance.acquire([&raise] {
+      if (raise) raise();
+    })) {
+      case app::SingleInstance::Outcome::first:
+        lock = instance.takeLock();
+        break;
+      case app::SingleInstance::Outcome::askedRunning:
+        return 0;
+      case app::SingleInstance::Outcome::runningUnreachable:
+        return refuseStart("Tintwell is already running on " + historyFolder.string() +
+                           ", but it does not answer.");
+      case app::SingleInstance::Outcome::failed:
+        return refuseStart(instance.problem());
+    }
   }
 
   platform::QtMainQueue mainQueue;
   model::SystemClock clock;
   model::O1SessionFactory sessions;
+  std::unique_ptr<store::SettingsStore> settings;
+  try {
+    settings = std::make_unique<store::SettingsStore>(*places.defaults, *places.secrets,
+                                                      places.locations, std::move(lock));
+  } catch (const store::StoreStartRefused& refused) {
+    return refuseStart(refused.what());
+  }
   model::ThreadParseWorker parseWorker;
-  store::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);
-  model::TintwellViewModel model(settings, notifications,
-                                 model::ModelEnvironment{mainQueue, clock, sessions, parseWorker});
+  auto viewModel = std::make_unique<model::TintwellViewModel>(
+      *settings, notifications, model::ModelEnvironment{mainQueue, clock, sessions, parseWorker});
 
-  app::ApplicationWindows windows(model, clock);
-  raise = [&windows] { windows.mainWindow().bringForward(); };
-  windows.mainWindow().show();
+  auto windows = std::make_unique<app::ApplicationWindows>(*viewModel, clock);
+  raise = [&windows] { windows->mainWindow().bringForward(); };
+  windows->mainWindow().show();
   const int status = QApplication::exec();
   raise = nullptr;
-  return status;
+  windows.reset();
+  viewModel.reset();
+  return platform::endRun(parseWorker, settings, status);
 }

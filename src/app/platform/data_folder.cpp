@@ -1,13 +1,12 @@
 #include "app/platform/data_folder.hpp"
 
-#include <sys/stat.h>
-
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
 
 #include "app/platform/keyring_secret_store.hpp"
 #include "app/platform/qt_user_defaults.hpp"
+#include "store/private_folder.hpp"
 
 namespace tintwell::platform {
 
@@ -42,6 +41,20 @@ CommandLine parseCommandLine(int argc, char** argv) {
   return line;
 }
 
+namespace {
+
+// A folder that holds files of ours. One that cannot be made is left to whoever writes there
+// (that write then fails and says so); one that another user owns or that stays open to
+// others stops the start.
+void claimKeptFolder(const std::filesystem::path& folder) {
+  store::FolderClaim claim = store::claimPrivateFolder(folder);
+  if (claim.outcome == store::FolderClaim::Outcome::refused) {
+    throw std::runtime_error(std::move(claim.problem));
+  }
+}
+
+}  // namespace
+
 std::filesystem::path userDefaultsFileBelow(const std::filesystem::path& dataDirectory) {
   return dataDirectory / ".config" / "com.zelk" / "Tintwell.json";
 }
@@ -50,7 +63,13 @@ DataPlaces makeDataPlaces(const std::optional<std::filesystem::path>& dataDirect
   DataPlaces places;
   if (!dataDirectory) {
     places.locations = store::StorageLocations::standard();
-    places.defaults = std::make_unique<QtUserDefaults>();
+    auto defaults = std::make_unique<QtUserDefaults>();
+#ifndef __APPLE__
+    // Our own folder below the desktop's configuration folder (on macOS the file lies among
+    // every application's preferences, in a folder that is not ours to narrow).
+    claimKeptFolder(defaults->fileName().parent_path());
+#endif
+    places.defaults = std::move(defaults);
     places.secrets = std::make_unique<KeyringSecretStore>(KeyringSecretStore::userOptions());
     return places;
   }
@@ -58,12 +77,18 @@ DataPlaces makeDataPlaces(const std::optional<std::filesystem::path>& dataDirect
   std::filesystem::path folder = std::filesystem::absolute(*dataDirectory, error);
   if (error)
     throw std::runtime_error("The data folder " + dataDirectory->string() + " cannot be used.");
-  const bool made = std::filesystem::create_directories(folder, error);
-  if (error || !std::filesystem::is_directory(folder, error)) {
-    throw std::runtime_error("The data folder " + folder.string() + " cannot be made.");
+  if (store::FolderClaim claim = store::claimPrivateFolder(folder); !claim.own()) {
+    throw std::runtime_error(std::move(claim.problem));
   }
-  if (made) ::chmod(folder.c_str(), 0700);
   places.locations = store::StorageLocations::below(folder);
+  // The folders below it that hold our files; the history folder is the store's to check.
+  const std::filesystem::path historyFolder = places.locations.historyDirectory();
+  for (std::filesystem::path kept = historyFolder.parent_path();
+       kept != folder && kept != kept.parent_path(); kept = kept.parent_path()) {
+    claimKeptFolder(kept);
+  }
+  claimKeptFolder(folder / ".config");
+  claimKeptFolder(userDefaultsFileBelow(folder).parent_path());
   places.defaults = std::make_unique<QtUserDefaults>(userDefaultsFileBelow(folder));
   places.secrets =
       std::make_unique<KeyringSecretStore>(KeyringSecretStore::fileOnlyOptions(folder / ".config"));

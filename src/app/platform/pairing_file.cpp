@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "store/private_folder.hpp"
 
 namespace tintwell::platform {
 namespace {
@@ -51,25 +52,11 @@ class FileDescriptor {
   int fd_;
 };
 
-// Makes `folder` (and any missing parent) a folder of our own; ours is 0700, as are the
-// parents we create.
+// Makes `folder` (and any missing parent) a folder of our own, closed to everyone else.
 std::optional<std::string> ensurePrivateFolder(const std::filesystem::path& folder) {
-  std::filesystem::path partial;
-  for (const auto& part : folder) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) {
-      return failure("Could not create", partial, errno);
-    }
-  }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0) return failure("Could not inspect", folder, errno);
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-    return "Not a folder of this user: " + folder.string();
-  }
-  if ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
-    return failure("Could not restrict", folder, errno);
-  }
-  return std::nullopt;
+  store::FolderClaim claim = store::claimPrivateFolder(folder);
+  if (claim.own()) return std::nullopt;
+  return std::move(claim.problem);
 }
 
 bool writeAll(int fd, std::string_view bytes) {

@@ -1,12 +1,19 @@
 #include "app/platform/qt_user_defaults.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QByteArray>
 #include <QIODevice>
 #include <QSettings>
 #include <QString>
 #include <QVariant>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <system_error>
 
 #include "base/json_value.hpp"
 #include "base/system_log.hpp"
@@ -125,12 +132,36 @@ QtUserDefaults::QtUserDefaults(const std::filesystem::path& file)
   reportDamage();
 }
 
-void QtUserDefaults::reportDamage() const {
+void QtUserDefaults::reportDamage() {
   // QSettings reads the file when it is made, and keeps saying so for its whole life.
   if (settings_->status() == QSettings::FormatError) {
+    damaged_ = true;
     writeLog(LogLevel::error, logCategory,
-             "The user defaults file is damaged; the next save replaces it: ", fileName().string());
+             "The user defaults file is damaged; it is kept aside before the next save: ",
+             fileName().string());
   }
+}
+
+void QtUserDefaults::keepDamagedFileAside() {
+  // Once: the file written next is our own and reads again.
+  damaged_ = false;
+  const std::filesystem::path file = fileName();
+  std::filesystem::path aside = file;
+  aside += ".damaged";
+  if (::rename(file.c_str(), aside.c_str()) != 0) {
+    writeLog(LogLevel::error, logCategory,
+             "The damaged user defaults file could not be kept aside: ",
+             file.string() + ": " + std::generic_category().message(errno));
+    return;
+  }
+  // It may hold the user's values, so it is no more readable than the file it was.
+  if (const int fd = ::open(aside.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+      fd >= 0) {
+    (void)::fchmod(fd, S_IRUSR | S_IWUSR);
+    ::close(fd);
+  }
+  writeLog(LogLevel::info, logCategory, "The damaged user defaults file was kept as ",
+           aside.string());
 }
 
 QtUserDefaults::~QtUserDefaults() = default;
@@ -181,6 +212,7 @@ std::filesystem::path QtUserDefaults::fileName() const {
 }
 
 void QtUserDefaults::save() {
+  if (damaged_) keepDamagedFileAside();
   // At once rather than at the next turn of the event loop, so that a crash loses nothing.
   settings_->sync();
   if (settings_->status() == QSettings::AccessError) {

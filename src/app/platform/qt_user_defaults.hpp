@@ -29,10 +29,13 @@ class QtUserDefaults final : public store::UserDefaults {
   std::filesystem::path fileName() const;
 
  private:
-  void reportDamage() const;
+  void reportDamage();
+  // Renames a file that did not parse to "<file>.damaged" (0600), before it is written over.
+  void keepDamagedFileAside();
   void save();
 
   std::unique_ptr<QSettings> settings_;
+  bool damaged_ = false;
 };
 
 }  // namespace tintwell::platform

@@ -14,12 +14,14 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/platform/data_folder.hpp"
 #include "app/platform/dbus_notification_backend.hpp"
+#include "app/platform/end_of_run.hpp"
 #include "app/platform/qt_main_queue.hpp"
 #include "base/number_text.hpp"
 #include "model/model_change_hub.hpp"
@@ -226,8 +228,16 @@ int main(int argc, char** argv) {
   platform::QtMainQueue mainQueue;
   model::SystemClock clock;
   model::O1SessionFactory sessions;
+  std::unique_ptr<store::SettingsStore> store;
+  try {
+    store =
+        std::make_unique<store::SettingsStore>(*places.defaults, *places.secrets, places.locations);
+  } catch (const store::StoreStartRefused& refused) {
+    complain(refused.what());
+    return 1;
+  }
+  store::SettingsStore& settings = *store;
   model::ThreadParseWorker parseWorker;
-  store::SettingsStore settings(*places.defaults, *places.secrets, places.locations);
   if (!address.empty()) {
     try {
       settings.saveHost(address);
@@ -238,9 +248,9 @@ int main(int argc, char** argv) {
   }
   platform::DbusNotificationBackend notificationBackend;
   model::NotificationService notifications(notificationBackend);
-  model::TintwellViewModel model(settings, notifications,
-                                 model::ModelEnvironment{mainQueue, clock, sessions, parseWorker});
-  ChangePrinter printer(model);
+  auto viewModel = std::make_unique<model::TintwellViewModel>(
+      settings, notifications, model::ModelEnvironment{mainQueue, clock, sessions, parseWorker});
+  auto printer = std::make_unique<ChangePrinter>(*viewModel);
 
   if (::pipe(stopPipe) != 0) return 1;
   struct sigaction action {};
@@ -254,7 +264,10 @@ int main(int argc, char** argv) {
   if (seconds > 0)
     QTimer::singleShot(std::chrono::seconds(seconds), &application, &QCoreApplication::quit);
 
-  writeLine("host: " + shortText(model.host()));
-  model.start();
-  return QCoreApplication::exec();
+  writeLine("host: " + shortText(viewModel->host()));
+  viewModel->start();
+  const int status = QCoreApplication::exec();
+  printer.reset();
+  viewModel.reset();
+  return platform::endRun(parseWorker, store, status);
 }

@@ -101,9 +101,9 @@ void BackupSection::showLines(std::optional<std::string> status, std::optional<s
   if (statusChanged && hooks_.statusChanged) hooks_.statusChanged(status_);
 }
 
-std::filesystem::path BackupSection::temporaryDirectory() const {
-  if (!actions_.temporaryDirectory.empty()) return actions_.temporaryDirectory;
-  return std::filesystem::temp_directory_path();
+BackupSection::~BackupSection() {
+  // Closing the window or quitting with the save panel open leaves no backup behind.
+  removeTemporaryBackupFile();
 }
 
 void BackupSection::startBackupExport() {
@@ -113,7 +113,10 @@ void BackupSection::startBackupExport() {
     if (hooks_.applyEdits) hooks_.applyEdits();
     const std::string uuid =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
-    temporary = temporaryDirectory() / temporaryBackupFileName(uuid);
+    if (actions_.temporaryDirectory.empty()) {
+      throw store::TintwellBackupError::writeFailed("no private folder for the backup");
+    }
+    temporary = actions_.temporaryDirectory / temporaryBackupFileName(uuid);
     if (actions_.exportBackup) actions_.exportBackup(temporary);
     document_ = BackupFileDocument::fromTemporaryFile(temporary);
   } catch (const std::exception& failure) {

@@ -51,6 +51,7 @@ class BackupSection : public QWidget {
 
   BackupSection(const model::Clock& clock, const SettingsGroupActions& actions,
                 Restore restoreBackup, BackupPageHooks hooks, QWidget* parent = nullptr);
+  ~BackupSection() override;
 
   void startBackupExport();
   void handleBackupExport(FilePick pick);
@@ -70,7 +71,6 @@ class BackupSection : public QWidget {
   void setRestoring(bool restoring);
   void finishRestore(model::BackupRestoreOutcome outcome);
   void removeTemporaryBackupFile();
-  std::filesystem::path temporaryDirectory() const;
 
   const model::Clock& clock_;
   const SettingsGroupActions& actions_;

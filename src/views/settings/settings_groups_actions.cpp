@@ -99,6 +99,8 @@ SettingsGroupActions SettingsGroupActions::forModel(model::TintwellViewModel& mo
   a.pickLogArchives = openLogArchivePanel;
   a.pickBackupFile = openBackupFilePanel;
   a.pickBackupDestination = openBackupSavePanel;
+  // A whole backup waits there while the save panel is open: only the user may read it.
+  a.temporaryDirectory = model.privateFilesDirectory();
   return a;
 }
 

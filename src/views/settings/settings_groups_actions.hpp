@@ -50,7 +50,7 @@ struct SettingsGroupActions {
   OpenPanel pickBackupFile;
   // Where the backup goes.
   SavePanel pickBackupDestination;
-  // Where the export's temporary file is written; empty: the system's temporary folder.
+  // Where the export's temporary file is written (a folder private to the user).
   std::filesystem::path temporaryDirectory;
 
   // The model's operations and the platform's file panels.

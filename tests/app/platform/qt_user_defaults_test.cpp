@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -107,22 +108,32 @@ TEST(QtUserDefaults, AGivenFileIsUsedAndNothingElse) {
   EXPECT_FALSE(std::filesystem::exists(fromEnvironment("XDG_CONFIG_HOME") / "com.zelk"));
 }
 
-TEST(QtUserDefaults, ADamagedFileReadsAsEmptyAndTheNextSaveReplacesIt) {
+TEST(QtUserDefaults, ADamagedFileIsKeptAsideOnceBeforeTheNextSaveReplacesIt) {
   if (!test::insidePrivateSession()) return runTwice(test::withoutBus());
   test::TestApplication application;
   const auto file = fromEnvironment("HOME") / "defaults.json";
+  const auto aside = fromEnvironment("HOME") / "defaults.json.damaged";
+  const std::string damaged = R"({"printerHost":"10.0.0.)";
 
   if (test::sessionPhase() == "first run") {
-    std::ofstream(file, std::ios::binary) << R"({"printerHost":"10.0.0.)";
+    std::ofstream(file, std::ios::binary) << damaged;
+    std::filesystem::permissions(file, std::filesystem::perms(0644));
     test::LogCapture log;
     QtUserDefaults defaults(file);
     EXPECT_FALSE(defaults.value("printerHost"));
+    EXPECT_FALSE(std::filesystem::exists(aside)) << "nothing moves before a save";
     defaults.setValue("printerHost", std::string("10.0.0.7"));
-    EXPECT_EQ(log.count("damaged"), 1u);
+    defaults.setValue("printerPort", 28900.0);
+    EXPECT_EQ(log.count("kept as " + aside.string()), 1u);
     EXPECT_EQ(log.count("Could not save"), 0u);
   } else {
     EXPECT_EQ(QtUserDefaults(file).value("printerHost"), DefaultsValue(std::string("10.0.0.7")));
   }
+  // The damaged bytes as they were, for the user alone; the second save of the first run and
+  // the second run left them alone.
+  std::ifstream in(aside, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
+  EXPECT_EQ(std::filesystem::status(aside).permissions(), std::filesystem::perms(0600));
 }
 
 }  // namespace
