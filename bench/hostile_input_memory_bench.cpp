@@ -1,9 +1,9 @@
 // Peak memory of reading hostile and large inputs: a maximal printer message of tiny values, a
-// 3 GB sparse file that begins like gzip given to the Studio log import, the JSON decoder on a
-// 250 MiB backup-like file of tiny values and on a 100 MiB array of older history jobs. Each
-// runs in a child process of its own, so the peak (ru_maxrss) is that reading's alone, input
-// included; the counters give it in MB beside the input's size and whether the input was read
-// or refused.
+// 3 GB sparse file that begins like gzip given to the Studio log import, a 250 MiB backup file of
+// tiny values restored and the same text given to the JSON decoder, a real export of 300,000 jobs
+// restored, and a 100 MiB array of older history jobs. Each runs in a child process of its own,
+// so the peak (ru_maxrss) is that reading's alone, input included; the counters give it in MB
+// beside the input's size and whether the input was read or refused.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -21,6 +21,8 @@
 #include "large_history.hpp"
 #include "link/incoming_message_buffer.hpp"
 #include "link/message_envelope.hpp"
+#include "model/model_harness.hpp"
+#include "store/tintwell_backup.hpp"
 #include "studio_import/studio_log_import.hpp"
 #include "support/temporary_folder.hpp"
 
@@ -90,7 +92,30 @@ void MaximalPrinterMessage(benchmark::State& state) {
   report(state, outcome, tintwell::maxEnvelopePayloadSize);
 }
 
+// The restore's own path: the file read whole, then decoded.
 void TinyValuesBackup(benchmark::State& state) {
+  constexpr std::size_t size = std::size_t{250} << 20;
+  const tintwell::test_support::TemporaryFolder folder("tintwell-hostile-bench-");
+  const fs::path file = folder / "tiny.tintwellbackup";
+  {
+    const std::string text = tinyValues("{\"formatVersion\":1,\"x\":[", size);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+  }
+  ChildOutcome outcome;
+  for (auto _ : state) {
+    outcome = inChild([&] {
+      const auto backup =
+          tintwell::store::TintwellBackup::decode(tintwell::store::TintwellBackup::readFile(file));
+      return backup.completedJobs.empty();
+    });
+  }
+  report(state, outcome, size);
+}
+
+// The same text given to the general decoder, as printer messages and older files are.
+void TinyValuesJSON(benchmark::State& state) {
   constexpr std::size_t size = std::size_t{250} << 20;
   ChildOutcome outcome;
   for (auto _ : state) {
@@ -101,6 +126,40 @@ void TinyValuesBackup(benchmark::State& state) {
     });
   }
   report(state, outcome, size);
+}
+
+// A real export of a long history restored through the model, for the peak of a large file
+// that must still be read.
+void RealBackupRestore(benchmark::State& state) {
+  const tintwell::test_support::TemporaryFolder folder("tintwell-hostile-bench-");
+  const fs::path file = folder / "history.tintwellbackup";
+  constexpr int jobs = 300'000;
+  // Made in a child too: the parent's heap would stay large and count in every later child.
+  inChild([&] {
+    std::mt19937 random(7);
+    auto history = tintwell::bench::LargeHistory::make({jobs, 10'000, 1'000, true}, random);
+    tintwell::store::TintwellBackup backup;
+    backup.host = "printer.local";
+    backup.completedJobs = std::move(history.jobs);
+    backup.alarmHistory = std::move(history.alarms);
+    backup.cartridgeChanges = std::move(history.changes);
+    const std::string text = backup.encodedData();
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    (void)!::write(fd, text.data(), text.size());
+    ::close(fd);
+    return false;
+  });
+  ChildOutcome outcome;
+  for (auto _ : state) {
+    outcome = inChild([&] {
+      tintwell::model::test_support::ModelHarness harness("tintwell-hostile-bench-");
+      harness.worker.hold = true;
+      auto& model = harness.makeModel();
+      model.restoreBackup(file);
+      return model.completedJobs().size() != jobs;
+    });
+  }
+  report(state, outcome, static_cast<double>(fs::file_size(file)));
 }
 
 void OlderCompletedJobs(benchmark::State& state) {
@@ -149,6 +208,8 @@ void SparseGzipMainLog(benchmark::State& state) {
 
 BENCHMARK(MaximalPrinterMessage)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TinyValuesBackup)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(TinyValuesJSON)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RealBackupRestore)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(OlderCompletedJobs)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(SparseGzipMainLog)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <type_traits>
 
+#include "base/json_budget_meter.hpp"
+
 namespace tintwell {
 
 // Arrays grow by moving their elements; a throwing move would make every growth a deep copy.
@@ -85,23 +87,11 @@ std::string_view withoutExceptionTag(std::string_view text) {
   return text;
 }
 
-// What the tree's parts cost on the heap, as the budget counts them. Every allocation also
-// pays the allocator's header and rounding.
-constexpr std::uint64_t allocationOverhead = 16;
-constexpr std::uint64_t smallStringCapacity = 15;
-// A map node: colour and three links, then the key and the value.
-constexpr std::uint64_t memberNodeBytes =
-    32 + sizeof(std::string) + sizeof(JSONValue) + allocationOverhead;
-
-std::uint64_t stringHeapBytes(const std::string& text) {
-  return text.capacity() > smallStringCapacity ? text.capacity() + 1 + allocationOverhead : 0;
-}
-
 }  // namespace
 
 // Receives the parser's events and builds the tree in place: each value is moved into the
-// container that is open at the time, so no subtree is copied or moved twice. The tree's cost
-// is counted as it grows, and the parse stops as soon as it passes the budget.
+// container that is open at the time, so no subtree is copied or moved twice. The meter counts
+// the tree as it grows, and the parse stops as soon as it passes the budget.
 class JSONTreeBuilder {
  public:
   using Object = JSONValue::Object;
@@ -109,7 +99,7 @@ class JSONTreeBuilder {
   template <class T>
   using Box = JSONValue::Box<T>;
 
-  explicit JSONTreeBuilder(const JSONDecodeBudget& budget) : budget_(budget) {}
+  explicit JSONTreeBuilder(JSONBudgetMeter& meter) : meter_(meter) {}
 
   bool null() { return place(JSONValue::Storage(std::in_place_index<5>)) != nullptr; }
   bool boolean(bool value) {
@@ -123,7 +113,7 @@ class JSONTreeBuilder {
   // copy holds no room beyond its bytes.
   bool string(std::string& text) {
     std::string copy(text);
-    if (!spend(sizeof(std::string) + allocationOverhead + stringHeapBytes(copy))) return false;
+    if (!meter_.countString(copy)) return false;
     return place(JSONValue::Storage(std::in_place_index<2>, Box<std::string>(std::move(copy)))) !=
            nullptr;
   }
@@ -132,7 +122,7 @@ class JSONTreeBuilder {
     return false;
   }
   bool start_object(std::size_t) {
-    if (!spend(sizeof(Object) + allocationOverhead)) return false;
+    if (!meter_.countObject()) return false;
     return open(JSONValue::Storage(std::in_place_index<0>));
   }
   bool key(std::string& text) {
@@ -141,17 +131,11 @@ class JSONTreeBuilder {
   }
   bool end_object() { return close(); }
   bool start_array(std::size_t) {
-    if (!spend(sizeof(Array) + allocationOverhead)) return false;
+    if (!meter_.countArray()) return false;
     return open(JSONValue::Storage(std::in_place_index<1>));
   }
   bool end_array() {
-    // Growth leaves up to half of an array's room unused; give it back.
-    Array& elements = *std::get<1>(open_.back()->storage_).get();
-    const std::uint64_t slack = elements.capacity() - elements.size();
-    if (slack > 0) {
-      elements.shrink_to_fit();
-      bytes_ -= (slack - (elements.capacity() - elements.size())) * sizeof(JSONValue);
-    }
+    if (!meter_.settle(*std::get<Box<Array>>(open_.back()->storage_).get())) return false;
     return close();
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
@@ -160,33 +144,17 @@ class JSONTreeBuilder {
   }
 
   JSONValue takeRoot() { return std::move(root_); }
-  const std::string& error() const { return error_; }
-  bool overBudget() const { return overBudget_; }
+  const std::string& error() const { return meter_.exceeded() ? meter_.error() : error_; }
 
  private:
   bool number(double value) {
     return place(JSONValue::Storage(std::in_place_index<3>, value)) != nullptr;
   }
 
-  bool spend(std::uint64_t bytes) {
-    bytes_ += bytes;
-    if (bytes_ <= budget_.maxTreeBytes) return true;
-    overBudget_ = true;
-    constexpr std::uint64_t mebibyte = 1024 * 1024;
-    error_ = "the document would take more than " +
-             std::to_string((budget_.maxTreeBytes + mebibyte - 1) / mebibyte) +
-             " MiB of memory to decode";
-    return false;
-  }
-
   // Puts a finished value, or a container about to be filled, where the document is now.
   // Null when the value is over the budget.
   JSONValue* place(JSONValue::Storage&& storage) {
-    if (++values_ > budget_.maxValues) {
-      overBudget_ = true;
-      error_ = "the document holds more than " + std::to_string(budget_.maxValues) + " values";
-      return nullptr;
-    }
+    if (!meter_.countValue()) return nullptr;
     if (open_.empty()) {
       root_.storage_ = std::move(storage);
       return &root_;
@@ -194,20 +162,11 @@ class JSONTreeBuilder {
     JSONValue& parent = *open_.back();
     if (auto* box = std::get_if<Box<Array>>(&parent.storage_)) {
       Array& elements = *box->get();
-      const std::uint64_t before = elements.capacity();
-      if (elements.size() == before) {
-        // Never room for more values than the budget has left. While the elements move, the
-        // old room and the new are both held.
-        const std::uint64_t grown = std::min<std::uint64_t>(
-            std::max<std::uint64_t>(2 * before, 4), before + budget_.maxValues - values_ + 1);
-        if (!spend(grown * sizeof(JSONValue))) return nullptr;
-        elements.reserve(grown);
-        bytes_ -= before * sizeof(JSONValue);
-      }
+      if (!meter_.makeRoom(elements)) return nullptr;
       elements.push_back(JSONValue(std::move(storage)));
       return &elements.back();
     }
-    if (!spend(memberNodeBytes + stringHeapBytes(key_))) return nullptr;
+    if (!meter_.countMember(key_)) return nullptr;
     // A repeated key keeps the last value.
     auto& members = *std::get<Box<Object>>(parent.storage_).get();
     auto [where, inserted] =
@@ -233,10 +192,7 @@ class JSONTreeBuilder {
     return true;
   }
 
-  JSONDecodeBudget budget_;
-  std::uint64_t values_ = 0;
-  std::uint64_t bytes_ = 0;
-  bool overBudget_ = false;
+  JSONBudgetMeter& meter_;
   JSONValue root_;
   std::vector<JSONValue*> open_;
   std::string key_;
@@ -381,10 +337,10 @@ JSONValue JSONValue::parse(std::string_view text) {
 }
 
 JSONValue JSONValue::parse(std::string_view text, const JSONDecodeBudget& budget) {
-  JSONTreeBuilder builder(budget);
-  const bool parsed = nlohmann::json::sax_parse(text.begin(), text.end(), &builder);
-  if (!parsed) {
-    if (builder.overBudget()) throw JSONBudgetExceeded("JSON too large: " + builder.error());
+  JSONBudgetMeter meter(text, budget);
+  JSONTreeBuilder builder(meter);
+  if (!meter.parse(builder)) {
+    if (meter.exceeded()) throw JSONBudgetExceeded("JSON too large: " + meter.error());
     throw JSONParseError("Invalid JSON: " +
                          (builder.error().empty() ? std::string("parse failed") : builder.error()));
   }

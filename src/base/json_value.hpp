@@ -27,19 +27,24 @@ class JSONBudgetExceeded : public JSONParseError {
 // What one decode may build, counted while parsing so that a text of many tiny values is
 // refused before its tree is built: the number of values, and an estimate of the tree's
 // memory (nodes, containers, object members and string bytes, allocator overhead included).
+// The budget opens as the text is read (see JSONBudgetMeter): a part of the text may spend
+// only its share, so a flood of tiny values is refused soon after it starts.
 struct JSONDecodeBudget {
   std::uint64_t maxValues;
   std::uint64_t maxTreeBytes;
 
   // Room for `multiple` times the text's size in tree memory (plus a floor, so short texts
   // always fit) and for one value per `bytesPerValue` bytes of text (plus the same floor's
-  // worth). The defaults fit every real document, which holds keys, longer numbers and text,
-  // and refuse a text of nothing but tiny values such as `[0,0,0,...]`.
+  // worth). The defaults fit every real document with room to spare: the densest, history
+  // records written compact with every ink slot zero and the shortest ids, take 4.4 bytes a
+  // value and 8.4 times their size in tree; typical compact records 7 to 9 bytes and 6 times,
+  // a pretty-printed backup 18 bytes and 3.4 times. A text of tiny values such as `[0,0,0,...]`
+  // has 2 bytes a value and is refused within its first few mebibytes.
   static JSONDecodeBudget forText(std::size_t textSize, std::uint64_t multiple = defaultMultiple,
                                   std::uint64_t bytesPerValue = defaultBytesPerValue);
 
-  static constexpr std::uint64_t defaultMultiple = 8;
-  static constexpr std::uint64_t defaultBytesPerValue = 6;
+  static constexpr std::uint64_t defaultMultiple = 10;
+  static constexpr std::uint64_t defaultBytesPerValue = 3;
   static constexpr std::uint64_t floorBytes = std::uint64_t{1} << 20;
 };
 

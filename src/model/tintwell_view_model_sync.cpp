@@ -31,8 +31,7 @@ StudioParseOutcome parseCatchingErrors(const StudioLogImporter& importer,
                                        std::stop_token stop) {
   try {
     StudioParseOutcome outcome;
-    outcome.result = importer ? importer(files, stop)
-                              : importStudioLogs(files, StudioLogImportOptions{.stop = stop});
+    outcome.result = importer ? importer(files, stop) : importStudioLogs(files, stop);
     return outcome;
   } catch (const OmniLogImportError& error) {
     return failedWith(error.what(), error.kind() == OmniLogImportError::Kind::studioLogsNotFound);

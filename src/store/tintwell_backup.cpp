@@ -5,6 +5,7 @@
 #include <set>
 #include <variant>
 
+#include "base/json_budget_meter.hpp"
 #include "base/json_coding.hpp"
 #include "base/local_date.hpp"
 #include "base/number_text.hpp"
@@ -77,9 +78,11 @@ class DocumentPath {
 // Builds the document from the parser's events and refuses, with the place named, what a
 // file written by this system never holds: a key twice in one object, a number that is not
 // finite, nesting beyond the usual depth. Texts that are not UTF-8 are refused by the parser
-// itself; the place is named here.
+// itself; the place is named here. The meter refuses a document too large for its size.
 class StrictBuilder {
  public:
+  explicit StrictBuilder(JSONBudgetMeter& meter) : meter_(meter) {}
+
   bool null() { return place(JSONValue::null()); }
   bool boolean(bool value) { return place(JSONValue::boolean(value)); }
   bool number_integer(std::int64_t value) {
@@ -92,7 +95,10 @@ class StrictBuilder {
     if (!std::isfinite(value)) return fail(valuePath() + " is not a finite number");
     return place(JSONValue::number(value));
   }
-  bool string(std::string& text) { return place(JSONValue::string(std::move(text))); }
+  bool string(std::string& text) {
+    if (!meter_.countString(text)) return fail(meter_.error());
+    return place(JSONValue::string(std::move(text)));
+  }
   bool binary(std::vector<std::uint8_t>&) { return fail("binary values are not JSON"); }
   bool start_object(std::size_t) { return open(true); }
   bool start_array(std::size_t) { return open(false); }
@@ -167,14 +173,22 @@ class StrictBuilder {
   }
 
   bool place(JSONValue value) {
+    if (!meter_.countValue()) return fail(meter_.error());
+    return store(std::move(value));
+  }
+
+  // A container was counted when it opened.
+  bool store(JSONValue value) {
     if (frames_.empty()) {
       root_ = std::move(value);
       return true;
     }
     Frame& frame = frames_.back();
     if (auto* array = std::get_if<JSONValue::Array>(&frame.container)) {
+      if (!meter_.makeRoom(*array)) return fail(meter_.error());
       array->push_back(std::move(value));
     } else {
+      if (!meter_.countMember(pendingKey_)) return fail(meter_.error());
       std::get<JSONValue::Object>(frame.container)
           .emplace(std::move(pendingKey_), std::move(value));
       pendingKey_.clear();
@@ -187,6 +201,9 @@ class StrictBuilder {
     if (frames_.size() >= JSONValue::maxNestingDepth) {
       return fail(valuePath() + " is nested too deeply");
     }
+    if (!meter_.countValue() || !(object ? meter_.countObject() : meter_.countArray())) {
+      return fail(meter_.error());
+    }
     std::string key = inObject() ? pendingKey_ : std::string();
     if (object) {
       frames_.push_back(Frame{JSONValue::Object{}, std::move(key)});
@@ -198,6 +215,9 @@ class StrictBuilder {
   }
 
   bool close() {
+    if (auto* array = std::get_if<JSONValue::Array>(&frames_.back().container)) {
+      if (!meter_.settle(*array)) return fail(meter_.error());
+    }
     Frame frame = std::move(frames_.back());
     frames_.pop_back();
     JSONValue value =
@@ -205,7 +225,7 @@ class StrictBuilder {
             ? JSONValue::object(std::move(std::get<JSONValue::Object>(frame.container)))
             : JSONValue::array(std::move(std::get<JSONValue::Array>(frame.container)));
     if (!frames_.empty() && inObject()) pendingKey_ = frame.key;
-    return place(std::move(value));
+    return store(std::move(value));
   }
 
   bool fail(std::string message) {
@@ -213,6 +233,7 @@ class StrictBuilder {
     return false;
   }
 
+  JSONBudgetMeter& meter_;
   JSONValue root_;
   std::vector<Frame> frames_;
   std::string pendingKey_;
@@ -461,10 +482,12 @@ JSONValue recordsJSON(const std::vector<Record>& list) {
   return JSONValue::array(std::move(elements));
 }
 
-// The one place where the file's text becomes a tree; what it refuses is named by its place.
+// The one place where the file's text becomes a tree; what it refuses is named by its place,
+// and a text that would take more memory than its size warrants is refused as it is read.
 JSONValue documentTree(std::string_view bytes) {
-  StrictBuilder builder;
-  if (!nlohmann::json::sax_parse(bytes.begin(), bytes.end(), &builder)) {
+  JSONBudgetMeter meter(bytes, JSONDecodeBudget::forText(bytes.size()));
+  StrictBuilder builder(meter);
+  if (!meter.parse(builder)) {
     refuse(builder.error().empty() ? std::string("not valid JSON") : builder.error());
   }
   return builder.takeRoot();

@@ -446,6 +446,13 @@ void importFile(const std::filesystem::path& file, const StudioLogImportOptions&
 }  // namespace
 
 OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
+                                     std::stop_token stop) {
+  StudioLogImportOptions options;
+  options.stop = std::move(stop);
+  return importStudioLogs(files, options);
+}
+
+OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
                                      const StudioLogImportOptions& options) {
   try {
     const UUIDSource newID = importIDs(options);

@@ -61,6 +61,9 @@ struct StudioLogImportOptions {
 // threads.
 OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
                                      const StudioLogImportOptions& options = {});
+// The same with the default options, ending early once `stop` is requested.
+OmniLogImportResult importStudioLogs(const std::vector<std::filesystem::path>& files,
+                                     std::stop_token stop);
 
 // The import of texts already in memory, one after the other, as the files' texts are.
 class StudioLogAccumulator {

@@ -4,9 +4,11 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tintwell {
@@ -182,6 +184,12 @@ TEST(JSONValue, DecodingStopsAtItsBudget) {
   };
   const std::string three = "[1,2,3]";
   const std::string longText = R"({"a":")" + std::string(1000, 'x') + R"("})";
+  const std::string text = '"' + std::string(4'000'000, 'x') + '"';
+  std::string zeros = "[";
+  while (zeros.size() < 4'000'000) zeros += "0,";
+  zeros += "0]";
+  const std::string textThenTiny = "[" + text + "," + zeros + "]";
+  const std::string tinyThenText = "[" + zeros + "," + text + "]";
   const std::vector<Case> cases = {
       {"values within", three, {5, 1 << 20}, true},
       {"values exactly", three, {4, 1 << 20}, true},
@@ -194,6 +202,11 @@ TEST(JSONValue, DecodingStopsAtItsBudget) {
        true},
       {"large tiny values", tinyValues("{\"x\":[", 8'000'000), JSONDecodeBudget::forText(8'000'000),
        false},
+      // The budget opens as the text is read: the same values and text fit in one order only.
+      {"tiny values after a long text", textThenTiny,
+       JSONDecodeBudget::forText(textThenTiny.size()), true},
+      {"tiny values before a long text", tinyThenText,
+       JSONDecodeBudget::forText(tinyThenText.size()), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -223,20 +236,37 @@ TEST(JSONValue, AnOverBudgetTextSaysSo) {
   }
 }
 
-// A document like the largest real ones, records of keys, text, dates and arrays of small
-// amounts, fits the default budget at any length.
+// Documents like the largest real ones, records of keys, text, dates and arrays of small
+// amounts, fit the default budget at any length, down to the densest: every ink slot zero, the
+// shortest ids, nothing optional, no white space.
 TEST(JSONValue, RecordListsFitTheDefaultBudget) {
-  std::string text = "[";
-  for (int i = 0; text.size() < 4'000'000; ++i) {
-    if (i > 0) text += ',';
-    text += R"({"taskID":"task-)" + std::to_string(i) +
-            R"(","name":"Tumbler wrap 1","status":"FINISHED","createdAt":)" +
-            std::to_string(720'000'000 + 600 * i) +
-            R"(,"inkUsedUl":[0,0,0,0,0,0,0,0,0,0,0,0],"cleanInkUsedUl":[0,0,0,0,0,0,0,0,0,0,0,0],)"
-            R"("inkIsEstimate":false})";
+  const std::string zeros = "[0,0,0,0,0,0,0,0,0,0,0,0]";
+  const std::vector<std::pair<const char*, std::function<std::string(int)>>> shapes = {
+      {"a finished job",
+       [](int i) {
+         return R"({"taskID":"task-)" + std::to_string(i) +
+                R"(","name":"Tumbler wrap 1","status":"FINISHED","createdAt":)" +
+                std::to_string(720'000'000 + 600 * i) +
+                R"(,"inkUsedUl":[0,0,0,12.5,0,0,0,0,981.25,0,0,0],)"
+                R"("cleanInkUsedUl":[0,0,0,0,0,0,0,0,0,0,0,0],"inkIsEstimate":false})";
+       }},
+      {"the densest job",
+       [&](int i) {
+         return R"({"cleanInkUsedUl":)" + zeros + R"(,"inkIsEstimate":false,"inkUsedUl":)" + zeros +
+                R"(,"moistUsedUl":)" + zeros + R"(,"name":"a","status":"FINISHED","taskID":")" +
+                std::to_string(i % 10) + "\"}";
+       }},
+  };
+  for (const auto& [name, record] : shapes) {
+    SCOPED_TRACE(name);
+    std::string text = "[";
+    for (int i = 0; text.size() < 4'000'000; ++i) {
+      if (i > 0) text += ',';
+      text += record(i);
+    }
+    text += "]";
+    EXPECT_NO_THROW(JSONValue::parse(text));
   }
-  text += "]";
-  EXPECT_NO_THROW(JSONValue::parse(text));
 }
 
 TEST(JSONValue, AMovedFromValueStaysUsable) {

@@ -52,8 +52,7 @@ class ModelHarness {
     // The importer is looked up at each parse, so it may be set at any time.
     StudioLogImporter importing = [this](const std::vector<std::filesystem::path>& files,
                                          std::stop_token stop) {
-      return importer ? importer(files, stop)
-                      : importStudioLogs(files, StudioLogImportOptions{.stop = stop});
+      return importer ? importer(files, stop) : importStudioLogs(files, stop);
     };
     model = std::make_unique<TintwellViewModel>(
         *store, notifications, ModelEnvironment{queue, clock, sessions, worker, importing});

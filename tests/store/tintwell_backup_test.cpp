@@ -186,6 +186,13 @@ std::string edited(const std::string& text, const std::string& from, const std::
   return text.substr(0, at) + to + text.substr(at + from.size());
 }
 
+// `good` with a list of zeros under one more key, until it is `size` bytes long.
+std::string tinyValues(const std::string& good, std::size_t size) {
+  std::string text = "{\"x\" : [";
+  while (text.size() < size) text += "0,";
+  return text + "0]," + good.substr(good.find('{') + 1);
+}
+
 TEST_F(BackupTest, AMalformedFileFailsNamingTheKeyAndChangesNothing) {
   const std::string good = store->makeBackup(exportedAt).encodedData();
   struct Case {
@@ -228,6 +235,7 @@ TEST_F(BackupTest, AMalformedFileFailsNamingTheKeyAndChangesNothing) {
       {"a required key missing", edited(good, "\"events\" :", "\"eventsOfOld\" :"),
        "\"events\" is missing"},
       {"not JSON at all", good.substr(0, good.size() / 2), "not valid JSON"},
+      {"a flood of tiny values", tinyValues(good, 8'000'000), "for its size"},
       {"not an object", "[1, 2]", "top level"},
   };
   // A file held in memory is checked against the limit before it is parsed.
@@ -440,6 +448,25 @@ TEST(BackupDecodingTest, ADeeplyNestedPlaceIsNamedByItsEnds) {
     EXPECT_THAT(text, HasSubstr("\"events[0][0][0][0][0]\u2026[0][0][0][0][0][0]\" is nested too "
                                 "deeply"));
     EXPECT_LT(text.size(), 120U) << text;
+  }
+}
+
+// The densest history a backup can hold, jobs with every ink slot zero and the shortest ids,
+// is read within the decoding budget, as written and compacted.
+TEST(BackupBudgetTest, TheDensestRealHistoryIsRead) {
+  TintwellBackup backup;
+  backup.host = "printer.local";
+  for (int i = 0; i < 30'000; ++i) {
+    CompletedJobRecord job;
+    job.taskID = std::to_string(i);
+    job.name = "a";
+    job.status = "FINISHED";
+    job.moistUsedUl = std::vector<double>(inkSlotCount, 0.0);
+    backup.completedJobs.push_back(job);
+  }
+  const std::string written = backup.encodedData();
+  for (const std::string& text : {written, JSONValue::parse(written).jsonText()}) {
+    EXPECT_EQ(TintwellBackup::decode(text), backup);
   }
 }
 

@@ -129,7 +129,7 @@ TEST_F(SettingsGroupsTest, ASyncThatFailedShowsRedWhateverItsWords) {
       {"something that is no exception", [] { throw 7; }, "The Studio logs could not be read."},
   };
   std::function<void()> failing;
-  h.importer = [&failing](const std::vector<fs::path>& files) {
+  h.importer = [&failing](const std::vector<fs::path>& files, std::stop_token) {
     if (failing) failing();
     return importStudioLogs(files);
   };
