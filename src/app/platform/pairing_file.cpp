@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "base/json_value.hpp"
+#include "store/private_files.hpp"
 #include "store/private_folder.hpp"
 
 namespace tintwell::platform {
@@ -57,18 +59,6 @@ std::optional<std::string> ensurePrivateFolder(const std::filesystem::path& fold
   store::FolderClaim claim = store::claimPrivateFolder(folder);
   if (claim.own()) return std::nullopt;
   return std::move(claim.problem);
-}
-
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
 }
 
 }  // namespace
@@ -147,21 +137,11 @@ WriteResult PairingFile::write(const PairingCredentials& credentials) const {
                          {pinKey, JSONValue::string(credentials.certificatePin)}})
           .jsonText();
 
-  std::string temporary = (folder_ / ".pairing.json.XXXXXX").string();
-  // mkostemp makes the file 0600 whatever the umask.
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) return {false, failure("Could not create a file in", folder_, errno)};
-  const auto discard = [&](int error) {
-    ::unlink(temporary.c_str());
-    return WriteResult{false, failure("Could not write", path_, error)};
-  };
-  if (!writeAll(fd.get(), text) || ::fsync(fd.get()) != 0) return discard(errno);
-  if (::close(fd.release()) != 0) return discard(errno);
-  if (::rename(temporary.c_str(), path_.c_str()) != 0) return discard(errno);
-
-  // The rename itself must survive a crash too.
-  FileDescriptor folder(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.get() >= 0) (void)::fsync(folder.get());
+  try {
+    store::writePrivateFileAtomically(path_, text);
+  } catch (const std::system_error& error) {
+    return {false, failure("Could not write", path_, error.code().value())};
+  }
   return {true, {}};
 }
 
