@@ -153,9 +153,8 @@ void RealBackupRestore(benchmark::State& state) {
   for (auto _ : state) {
     outcome = inChild([&] {
       tintwell::model::test_support::ModelHarness harness("tintwell-hostile-bench-");
-      harness.worker.hold = true;
       auto& model = harness.makeModel();
-      model.restoreBackup(file);
+      harness.restoreBackup(file);
       return model.completedJobs().size() != jobs;
     });
   }
