@@ -68,7 +68,8 @@ MainWindow::MainWindow(model::TintwellViewModel& model, const model::Clock& cloc
   }
   addToolBar(Qt::TopToolBarArea, toolbar_);
 
-  // With no menu bar, the desktop's usual keys for Quit and Settings live on the window.
+  // With no menu bar, the desktop's usual keys for Quit and Settings live on the main window;
+  // like a menu bar's, they answer in the Settings window too.
   const std::pair<const char*, std::function<void()>> keys[] = {
       {"Ctrl+Q",
        [this] {
@@ -87,7 +88,7 @@ MainWindow::MainWindow(model::TintwellViewModel& model, const model::Clock& cloc
     auto* shortcut = new QAction(this);
     shortcut->setObjectName(QStringLiteral("shortcut ") + QString::fromLatin1(key));
     shortcut->setShortcut(QKeySequence(QString::fromLatin1(key)));
-    shortcut->setShortcutContext(Qt::WindowShortcut);
+    shortcut->setShortcutContext(Qt::ApplicationShortcut);
     connect(shortcut, &QAction::triggered, this, run);
     addAction(shortcut);
   }

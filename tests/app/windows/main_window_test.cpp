@@ -339,7 +339,13 @@ TEST_F(MainWindowTest, TheDesktopsKeysQuitOpenSettingsAndCloseSettings) {
          EXPECT_TRUE(main.isVisible());
          EXPECT_NE(windows.settingsWindow(), nullptr);
        }},
-      {"Ctrl+Q quits", [&]() -> QWidget& { return main; }, Qt::Key_Q, [&] { EXPECT_EQ(quits, 1); }},
+      {"Ctrl+, on the Settings window keeps it",
+       [&]() -> QWidget& { return *windows.settingsWindow(); }, Qt::Key_Comma,
+       [&] { EXPECT_EQ(windows.settingsWindowsMade(), 2); }},
+      {"Ctrl+Q on the Settings window quits",
+       [&]() -> QWidget& { return *windows.settingsWindow(); }, Qt::Key_Q,
+       [&] { EXPECT_EQ(quits, 1); }},
+      {"Ctrl+Q quits", [&]() -> QWidget& { return main; }, Qt::Key_Q, [&] { EXPECT_EQ(quits, 2); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
