@@ -128,10 +128,10 @@ bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& base
   if (baseline.unusual > 0) return false;
   RowWrites<Table> writes;
   std::unordered_set<std::uint64_t> gone;
-  std::size_t rows = baseline.rows.size();
+  std::size_t rows = baseline.size();
   for (const std::string& key : since.removed) {
     const std::uint64_t hash = keyHash(key);
-    if (!baseline.rows.contains(hash) || !gone.insert(hash).second) continue;
+    if (!baseline.index.contains(hash) || !gone.insert(hash).second) continue;
     writes.removed.push_back(key);
     --rows;
   }
@@ -142,11 +142,11 @@ bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& base
     const std::uint64_t key = keyHash(Table::key(*record));
     if (!named.insert(key).second) return false;
     const RowHash hash = rowHash<Table>(*record, scratch);
-    const auto stored = gone.contains(key) ? baseline.rows.end() : baseline.rows.find(key);
-    if (stored == baseline.rows.end()) {
+    const auto* stored = gone.contains(key) ? nullptr : baseline.find(key);
+    if (stored == nullptr) {
       writes.added.push_back(record);
       ++rows;
-    } else if (!stored->second.canonical || !(stored->second.hash == hash)) {
+    } else if (!stored->canonical || !(stored->hash == hash)) {
       writes.changed.push_back(record);
     } else {
       continue;
@@ -171,37 +171,53 @@ std::uint64_t keyHash(std::string_view key) {
 template <class Table>
 bool addCommittedRow(TableBaseline<Table>& baseline, const typename Table::Record& record,
                      bool canonical, std::string& scratch) {
-  using Entry = typename TableBaseline<Table>::Entry;
-  const auto [where, added] = baseline.rows.try_emplace(
-      keyHash(Table::key(record)), Entry{0, rowHash<Table>(record, scratch), canonical});
-  // Only two keys with one hash (or a table without its key constraint) get here; then the
+  const std::uint64_t key = keyHash(Table::key(record));
+  const auto place = static_cast<std::uint32_t>(baseline.rows.size());
+  // Only two keys with one hash (or a table without its key constraint) fail here; then the
   // rows are not a map, and the next save rewrites everything.
-  if (!added) {
+  if (!baseline.index.try_emplace(key, place).second) {
     baseline.forget();
-  } else if (!canonical) {
-    ++baseline.unusual;
+    return false;
   }
-  return added;
+  baseline.rows.push_back({key, rowHash<Table>(record, scratch), 0, canonical, false});
+  if (!canonical) ++baseline.unusual;
+  return true;
 }
 
 template <class Table>
 void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
   using Mode = typename TableDelta<Table>::Mode;
-  using Entry = typename TableBaseline<Table>::Entry;
   switch (delta.mode) {
     case Mode::untouched:
       return;
     case Mode::changes: {
-      const auto drop = [&](std::uint64_t key) {
-        const auto stored = baseline.rows.find(key);
-        if (stored == baseline.rows.end()) return;
-        if (!stored->second.canonical) --baseline.unusual;
-        baseline.rows.erase(stored);
-      };
-      for (const std::uint64_t key : delta.removed) drop(key);
+      for (const std::uint64_t key : delta.removed) {
+        const auto at = baseline.index.find(key);
+        if (at == baseline.index.end()) continue;
+        auto& entry = baseline.rows[at->second];
+        if (!entry.canonical) --baseline.unusual;
+        entry.gone = true;
+        ++baseline.gone;
+        baseline.index.erase(at);
+      }
       for (const auto& row : delta.written) {
-        drop(row.key);
-        baseline.rows.emplace(row.key, Entry{0, row.hash, true});
+        if (auto* entry = baseline.find(row.key)) {
+          if (!entry->canonical) --baseline.unusual;
+          entry->hash = row.hash;
+          entry->canonical = true;
+        } else {
+          baseline.index.emplace(row.key, static_cast<std::uint32_t>(baseline.rows.size()));
+          baseline.rows.push_back({row.key, row.hash, 0, true, false});
+        }
+      }
+      // Dropping the places of deleted rows once they are half of all keeps the walk short
+      // and costs, spread over the deletes, a fixed amount each.
+      if (baseline.gone * 2 > baseline.rows.size()) {
+        std::erase_if(baseline.rows, [](const auto& entry) { return entry.gone; });
+        baseline.gone = 0;
+        for (std::uint32_t place = 0; place < baseline.rows.size(); ++place) {
+          baseline.index[baseline.rows[place].key] = place;
+        }
       }
       return;
     }
@@ -209,11 +225,14 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
       baseline.forget();
       baseline.known = true;
       baseline.rows.reserve(delta.written.size());
+      baseline.index.reserve(delta.written.size());
       for (const auto& row : delta.written) {
-        if (!baseline.rows.try_emplace(row.key, Entry{0, row.hash, true}).second) {
+        const auto place = static_cast<std::uint32_t>(baseline.rows.size());
+        if (!baseline.index.try_emplace(row.key, place).second) {
           baseline.forget();
           return;
         }
+        baseline.rows.push_back({row.key, row.hash, 0, true, false});
       }
       return;
   }
@@ -250,21 +269,36 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
   if (!baseline.known) return writeWhole();
   if (since && saveNamedChanges(connection, baseline, delta, list, *since)) return;
 
-  const std::uint64_t epoch = ++baseline.epoch;
+  const std::uint32_t epoch = baseline.nextEpoch();
   RowWrites<Table> writes;
   std::vector<typename TableDelta<Table>::Written> written;
   std::unordered_set<std::uint64_t> addedKeys;
   std::size_t matched = 0;
+  // The place in the baseline where the next record is expected, and the direction the walk
+  // goes: a list in the reverse of the order the baseline was read in is walked backwards.
+  const auto places = static_cast<std::ptrdiff_t>(baseline.rows.size());
+  std::ptrdiff_t next = 0;
+  std::ptrdiff_t step = 1;
+  std::ptrdiff_t last = -1;
   for (const Record& record : list) {
     const std::uint64_t key = keyHash(Table::key(record));
     const RowHash hash = rowHash<Table>(record, scratch);
-    const auto stored = baseline.rows.find(key);
-    if (stored != baseline.rows.end()) {
+    typename TableBaseline<Table>::Entry* stored = nullptr;
+    if (next >= 0 && next < places && baseline.rows[next].key == key && !baseline.rows[next].gone) {
+      stored = &baseline.rows[next];
+    } else if (const auto at = baseline.index.find(key); at != baseline.index.end()) {
+      next = at->second;
+      step = next + 1 == last ? -1 : 1;
+      stored = &baseline.rows[next];
+    }
+    if (stored != nullptr) {
+      last = next;
+      next += step;
       // A repeated key fails the insert exactly as a whole rewrite would fail it.
-      if (stored->second.seen == epoch) return writeWhole();
-      stored->second.seen = epoch;
+      if (stored->seen == epoch) return writeWhole();
+      stored->seen = epoch;
       ++matched;
-      if (stored->second.canonical && stored->second.hash == hash) continue;
+      if (stored->canonical && stored->hash == hash) continue;
       writes.changed.push_back(&record);
     } else {
       if (!addedKeys.insert(key).second) return writeWhole();
@@ -273,9 +307,9 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
     written.push_back({key, hash});
   }
   std::vector<std::uint64_t> removed;
-  if (matched != baseline.rows.size()) {
-    for (const auto& [key, entry] : baseline.rows) {
-      if (entry.seen != epoch) removed.push_back(key);
+  if (matched != baseline.size()) {
+    for (const auto& entry : baseline.rows) {
+      if (!entry.gone && entry.seen != epoch) removed.push_back(entry.key);
     }
   }
   delta.mode = Mode::changes;
@@ -284,7 +318,7 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
   // When most stored rows go or change (a cleared history, say), one DELETE of the table is
   // cheaper than a DELETE per row; the result is the same.
   const std::size_t rewritten = removed.size() + writes.changed.size();
-  if (rewritten >= 64 && rewritten * 2 >= baseline.rows.size()) return writeWhole();
+  if (rewritten >= 64 && rewritten * 2 >= baseline.size()) return writeWhole();
 
   if (!removed.empty()) writes.removed = keysWithHashes<Table>(connection, removed);
   writes.run(connection);

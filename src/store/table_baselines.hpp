@@ -28,29 +28,55 @@ struct RowHash {
 // The hash a row is found under in a baseline: the hash of its key.
 std::uint64_t keyHash(std::string_view key);
 
-// What each table held after the last committed write, as far as it is known: per key hash,
-// the hash of the record whose row the table holds.
+// What each table held after the last committed write, as far as it is known: per row, its
+// key hash and the hash of the record whose row the table holds. The rows are kept in the
+// order they were last written or read (a full save then walks the list and the baseline side
+// by side, and looks a key up only where the two orders part), with an index by key hash.
 template <class Table>
 struct TableBaseline {
   struct Entry {
-    // Scratch: the save that last met this key.
-    std::uint64_t seen = 0;
+    std::uint64_t key = 0;
     RowHash hash;
+    // Scratch: the save that last met this row.
+    std::uint32_t seen = 0;
     // The stored row is exactly what binding that record writes.
     bool canonical = true;
+    // Deleted since; its place is dropped at the next compaction.
+    bool gone = false;
   };
 
   bool known = false;
-  std::unordered_map<std::uint64_t, Entry> rows;
+  std::vector<Entry> rows;
+  // The place in `rows` of every row the table holds.
+  std::unordered_map<std::uint64_t, std::uint32_t> index;
   // How many rows are not canonical: while any is, every save compares the whole list, so
   // that those rows are written in this version's form.
   std::size_t unusual = 0;
-  std::uint64_t epoch = 0;
+  std::size_t gone = 0;
+  std::uint32_t epoch = 0;
+
+  std::size_t size() const { return index.size(); }
+
+  Entry* find(std::uint64_t key) {
+    const auto at = index.find(key);
+    return at == index.end() ? nullptr : &rows[at->second];
+  }
+
+  // A mark no row carries yet.
+  std::uint32_t nextEpoch() {
+    if (++epoch == 0) {
+      for (Entry& entry : rows) entry.seen = 0;
+      epoch = 1;
+    }
+    return epoch;
+  }
 
   void forget() {
     known = false;
     rows.clear();
+    index.clear();
     unusual = 0;
+    gone = 0;
   }
 };
 

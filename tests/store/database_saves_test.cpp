@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,135 @@ TEST_F(DatabaseSavesTest, ReplacingMostOfALargeTableGivesWhatAWholeRewriteGives)
   expectSameTable("completed_jobs", "task_id");
   database.replaceCompletedJobs({});
   EXPECT_TRUE(database.loadCompletedJobs().empty());
+}
+
+// A row deleted and written again is one row of the table, whatever place the baseline kept
+// for the deleted one; the saves after it keep it.
+TEST_F(DatabaseSavesTest, AJobDeletedAndWrittenAgainIsKeptBySavesAfterIt) {
+  std::vector<CompletedJobRecord> list = jobs(0, 10);
+  database.replaceCompletedJobs(list);
+  const CompletedJobRecord back = list[3];
+  list.erase(list.begin() + 3);
+  database.replaceCompletedJobs(list);
+  list.insert(list.begin(), back);
+  database.replaceCompletedJobs(list);
+  list.erase(list.begin() + 5);
+  database.replaceCompletedJobs(list);
+  list.back().name = "renamed";
+  database.replaceCompletedJobs(list, {{&list.back()}, {}});
+  rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(list); });
+  expectSameTable("completed_jobs", "task_id");
+}
+
+// Random edits of a list, saved with names or without, with the baseline read back from the
+// table now and then (in the table's own order): after every save the table is what a whole
+// rewrite leaves, and saving the same list again writes nothing.
+TEST_F(DatabaseSavesTest, RandomSavesGiveWhatAWholeRewriteGives) {
+  std::mt19937 random(29);
+  const auto below = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
+  };
+  std::vector<CompletedJobRecord> list = jobs(0, 120);
+  countWrites();
+  database.replaceCompletedJobs(list);
+  const std::string count = "SELECT count(*) FROM write_log";
+  int fresh = 1000;
+  std::vector<CompletedJobRecord> gone;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<std::string> touched;
+    std::vector<std::string> removed;
+    switch (below(9)) {
+      case 0:  // new jobs at the front, as finished jobs come, or many once the list is short
+        for (std::size_t n = list.size() < 80 ? 40 : below(4) + 1; n > 0; --n) {
+          list.insert(list.begin(), job(fresh, fresh * 0.5));
+          touched.push_back(list.front().taskID);
+          ++fresh;
+        }
+        break;
+      case 1:  // a new job anywhere
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(below(list.size() + 1)),
+                    job(fresh, 1));
+        touched.push_back(job(fresh++).taskID);
+        break;
+      case 2:  // some jobs changed
+        for (std::size_t n = below(6) + 1; n > 0 && !list.empty(); --n) {
+          CompletedJobRecord& changed = list[below(list.size())];
+          changed.name += "+";
+          touched.push_back(changed.taskID);
+        }
+        break;
+      case 3:  // some jobs gone
+        for (std::size_t n = below(8) + 1; n > 0 && !list.empty(); --n) {
+          const auto at = list.begin() + static_cast<std::ptrdiff_t>(below(list.size()));
+          removed.push_back(at->taskID);
+          gone.push_back(*at);
+          list.erase(at);
+        }
+        break;
+      case 4:  // the list turned round
+        std::reverse(list.begin(), list.end());
+        break;
+      case 5:  // a stretch in another order
+        if (list.size() > 20) {
+          const std::size_t from = below(list.size() - 20);
+          std::shuffle(list.begin() + static_cast<std::ptrdiff_t>(from),
+                       list.begin() + static_cast<std::ptrdiff_t>(from + 20), random);
+        }
+        break;
+      case 6:  // the baseline read again, in the table's order
+        list = database.loadCompletedJobs();
+        break;
+      case 7:  // a job gone before comes back, as it was or changed
+        if (!gone.empty()) {
+          // Often the latest, whose place in the baseline may not be dropped yet.
+          const std::size_t which = below(2) == 0 ? gone.size() - 1 : below(gone.size());
+          CompletedJobRecord back = gone[which];
+          gone.erase(gone.begin() + static_cast<std::ptrdiff_t>(which));
+          if (std::find_if(list.begin(), list.end(), [&](const CompletedJobRecord& record) {
+                return record.taskID == back.taskID;
+              }) != list.end()) {
+            break;
+          }
+          if (below(2) == 0) back.status = "FAILED";
+          touched.push_back(back.taskID);
+          list.insert(list.begin() + static_cast<std::ptrdiff_t>(below(list.size() + 1)), back);
+        }
+        break;
+      default:  // most of the history replaced, or the list cleared and refilled
+        if (below(4) == 0) {
+          for (const CompletedJobRecord& record : list) removed.push_back(record.taskID);
+          list = jobs(fresh, fresh + 120);
+          for (const CompletedJobRecord& record : list) touched.push_back(record.taskID);
+          fresh += 120;
+        } else {
+          const auto half = list.begin() + static_cast<std::ptrdiff_t>(list.size() / 2);
+          for (auto at = list.begin(); at != half; ++at) removed.push_back(at->taskID);
+          list.erase(list.begin(), half);
+        }
+        break;
+    }
+    // Named saves name exactly what changed, as the callers do.
+    if (below(2) == 0) {
+      ListChanges<CompletedJobRecord> changes;
+      changes.removed = removed;
+      for (const CompletedJobRecord& record : list) {
+        if (std::find(touched.begin(), touched.end(), record.taskID) != touched.end()) {
+          changes.written.push_back(&record);
+        }
+      }
+      database.replaceCompletedJobs(list, changes);
+    } else {
+      database.replaceCompletedJobs(list);
+    }
+    SCOPED_TRACE(round);
+    rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(list); });
+    expectSameTable("completed_jobs", "task_id");
+    // Counted, not cleared: a write of another connection would make the database read its
+    // baseline again.
+    const Rows writes = raw.rows(count);
+    database.replaceCompletedJobs(list);
+    ASSERT_EQ(raw.rows(count), writes);
+  }
 }
 
 TEST_F(DatabaseSavesTest, EventsAreRewrittenOnlyWhenTheyDifferAndKeepTheirOrder) {
