@@ -123,9 +123,9 @@ bool isJobInWindow(const CompletedJobRecord& job, const ReportingWindow& window)
   return day <= window.lastDay;
 }
 
-InkUsageReport InkUsageReport::make(const std::vector<CompletedJobRecord>& jobs,
-                                    InkUsageRange range, bool includeEstimates,
-                                    const InkPriceTable& prices, Instant now) {
+InkUsageReport InkUsageReport::make(const CompletedJobList& jobs, InkUsageRange range,
+                                    bool includeEstimates, const InkPriceTable& prices,
+                                    Instant now) {
   InkUsageReport report;
   report.range = range;
   report.includeEstimates = includeEstimates;

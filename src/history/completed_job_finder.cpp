@@ -17,8 +17,7 @@ bool isNozzleCheck(const CompletedJobRecord& record) {
 }
 
 // The records dated `date`, which the list keeps together (newest first).
-std::pair<std::size_t, std::size_t> datedRun(const std::vector<CompletedJobRecord>& list,
-                                             Instant date) {
+std::pair<std::size_t, std::size_t> datedRun(const CompletedJobList& list, Instant date) {
   const auto first = std::partition_point(
       list.begin(), list.end(), [&](const auto& record) { return jobSortDate(record) > date; });
   const auto last = std::partition_point(
@@ -29,15 +28,15 @@ std::pair<std::size_t, std::size_t> datedRun(const std::vector<CompletedJobRecor
 
 }  // namespace
 
-void CompletedJobFinder::rebuild(const std::vector<CompletedJobRecord>& list) {
+void CompletedJobFinder::rebuild(const CompletedJobList& list) {
   inOrder_ = std::is_sorted(list.begin(), list.end(), jobSortsBefore);
   dates_.clear();
   dates_.reserve(list.size());
   for (const auto& record : list) dates_.emplace(idHash(record.taskID), jobSortDate(record));
 }
 
-std::vector<std::size_t> CompletedJobFinder::positions(
-    std::string_view taskID, const std::vector<CompletedJobRecord>& list) const {
+std::vector<std::size_t> CompletedJobFinder::positions(std::string_view taskID,
+                                                       const CompletedJobList& list) const {
   std::vector<std::size_t> found;
   if (!inOrder_) {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -71,7 +70,7 @@ void CompletedJobFinder::forgetDate(std::uint64_t key, Instant date) {
 }
 
 std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
-    const std::vector<CompletedJobRecord>& records, std::vector<CompletedJobRecord>& list,
+    const std::vector<CompletedJobRecord>& records, CompletedJobList& list,
     std::vector<std::string>& touched) {
   if (!inOrder_) return std::nullopt;
   for (const auto& record : records) {

@@ -20,18 +20,17 @@ class CompletedJobFinder {
  public:
   // Learns the list as it is; O(n). The list must not change afterwards except through
   // `upsertFew`, until the next rebuild.
-  void rebuild(const std::vector<CompletedJobRecord>& list);
+  void rebuild(const CompletedJobList& list);
 
   // The positions of the records with this task id, in list order.
-  std::vector<std::size_t> positions(std::string_view taskID,
-                                     const std::vector<CompletedJobRecord>& list) const;
+  std::vector<std::size_t> positions(std::string_view taskID, const CompletedJobList& list) const;
 
   // Folds `records` into the list one after the other, as upsertCompletedJobs does, and gives
   // its counts; the task ids of every record added or merged go into `touched`. Gives nothing
   // and leaves the list alone when the list is not in order or a record is a nozzle check
   // (which may join stored checks: the full merge handles those).
   std::optional<CompletedJobUpsertStats> upsertFew(const std::vector<CompletedJobRecord>& records,
-                                                   std::vector<CompletedJobRecord>& list,
+                                                   CompletedJobList& list,
                                                    std::vector<std::string>& touched);
 
  private:

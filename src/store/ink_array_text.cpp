@@ -82,7 +82,7 @@ std::optional<std::vector<double>> parseCompact(std::string_view text) {
 
 }  // namespace
 
-void appendInkArrayText(const std::vector<double>& values, std::string& out) {
+void appendInkArrayText(std::span<const double> values, std::string& out) {
   out += '[';
   std::array<char, 32> buffer;
   bool first = true;
@@ -104,7 +104,7 @@ void appendInkArrayText(const std::vector<double>& values, std::string& out) {
   out += ']';
 }
 
-std::string inkArrayText(const std::vector<double>& values) {
+std::string inkArrayText(std::span<const double> values) {
   std::string out;
   out.reserve(values.size() * 4 + 2);
   appendInkArrayText(values, out);

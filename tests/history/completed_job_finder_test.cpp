@@ -42,7 +42,7 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
     SCOPED_TRACE(round);
     idPool = round % 3 == 0 ? 30 : 4;
     timePool = round % 2 == 0 ? 40 : 3;
-    std::vector<CompletedJobRecord> stored;
+    CompletedJobList stored;
     const int storedCount = pick(40);
     for (int i = 0; i < storedCount; ++i) stored.push_back(makeRecord(true));
     // Usually in order, as the model keeps its list; repeated ids stay possible.
@@ -73,9 +73,9 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
       }
     }
 
-    std::vector<CompletedJobRecord> expected = stored;
+    CompletedJobList expected = stored;
     const CompletedJobUpsertStats expectedStats = upsertCompletedJobs(incoming, expected);
-    std::vector<CompletedJobRecord> actual = stored;
+    CompletedJobList actual = stored;
     std::vector<std::string> touched;
     const auto stats = finder.upsertFew(incoming, actual, touched);
     if (!std::is_sorted(stored.begin(), stored.end(), jobSortsBefore)) {
@@ -100,7 +100,7 @@ TEST(CompletedJobFinder, LeavesNozzleChecksToTheFullUpsert) {
   stored.processingMode = "NOZZLE_CHECK";
   stored.createdAt = at(1000);
   stored.finishTime = at(1010);
-  std::vector<CompletedJobRecord> list = {stored};
+  CompletedJobList list = {stored};
   CompletedJobFinder finder;
   finder.rebuild(list);
   CompletedJobRecord pass = stored;
@@ -110,7 +110,7 @@ TEST(CompletedJobFinder, LeavesNozzleChecksToTheFullUpsert) {
   pass.finishTime = at(1020);
   std::vector<std::string> touched;
   EXPECT_FALSE(finder.upsertFew({pass}, list, touched));
-  EXPECT_EQ(list, std::vector<CompletedJobRecord>{stored});
+  EXPECT_EQ(list, CompletedJobList{stored});
   EXPECT_TRUE(touched.empty());
 }
 

@@ -297,7 +297,7 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
   for (int round = 0; round < 60; ++round) {
     SCOPED_TRACE(round);
     const int idPool = round % 2 == 0 ? 25 : 6;
-    std::vector<CompletedJobRecord> held;
+    CompletedJobList held;
     for (int i = pick(25); i > 0; --i) held.push_back(makeJob(idPool));
     // A table holds each task id once.
     std::set<std::string> ids;
@@ -307,15 +307,15 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     sortCompletedJobs(held);
     ModelHarness h;
     // Stored in the order the table of another run may hold.
-    std::vector<CompletedJobRecord> stored = held;
+    CompletedJobList stored = held;
     if (pick(2) == 0) std::reverse(stored.begin(), stored.end());
     h.store->database().replaceCompletedJobs(stored);
     TintwellViewModel& model = h.makeModel();
-    std::vector<CompletedJobRecord> expected = model.completedJobs();
+    CompletedJobList expected = model.completedJobs();
     for (int batch = 0; batch < 6; ++batch) {
       std::vector<CompletedJobRecord> incoming;
       for (int i = 1 + pick(3); i > 0; --i) incoming.push_back(makeJob(idPool));
-      const std::vector<CompletedJobRecord> before = expected;
+      const CompletedJobList before = expected;
       CompletedJobUpsertStats expectedStats = upsertCompletedJobs(incoming, expected);
       int reallyChanged = 0;
       for (const auto& record : before) {

@@ -155,8 +155,8 @@ std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point, bool withYe
 // The jobs that can fall in a bounded range, for a history of which a range covers a small
 // part: the report and the cause bars give the same figures from them as from all jobs.
 // Nothing for `all`, which reads every job.
-std::optional<std::vector<CompletedJobRecord>> jobsNearRange(
-    const std::vector<CompletedJobRecord>& jobs, InkUsageRange range, Instant now);
+std::optional<CompletedJobList> jobsNearRange(const CompletedJobList& jobs, InkUsageRange range,
+                                              Instant now);
 
 // ---- Summary and the whole tab -------------------------------------------------------------
 
