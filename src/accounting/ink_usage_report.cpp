@@ -76,6 +76,11 @@ void addByInk(const Slots& slots, const std::array<std::size_t, inkSlotCount>& i
 }
 
 template <typename Slots>
+void prefetchFirst(const Slots& slots) {
+  if (!slots.empty()) __builtin_prefetch(&*slots.begin());
+}
+
+template <typename Slots>
 double sumOf(const Slots& values) {
   double sum = 0;
   for (const double value : values) sum += value;
@@ -188,7 +193,20 @@ InkUsageTally tallyInkUsage(const std::vector<CompletedJobRecord>& jobs, InkUsag
   std::optional<LocalDate> lastDay;
   DayEntry* lastEntry = nullptr;
 
+  // Reading a job's ink figures is most of its cost when they are not yet in the cache, so
+  // those of a job a few places on are asked for early; not for a bounded range, where most
+  // jobs stop at their date.
+  constexpr std::ptrdiff_t lookAhead = 8;
+  auto ahead = jobs.begin();
+  for (std::ptrdiff_t i = 0; i < lookAhead && ahead != jobs.end(); ++i) ++ahead;
   for (const auto& job : jobs) {
+    if (ahead != jobs.end()) {
+      if (!near) {
+        prefetchFirst(ahead->inkUsedUl);
+        prefetchFirst(ahead->cleanInkUsedUl);
+      }
+      ++ahead;
+    }
     if (near) {
       const auto date = jobDate(job);
       if (!date || *date < near->first || *date >= near->second) continue;
