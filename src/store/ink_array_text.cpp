@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "base/json_value.hpp"
 
@@ -82,12 +83,16 @@ std::optional<std::vector<double>> parseCompact(std::string_view text) {
 
 }  // namespace
 
-void appendInkArrayText(const std::vector<double>& values, std::string& out) {
-  out += '[';
+namespace {
+
+// The stored text of `values`, handed to `write` in pieces.
+template <class Write>
+void writeInkArrayText(std::span<const double> values, const Write& write) {
+  write(std::string_view("["));
   std::array<char, 32> buffer;
   bool first = true;
   for (double value : values) {
-    if (!first) out += ',';
+    if (!first) write(std::string_view(","));
     first = false;
     if (!std::isfinite(value)) value = 0;
     std::to_chars_result result;
@@ -99,9 +104,30 @@ void appendInkArrayText(const std::vector<double>& values, std::string& out) {
       // The shortest text that reads back as the same number.
       result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     }
-    out.append(buffer.data(), result.ptr);
+    write(std::string_view(buffer.data(), result.ptr));
   }
-  out += ']';
+  write(std::string_view("]"));
+}
+
+}  // namespace
+
+void appendInkArrayText(const std::vector<double>& values, std::string& out) {
+  writeInkArrayText(values, [&](std::string_view piece) { out.append(piece); });
+}
+
+bool isInkArrayText(std::span<const double> values, std::string_view text) {
+  // Compared piece by piece as written, so that no text is built.
+  bool same = true;
+  writeInkArrayText(values, [&](std::string_view piece) {
+    // The pieces are a few bytes each: a loop beats a call to memcmp.
+    if (!same || piece.size() > text.size()) {
+      same = false;
+      return;
+    }
+    for (std::size_t at = 0; at < piece.size(); ++at) same = same && piece[at] == text[at];
+    text.remove_prefix(piece.size());
+  });
+  return same && text.empty();
 }
 
 std::string inkArrayText(const std::vector<double>& values) {

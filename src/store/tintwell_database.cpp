@@ -233,7 +233,7 @@ TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
   restrictFile(path_, true);
   restrictFile(path_ + "-wal", false);
   restrictFile(path_ + "-shm", false);
-  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   // SQLite opens a file it may not write read-only, and calls that a success; every save
   // would then fail. Such a file is one that could not be opened.
   if (sqlite3_db_readonly(connection_.handle(), "main") == 1) {
@@ -251,7 +251,7 @@ TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
 
 TintwellDatabase::TintwellDatabase(InMemoryTag) : baselines_(std::make_unique<Baselines>()) {
   path_ = std::string(inMemoryPath);
-  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   createTables();
 }
 
@@ -262,7 +262,9 @@ std::unique_ptr<TintwellDatabase> TintwellDatabase::openInMemory() {
 TintwellDatabase::~TintwellDatabase() = default;
 
 void TintwellDatabase::openConnection(const std::string& path, int flags) {
-  const int rc = sqlite::Connection::open(path, flags, connection_);
+  // Every use of the connection and of its statements holds lock_, so SQLite's own lock per
+  // call (taken on every column read of a load) would only repeat it.
+  const int rc = sqlite::Connection::open(path, flags | SQLITE_OPEN_NOMUTEX, connection_);
   if (rc != SQLITE_OK || !connection_) {
     if (connection_) logFailure("open", connection_.errorMessage());
     throw DatabaseError::openFailed(path);

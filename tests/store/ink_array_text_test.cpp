@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace tintwell::store {
 namespace {
@@ -62,4 +64,41 @@ TEST(InkArrayTextTest, OnlyJSONArraysOfNumbersAreRead) {
 }
 
 }  // namespace
+// Whether a stored text is the written form decides whether its row is rewritten: it must
+// agree with comparing the written text, for texts that differ anywhere or only at the end.
+TEST(InkArrayTextTest, IsInkArrayTextAgreesWithTheWrittenText) {
+  const std::vector<double> values = {0, 12, -3, 1.5, 0.1, 1e300};
+  const std::string written = inkArrayText(values);
+  struct Case {
+    std::string text;
+    bool same;
+  };
+  const Case cases[] = {
+      {written, true},
+      {written.substr(0, written.size() - 1), false},
+      {written + "]", false},
+      {written + " ", false},
+      {"[0, 12,-3,1.5,0.1,1e+300]", false},
+      {"[0,12.0,-3,1.5,0.1,1e+300]", false},
+      {"[-0,12,-3,1.5,0.1,1e+300]", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isInkArrayText(values, c.text), c.same) << c.text;
+  EXPECT_TRUE(isInkArrayText({}, "[]"));
+  EXPECT_FALSE(isInkArrayText({}, "[0]"));
+  EXPECT_FALSE(isInkArrayText(std::vector<double>{0}, "[]"));
+
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<double> some(random() % 13);
+    for (double& value : some) value = static_cast<double>(random() % 200'000) / 100 - 1000;
+    const std::string text = inkArrayText(some);
+    ASSERT_TRUE(isInkArrayText(some, text)) << text;
+    // One byte changed anywhere.
+    std::string changed = text;
+    changed[random() % changed.size()] ^= 0x10;
+    ASSERT_EQ(isInkArrayText(some, changed), changed == text) << changed;
+  }
+}
+
 }  // namespace tintwell::store
