@@ -216,6 +216,8 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
   }
   if (complete) {
     baseline.known = true;
+    // Grown by doubling as the rows came; kept for the run, so only what they need.
+    baseline.rows.shrink_to_fit();
   } else {
     baseline.forget();
   }
