@@ -185,6 +185,15 @@ void sortRecords(std::vector<Record>& records, bool (*before)(const Record&, con
   std::inplace_merge(records.begin(), tail, records.end(), before);
 }
 
+// How many rows the table holds, so that what a load fills is sized once: no copies as it
+// grows, and no room left over for the run. Nothing when that cannot be told.
+template <class Table>
+std::size_t rowCount(sqlite::Connection& connection) {
+  sqlite::Statement count = connection.prepare(Table::countAll);
+  if (!count || count.step() != SQLITE_ROW) return 0;
+  return static_cast<std::size_t>(std::max<std::int64_t>(count.columnInt64(0), 0));
+}
+
 // Reads every row, and notes each in the table's baseline: what the load read is what the
 // table holds after its last commit, so the first save needs no read of its own.
 template <class Table>
@@ -197,6 +206,10 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
     logFailure(what, connection.errorMessage());
     return records;
   }
+  const std::size_t expected = rowCount<Table>(connection);
+  if constexpr (requires { records.reserve(expected); }) records.reserve(expected);
+  baseline.rows.reserve(expected);
+  baseline.index.reserve(expected);
   bool complete = true;
   std::string scratch;
   for (;;) {
@@ -216,7 +229,7 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
   }
   if (complete) {
     baseline.known = true;
-    // Grown by doubling as the rows came; kept for the run, so only what they need.
+    // Kept for the run: only the room the rows need, should fewer have come than counted.
     baseline.rows.shrink_to_fit();
   } else {
     baseline.forget();
