@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -98,6 +99,31 @@ TEST(InkArrayTextTest, IsInkArrayTextAgreesWithTheWrittenText) {
     std::string changed = text;
     changed[random() % changed.size()] ^= 0x10;
     ASSERT_EQ(isInkArrayText(some, changed), changed == text) << changed;
+  }
+}
+
+// Short decimals are read on the way without the general reader: each must give the very
+// double the general reader gives, around the 15-digit edge and at the smallest and largest
+// fractions too.
+TEST(InkArrayTextTest, DecimalsReadAsTheGeneralReaderReadsThem) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 50000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string number;
+    for (int d = 0; d < digits; ++d) number += static_cast<char>('0' + random() % 10);
+    // No leading zeros, as JSON has none.
+    while (number.size() > 1 && number[0] == '0') number.erase(0, 1);
+    const std::size_t point = random() % (number.size() + 1);
+    std::string text = number.substr(0, point);
+    if (text.empty()) text = "0";
+    if (point < number.size()) text += "." + number.substr(point);
+    if (random() % 2 == 0) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto read = parseInkArrayText("[" + text + "]");
+    ASSERT_TRUE(read.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read->at(0)), std::bit_cast<std::uint64_t>(expected))
+        << text;
   }
 }
 
