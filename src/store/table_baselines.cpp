@@ -167,6 +167,7 @@ bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& base
 
 void PlaceIndex::reserve(std::size_t count) {
   // At most half full: linear probing then meets a short run.
+  if (count <= slots_.size() / 2) return;
   std::size_t capacity = 16;
   while (capacity / 2 < count) capacity *= 2;
   if (capacity <= slots_.size()) return;
