@@ -213,7 +213,14 @@ const std::set<std::string, std::less<>>& ignoredTaskIDs() {
 }
 
 bool isIgnoredTaskID(std::string_view taskID) {
-  return ignoredTaskIDs().contains(lowercased(trimmedView(taskID)));
+  const std::string_view trimmed = trimmedView(taskID);
+  // Every ignored id is ASCII, and lower-casing keeps an ASCII text's length: an id of another
+  // length, as nearly all are, needs no lower-case copy (this runs for every job at start).
+  const bool lengthOfNone =
+      std::none_of(ignoredTaskIDs().begin(), ignoredTaskIDs().end(),
+                   [&](const auto& id) { return id.size() == trimmed.size(); });
+  if (lengthOfNone && isASCII(trimmed)) return false;
+  return ignoredTaskIDs().contains(lowercased(trimmed));
 }
 
 std::optional<Instant> dateFromEpochMilliseconds(const JSONValue* value) {
