@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <functional>
 
-#include "base/unicode_text.hpp"
-
 namespace tintwell {
 namespace {
 
 std::uint64_t idHash(std::string_view taskID) {
   return std::hash<std::string_view>{}(taskID);
-}
-
-bool isNozzleCheck(const CompletedJobRecord& record) {
-  return record.processingMode && uppercased(*record.processingMode) == "NOZZLE_CHECK";
 }
 
 // The records dated `date`, which the list keeps together (newest first).
@@ -33,7 +27,32 @@ void CompletedJobFinder::rebuild(const std::vector<CompletedJobRecord>& list) {
   inOrder_ = std::is_sorted(list.begin(), list.end(), jobSortsBefore);
   dates_.clear();
   dates_.reserve(list.size());
-  for (const auto& record : list) dates_.emplace(idHash(record.taskID), jobSortDate(record));
+  nozzleDates_.clear();
+  nozzleBounds_.clear();
+  for (const auto& record : list) learn(record);
+}
+
+void CompletedJobFinder::learn(const CompletedJobRecord& record) {
+  dates_.emplace(idHash(record.taskID), jobSortDate(record));
+  if (const auto span = NozzleCheckSpan::of(record)) {
+    nozzleDates_.insert(span->date);
+    nozzleBounds_.add(*span);
+  }
+}
+
+void CompletedJobFinder::forget(const CompletedJobRecord& record) {
+  const Instant date = jobSortDate(record);
+  const auto [from, to] = dates_.equal_range(idHash(record.taskID));
+  for (auto it = from; it != to; ++it) {
+    if (it->second == date) {
+      dates_.erase(it);
+      break;
+    }
+  }
+  if (const auto span = NozzleCheckSpan::of(record)) {
+    nozzleDates_.erase(nozzleDates_.find(span->date));
+    nozzleBounds_.remove(*span);
+  }
 }
 
 std::vector<std::size_t> CompletedJobFinder::positions(
@@ -60,46 +79,76 @@ std::vector<std::size_t> CompletedJobFinder::positions(
   return found;
 }
 
-void CompletedJobFinder::forgetDate(std::uint64_t key, Instant date) {
-  const auto [from, to] = dates_.equal_range(key);
-  for (auto it = from; it != to; ++it) {
-    if (it->second == date) {
-      dates_.erase(it);
-      return;
+void CompletedJobFinder::keepBefore(const std::string& taskID,
+                                    const std::vector<CompletedJobRecord>& list,
+                                    FoldedJobs& folded) const {
+  if (folded.before.contains(taskID)) return;
+  auto& held = folded.before[taskID];
+  for (const std::size_t at : positions(taskID, list)) held.push_back(list[at]);
+}
+
+// The walk of coalesceNozzleChecks over the stored checks in list order, visiting only the
+// dates the bounds leave; the records of one date lie together in the list.
+void CompletedJobFinder::absorbNozzleChecks(CompletedJobRecord& incoming,
+                                            std::vector<CompletedJobRecord>& list,
+                                            FoldedJobs& folded) {
+  if (nozzleDates_.empty()) return;
+  std::vector<std::size_t> absorbed;
+  joinNozzleChecks(incoming, [&](Instant& start, Instant& end, auto&& absorb) {
+    for (auto it = nozzleDates_.lower_bound(nozzleBounds_.latestDate(end));
+         it != nozzleDates_.end(); it = nozzleDates_.upper_bound(*it)) {
+      // `start` moves earlier as checks join.
+      if (nozzleBounds_.endsTooEarly(*it, start)) break;
+      const auto [first, last] = datedRun(list, *it);
+      for (std::size_t i = first; i < last; ++i) {
+        if (absorb(list[i])) absorbed.push_back(i);
+      }
     }
+  });
+  if (absorbed.empty()) return;
+  for (const std::size_t at : absorbed) {
+    keepBefore(list[at].taskID, list, folded);
+    folded.removed.push_back(list[at].taskID);
+  }
+  // Found in list order: erased from the back, the positions still ahead stay good.
+  for (auto at = absorbed.rbegin(); at != absorbed.rend(); ++at) {
+    forget(list[*at]);
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
   }
 }
 
 std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
     const std::vector<CompletedJobRecord>& records, std::vector<CompletedJobRecord>& list,
-    std::vector<std::string>& touched) {
+    FoldedJobs& folded) {
   if (!inOrder_) return std::nullopt;
-  for (const auto& record : records) {
-    if (!isIgnoredTaskID(record.taskID) && isNozzleCheck(record)) return std::nullopt;
-  }
   CompletedJobUpsertStats stats;
-  for (const auto& record : records) {
-    if (isIgnoredTaskID(record.taskID)) continue;
-    const std::uint64_t key = idHash(record.taskID);
-    touched.push_back(record.taskID);
+  for (const auto& incoming : records) {
+    if (isIgnoredTaskID(incoming.taskID)) continue;
+    CompletedJobRecord record = incoming;
+    if (isNozzleCheckMode(record.processingMode)) absorbNozzleChecks(record, list, folded);
+    keepBefore(record.taskID, list, folded);
+    folded.touched.push_back(record.taskID);
     const auto stored = positions(record.taskID, list);
     if (stored.empty()) {
       // Appended and sorted stably: after every record it sorts equal with.
       const auto at = std::upper_bound(list.begin(), list.end(), record, jobSortsBefore);
-      list.insert(at, record);
-      dates_.emplace(key, jobSortDate(record));
+      learn(record);
+      list.insert(at, std::move(record));
       ++stats.added;
       continue;
     }
     ++stats.updated;
     // The first record with the id takes the merge, as a search from the front finds it.
     const auto at = static_cast<std::ptrdiff_t>(stored.front());
-    const Instant before = jobSortDate(list[static_cast<std::size_t>(at)]);
-    CompletedJobRecord merged = list[static_cast<std::size_t>(at)];
+    auto& target = list[static_cast<std::size_t>(at)];
+    const Instant before = jobSortDate(target);
+    CompletedJobRecord merged = target;
     merged.merge(record);
+    forget(target);
+    learn(merged);
     const Instant after = jobSortDate(merged);
     if (after == before) {
-      list[static_cast<std::size_t>(at)] = std::move(merged);
+      target = std::move(merged);
       continue;
     }
     // A stable sort puts a record that moved among equals before them when it stood before
@@ -109,8 +158,6 @@ std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
                         ? std::lower_bound(list.begin(), list.end(), merged, jobSortsBefore)
                         : std::upper_bound(list.begin(), list.end(), merged, jobSortsBefore);
     list.insert(to, std::move(merged));
-    forgetDate(key, before);
-    dates_.emplace(key, after);
   }
   return stats;
 }
