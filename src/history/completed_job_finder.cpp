@@ -21,6 +21,22 @@ std::pair<std::size_t, std::size_t> datedRun(const std::vector<CompletedJobRecor
           static_cast<std::size_t>(last - list.begin())};
 }
 
+// Moves the record at `at`, which may be out of place, to where the order of the other
+// records puts it: before those it sorts equal with when `beforeEquals`, else after them. The
+// records between its old and new place shift by one, so the cost is the distance moved.
+void moveIntoPlace(std::vector<CompletedJobRecord>& list, std::size_t at, bool beforeEquals) {
+  const auto place = list.begin() + static_cast<std::ptrdiff_t>(at);
+  const auto bound = [&](auto from, auto to) {
+    return beforeEquals ? std::lower_bound(from, to, *place, jobSortsBefore)
+                        : std::upper_bound(from, to, *place, jobSortsBefore);
+  };
+  if (const auto to = bound(list.begin(), place); to != place) {
+    std::rotate(to, place, place + 1);
+    return;
+  }
+  std::rotate(place, place + 1, bound(place + 1, list.end()));
+}
+
 }  // namespace
 
 void CompletedJobFinder::rebuild(const std::vector<CompletedJobRecord>& list) {
@@ -88,11 +104,12 @@ void CompletedJobFinder::keepBefore(const std::string& taskID,
 }
 
 // The walk of coalesceNozzleChecks over the stored checks in list order, visiting only the
-// dates the bounds leave; the records of one date lie together in the list.
-void CompletedJobFinder::absorbNozzleChecks(CompletedJobRecord& incoming,
-                                            std::vector<CompletedJobRecord>& list,
-                                            FoldedJobs& folded) {
-  if (nozzleDates_.empty()) return;
+// dates the bounds leave; the records of one date lie together in the list. The first check
+// that joined is forgotten but stays in the list, as a place for the joined record to take;
+// its position comes back.
+std::optional<std::size_t> CompletedJobFinder::absorbNozzleChecks(
+    CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list, FoldedJobs& folded) {
+  if (nozzleDates_.empty()) return std::nullopt;
   std::vector<std::size_t> absorbed;
   joinNozzleChecks(incoming, [&](Instant& start, Instant& end, auto&& absorb) {
     for (auto it = nozzleDates_.lower_bound(nozzleBounds_.latestDate(end));
@@ -105,7 +122,7 @@ void CompletedJobFinder::absorbNozzleChecks(CompletedJobRecord& incoming,
       }
     }
   });
-  if (absorbed.empty()) return;
+  if (absorbed.empty()) return std::nullopt;
   for (const std::size_t at : absorbed) {
     keepBefore(list[at].taskID, list, folded);
     folded.removed.push_back(list[at].taskID);
@@ -113,8 +130,9 @@ void CompletedJobFinder::absorbNozzleChecks(CompletedJobRecord& incoming,
   // Found in list order: erased from the back, the positions still ahead stay good.
   for (auto at = absorbed.rbegin(); at != absorbed.rend(); ++at) {
     forget(list[*at]);
-    list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
+    if (*at != absorbed.front()) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*at));
   }
+  return absorbed.front();
 }
 
 std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
@@ -125,39 +143,43 @@ std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
   for (const auto& incoming : records) {
     if (isIgnoredTaskID(incoming.taskID)) continue;
     CompletedJobRecord record = incoming;
-    if (isNozzleCheckMode(record.processingMode)) absorbNozzleChecks(record, list, folded);
+    std::optional<std::size_t> freed;
+    if (isNozzleCheckMode(record.processingMode)) freed = absorbNozzleChecks(record, list, folded);
     keepBefore(record.taskID, list, folded);
     folded.touched.push_back(record.taskID);
-    const auto stored = positions(record.taskID, list);
+    auto stored = positions(record.taskID, list);
+    // The absorbed check still in the list may carry the joined record's id.
+    if (freed) std::erase(stored, *freed);
     if (stored.empty()) {
-      // Appended and sorted stably: after every record it sorts equal with.
-      const auto at = std::upper_bound(list.begin(), list.end(), record, jobSortsBefore);
       learn(record);
-      list.insert(at, std::move(record));
+      // Appended and sorted stably: after every record it sorts equal with.
+      if (freed) {
+        list[*freed] = std::move(record);
+        moveIntoPlace(list, *freed, false);
+      } else {
+        const auto at = std::upper_bound(list.begin(), list.end(), record, jobSortsBefore);
+        list.insert(at, std::move(record));
+      }
       ++stats.added;
       continue;
     }
+    if (freed) {
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(*freed));
+      for (std::size_t& at : stored) at -= at > *freed ? 1 : 0;
+    }
     ++stats.updated;
     // The first record with the id takes the merge, as a search from the front finds it.
-    const auto at = static_cast<std::ptrdiff_t>(stored.front());
-    auto& target = list[static_cast<std::size_t>(at)];
+    auto& target = list[stored.front()];
     const Instant before = jobSortDate(target);
     CompletedJobRecord merged = target;
     merged.merge(record);
     forget(target);
     learn(merged);
     const Instant after = jobSortDate(merged);
-    if (after == before) {
-      target = std::move(merged);
-      continue;
-    }
+    target = std::move(merged);
     // A stable sort puts a record that moved among equals before them when it stood before
     // them (it was dated later), else after them.
-    list.erase(list.begin() + at);
-    const auto to = before > after
-                        ? std::lower_bound(list.begin(), list.end(), merged, jobSortsBefore)
-                        : std::upper_bound(list.begin(), list.end(), merged, jobSortsBefore);
-    list.insert(to, std::move(merged));
+    if (after != before) moveIntoPlace(list, stored.front(), before > after);
   }
   return stats;
 }

@@ -52,8 +52,9 @@ class CompletedJobFinder {
   void forget(const CompletedJobRecord& record);
   void keepBefore(const std::string& taskID, const std::vector<CompletedJobRecord>& list,
                   FoldedJobs& folded) const;
-  void absorbNozzleChecks(CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list,
-                          FoldedJobs& folded);
+  std::optional<std::size_t> absorbNozzleChecks(CompletedJobRecord& incoming,
+                                                std::vector<CompletedJobRecord>& list,
+                                                FoldedJobs& folded);
 
   bool inOrder_ = false;
   // The sort date of every record, under the hash of its task id.
