@@ -109,8 +109,9 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
       EXPECT_EQ(finder.positions(id, stored), expected);
     }
 
-    // Every other round brings nozzle checks, which may join stored ones and each other.
-    const bool nozzleChecks = round % 2 == 1;
+    // Half the rounds, with either spread of dates, bring nozzle checks, which may join stored
+    // ones and each other.
+    const bool nozzleChecks = round % 4 >= 2;
     std::vector<CompletedJobRecord> incoming;
     const int incomingCount = 1 + pick(4);
     for (int i = 0; i < incomingCount; ++i) {
