@@ -185,8 +185,8 @@ void sortRecords(std::vector<Record>& records, bool (*before)(const Record&, con
   std::inplace_merge(records.begin(), tail, records.end(), before);
 }
 
-// How many rows the table holds, so that what a load fills is sized once: no copies as it
-// grows, and no room left over for the run. Nothing when that cannot be told.
+// How many rows the table holds, so that what a load fills is sized once, without copies
+// as it grows. Nothing when that cannot be told.
 template <class Table>
 std::size_t rowCount(sqlite::Connection& connection) {
   sqlite::Statement count = connection.prepare(Table::countAll);
@@ -208,8 +208,11 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
   }
   const std::size_t expected = rowCount<Table>(connection);
   if constexpr (requires { records.reserve(expected); }) records.reserve(expected);
-  baseline.rows.reserve(expected);
-  baseline.index.reserve(expected);
+  // The baseline keeps room for the rows the run will add, so that the first save after the
+  // load does not copy it whole to grow.
+  const std::size_t withRoom = expected + expected / 8 + 64;
+  baseline.rows.reserve(withRoom);
+  baseline.index.reserve(withRoom);
   bool complete = true;
   std::string scratch;
   for (;;) {
@@ -229,8 +232,6 @@ std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
   }
   if (complete) {
     baseline.known = true;
-    // Kept for the run: only the room the rows need, should fewer have come than counted.
-    baseline.rows.shrink_to_fit();
   } else {
     baseline.forget();
   }
