@@ -7,7 +7,6 @@
 // painted; the time counts from just before the child was spawned.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QEvent>
@@ -16,6 +15,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -78,6 +78,18 @@ class FirstPaint final : public QObject {
   std::function<void()> painted_;
 };
 
+// The peak resident memory of this process since it started this program, in kB. Not
+// getrusage's figure: across the exec that made this child it keeps the peak of the process
+// that spawned it, which holds the benchmark's own data.
+std::int64_t peakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.starts_with("VmHWM:")) return std::strtoll(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
 // The child: the application's start-up on `folder`, until the main window has painted.
 int startApplication(const char* folder, std::string_view spawnedText, const char* report) {
   std::int64_t spawned = 0;
@@ -111,10 +123,8 @@ int startApplication(const char* folder, std::string_view spawnedText, const cha
 
   FirstPaint firstPaint([&] {
     const std::int64_t elapsed = sinceSpawn();
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
     std::ofstream out(report);
-    out << elapsed << ' ' << usage.ru_maxrss << ' ' << model.completedJobs().size() << ' '
+    out << elapsed << ' ' << peakResidentKb() << ' ' << model.completedJobs().size() << ' '
         << applicationReady << ' ' << storeOpened << ' ' << modelLoaded << '\n';
     QApplication::quit();
   });

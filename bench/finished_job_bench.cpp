@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 
@@ -66,7 +67,7 @@ void OneFinishedJob(benchmark::State& state) {
   state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
 }
 
-// A nozzle check may join stored checks next to it; it takes the merge of the whole list.
+// A nozzle check apart from every stored one: the merge looks for stored checks it may join.
 void OneNozzleCheck(benchmark::State& state) {
   Fixture& f = fixture(state);
   TintwellViewModel& model = *f.harness.model;
@@ -76,6 +77,26 @@ void OneNozzleCheck(benchmark::State& state) {
     state.ResumeTiming();
     benchmark::DoNotOptimize(model.mergeCompletedJobs({check}));
   }
+}
+
+// The next pass of a nozzle check, 3 s after the last: it joins the record the passes so far
+// made, which leaves the list, and the joined record takes its place.
+void NozzleCheckPass(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  TintwellViewModel& model = *f.harness.model;
+  CompletedJobRecord pass = f.nextNozzleCheck();
+  model.mergeCompletedJobs({pass});
+  const std::string check = pass.taskID;
+  int passes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pass.taskID = "pass-" + std::to_string(++passes) + "-of-" + check;
+    pass.createdAt = *pass.finishTime + std::chrono::seconds(3);
+    pass.finishTime = *pass.createdAt + std::chrono::seconds(40);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.mergeCompletedJobs({pass}));
+  }
+  state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
 }
 
 void FirstFinishedJobAfterStart(benchmark::State& state) {
@@ -103,6 +124,7 @@ int main(int argc, char** argv) {
   using namespace tintwell::model;
   bench::registerBySize({{"OneFinishedJob", OneFinishedJob, 30},
                          {"OneNozzleCheck", OneNozzleCheck, 5},
+                         {"NozzleCheckPass", NozzleCheckPass, 5},
                          {"FirstFinishedJobAfterStart", FirstFinishedJobAfterStart, 3}});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

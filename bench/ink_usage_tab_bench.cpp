@@ -1,11 +1,12 @@
-// The Ink Usage tab with 100,000 jobs: opening it, and redrawing it after one new job arrives.
-// Runs offscreen; no display is needed.
+// The Ink Usage tab on a long history, at each of the history sizes: opening it, redrawing it
+// after one new job arrives, and switching to "All". Runs offscreen; no display is needed.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <memory>
 
+#include "large_history.hpp"
 #include "model/model_harness.hpp"
 #include "views/ink_usage_fixtures.hpp"
 #include "views/kit/dark_look.hpp"
@@ -16,25 +17,25 @@ namespace {
 using namespace tintwell;
 using namespace tintwell::usage_fixtures;
 
-constexpr std::size_t jobCount = 100'000;
-
-// One model with the whole history, shared by every benchmark.
+// One model with the whole history, shared by the benchmarks of one size.
 struct Bench {
-  Bench() {
+  explicit Bench(int jobCount) {
     harness.clock.time = localTime(2026, 6, 15, 15);
-    // About 140 jobs a day for two years, with cleaning counters sampled daily.
-    auto jobs = richHistory(harness.clock.time, 125'000, 730);
-    jobs.resize(std::min(jobs.size(), jobCount));
-    harness.store->saveMaintenanceCounterSamples(richSamples(harness.clock.time, 730));
+    // About 140 jobs a day (100,000 in two years), with cleaning counters sampled daily.
+    const int days = std::max(1, jobCount / 137);
+    auto jobs = richHistory(harness.clock.time, jobCount / 4 * 5, days);
+    jobs.resize(std::min(jobs.size(), static_cast<std::size_t>(jobCount)));
+    harness.store->saveMaintenanceCounterSamples(richSamples(harness.clock.time, days));
     harness.makeModel().mergeCompletedJobs(jobs);
   }
   model::test_support::ModelHarness harness;
   int nextTask = 0;
 };
 
-Bench& bench() {
-  static Bench instance;
-  return instance;
+bench::FixtureBySize<Bench> fixtures;
+
+Bench& bench(const benchmark::State& state) {
+  return fixtures.get(static_cast<int>(state.range(0)));
 }
 
 // On screen at the usual size, laid out and painted once.
@@ -45,7 +46,7 @@ void showAndPaint(views::usage::InkUsageTab& tab) {
 }
 
 void BM_OpenTab(benchmark::State& state) {
-  auto& b = bench();
+  auto& b = bench(state);
   for (auto _ : state) {
     auto tab = std::make_unique<views::usage::InkUsageTab>(*b.harness.model, b.harness.clock);
     showAndPaint(*tab);
@@ -56,10 +57,9 @@ void BM_OpenTab(benchmark::State& state) {
   }
   state.counters["jobs"] = static_cast<double>(b.harness.model->completedJobs().size());
 }
-BENCHMARK(BM_OpenTab)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_RebuildAfterOneNewJob(benchmark::State& state) {
-  auto& b = bench();
+  auto& b = bench(state);
   views::usage::InkUsageTab tab(*b.harness.model, b.harness.clock);
   showAndPaint(tab);
   for (auto _ : state) {
@@ -75,11 +75,10 @@ void BM_RebuildAfterOneNewJob(benchmark::State& state) {
   }
   state.counters["jobs"] = static_cast<double>(b.harness.model->completedJobs().size());
 }
-BENCHMARK(BM_RebuildAfterOneNewJob)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// "All": every job read, and a bar for each of the about 730 days with jobs.
+// "All": every job read, and a bar for each day with jobs (about 730 at 100,000 jobs).
 void BM_SwitchToAllAndBack(benchmark::State& state) {
-  auto& b = bench();
+  auto& b = bench(state);
   views::usage::InkUsageTab tab(*b.harness.model, b.harness.clock);
   showAndPaint(tab);
   for (auto _ : state) {
@@ -91,20 +90,18 @@ void BM_SwitchToAllAndBack(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SwitchToAllAndBack)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // The same, without the paint that follows: what the widgets' own update costs.
 void BM_RebuildOnly(benchmark::State& state) {
-  auto& b = bench();
+  auto& b = bench(state);
   views::usage::InkUsageTab tab(*b.harness.model, b.harness.clock);
   showAndPaint(tab);
   for (auto _ : state) tab.rebuild();
 }
-BENCHMARK(BM_RebuildOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // The part of a rebuild that reads every job: the report and the cause bars.
 void BM_ReportAndCauseBars(benchmark::State& state) {
-  auto& b = bench();
+  auto& b = bench(state);
   const auto& m = *b.harness.model;
   for (auto _ : state) {
     auto report = InkUsageReport::make(m.completedJobs(), InkUsageRange::days30, false,
@@ -115,7 +112,6 @@ void BM_ReportAndCauseBars(benchmark::State& state) {
     benchmark::DoNotOptimize(bars);
   }
 }
-BENCHMARK(BM_ReportAndCauseBars)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
@@ -124,9 +120,16 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   views::applyDarkLook(app);
+  bench::registerBySize({{"BM_OpenTab", BM_OpenTab, 20},
+                         {"BM_RebuildAfterOneNewJob", BM_RebuildAfterOneNewJob, 20},
+                         {"BM_SwitchToAllAndBack", BM_SwitchToAllAndBack, 10},
+                         {"BM_RebuildOnly", BM_RebuildOnly, 20},
+                         {"BM_ReportAndCauseBars", BM_ReportAndCauseBars, 20}});
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  // The model and its history go while the application is still there.
+  fixtures.clear();
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "accounting/ink_usage_report.hpp"
 
+#include <array>
+#include <chrono>
 #include <map>
+#include <utility>
 
 #include "base/local_date.hpp"
 #include "base/unicode_text.hpp"
@@ -38,13 +41,49 @@ std::optional<Instant> jobDate(const CompletedJobRecord& job) {
   return job.finishTime ? job.finishTime : job.createdAt;
 }
 
-bool isNozzleCheck(const CompletedJobRecord& job) {
-  return job.processingMode && uppercased(*job.processingMode) == "NOZZLE_CHECK";
+// The local day of a job that counts in the window; nothing for one that does not.
+std::optional<LocalDate> countedDay(const CompletedJobRecord& job, const ReportingWindow& window,
+                                    const LocalDateReader& localDateOf) {
+  if (job.processingMode && isUppercased(*job.processingMode, "NOZZLE_CHECK")) return std::nullopt;
+  if (!isUppercased(job.status, "FINISHED") && !job.hasInkData()) return std::nullopt;
+  auto date = jobDate(job);
+  if (!date) return std::nullopt;
+  // The start of the job's day lies in [start, end) exactly when its day lies in
+  // [firstDay, lastDay], since the end is the start of the day after the last.
+  const LocalDate day = localDateOf(*date);
+  if (window.firstDay && day < *window.firstDay) return std::nullopt;
+  if (day > window.lastDay) return std::nullopt;
+  return day;
 }
 
-double sumOf(const std::map<InkCostKey, double>& totals) {
+constexpr std::size_t inkKeyCount = allInkCostKeys.size();
+using PerInk = std::array<double, inkKeyCount>;
+
+std::size_t inkIndex(InkCostKey key) {
+  return static_cast<std::size_t>(key);
+}
+
+// Adds a job's slots to the sums of their inks, slot by slot (slots past the last are not
+// ink). Adding a zero slot changes no sum: a sum of non-zero values is never -0.
+template <typename Slots>
+void addByInk(const Slots& slots, const std::array<std::size_t, inkSlotCount>& inkOfSlot,
+              PerInk& sums) {
+  std::size_t slot = 0;
+  for (const double value : slots) {
+    if (slot == inkSlotCount) break;
+    sums[inkOfSlot[slot++]] += value;
+  }
+}
+
+template <typename Slots>
+void prefetchFirst(const Slots& slots) {
+  if (!slots.empty()) __builtin_prefetch(&*slots.begin());
+}
+
+template <typename Slots>
+double sumOf(const Slots& values) {
   double sum = 0;
-  for (const auto& [key, value] : totals) sum += value;
+  for (const double value : values) sum += value;
   return sum;
 }
 
@@ -112,82 +151,135 @@ ReportingWindow reportingWindow(InkUsageRange range, Instant now) {
 }
 
 bool isJobInWindow(const CompletedJobRecord& job, const ReportingWindow& window) {
-  if (isNozzleCheck(job)) return false;
-  if (uppercased(job.status) != "FINISHED" && !job.hasInkData()) return false;
-  auto date = jobDate(job);
-  if (!date) return false;
-  // The start of the job's day lies in [start, end) exactly when its day lies in
-  // [firstDay, lastDay], since the end is the start of the day after the last.
-  const LocalDate day = localDate(*date);
-  if (window.firstDay && day < *window.firstDay) return false;
-  return day <= window.lastDay;
+  return countedDay(job, window, LocalDateReader()).has_value();
 }
 
 InkUsageReport InkUsageReport::make(const CompletedJobList& jobs, InkUsageRange range,
                                     bool includeEstimates, const InkPriceTable& prices,
                                     Instant now) {
-  InkUsageReport report;
+  return tallyInkUsage(jobs, range, includeEstimates, prices, now).report;
+}
+
+InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
+                            bool includeEstimates, const InkPriceTable& prices, Instant now) {
+  InkUsageTally tally;
+  InkUsageReport& report = tally.report;
   report.range = range;
   report.includeEstimates = includeEstimates;
   const ReportingWindow window = reportingWindow(range, now);
+  const LocalDateReader localDateOf;
 
-  std::map<InkCostKey, double> printTable, cleanTable;
+  // A job is placed by its local day; two days on either side of a bounded range's instants
+  // keep every job it can count, whatever the zone does at either end, so the jobs beyond
+  // them need no closer look.
+  constexpr auto margin = std::chrono::hours(48);
+  std::optional<std::pair<Instant, Instant>> near;
+  if (window.start) {
+    near.emplace(saturatingAdd(*window.start, -Microseconds(margin)),
+                 saturatingAdd(window.end, Microseconds(margin)));
+  }
+
+  std::array<std::size_t, inkSlotCount> inkOfSlot{};
+  for (std::size_t slot = 0; slot < inkSlotCount; ++slot)
+    inkOfSlot[slot] = inkIndex(inkSlotKey(slot));
+  std::array<std::optional<double>, inkKeyCount> perMilliliter;
+  for (const InkCostKey key : allInkCostKeys) {
+    perMilliliter[inkIndex(key)] = costPerMilliliter(key, prices);
+  }
+
+  PerInk printTable{}, cleanTable{};
   std::map<LocalDate, DayEntry> days;
+  // Jobs come in runs of one day: the last day's entry serves the next job of that day.
+  std::optional<LocalDate> lastDay;
+  DayEntry* lastEntry = nullptr;
 
+  // Reading a job's ink figures is most of its cost when they are not yet in the cache, so
+  // those of a job a few places on are asked for early; not for a bounded range, where most
+  // jobs stop at their date.
+  constexpr std::ptrdiff_t lookAhead = 8;
+  auto ahead = jobs.begin();
+  for (std::ptrdiff_t i = 0; i < lookAhead && ahead != jobs.end(); ++i) ++ahead;
   for (const auto& job : jobs) {
-    if (!isJobInWindow(job, window)) continue;
+    if (ahead != jobs.end()) {
+      if (!near) {
+        prefetchFirst(ahead->inkUsedUl);
+        prefetchFirst(ahead->cleanInkUsedUl);
+      }
+      ++ahead;
+    }
+    if (near) {
+      const auto date = jobDate(job);
+      if (!date || *date < near->first || *date >= near->second) continue;
+    }
+    const auto day = countedDay(job, window, localDateOf);
+    if (!day) continue;
     const bool hasInk = job.hasInkData();
     if (hasInk && job.inkIsEstimate && !includeEstimates) {
       ++report.skippedEstimateJobCount;
       continue;
     }
     ++report.jobCount;
-    DayEntry& entry = days[localDate(*jobDate(job))];
+    if (!lastDay || *lastDay != *day) {
+      lastDay = day;
+      lastEntry = &days[*day];
+    }
+    DayEntry& entry = *lastEntry;
     if (!hasInk) {
       ++report.jobsWithoutInk;
       ++entry.jobCount;
       continue;
     }
-    const auto summary = JobInkCostSummary(job.inkUsedUl, job.cleanInkUsedUl, prices);
-    const auto p = inkTotalsByCostKey(job.inkUsedUl);
-    const auto c = inkTotalsByCostKey(job.cleanInkUsedUl);
-    for (const auto& [key, value] : p) printTable[key] += value;
-    for (const auto& [key, value] : c) cleanTable[key] += value;
+    PerInk p{}, c{};
+    addByInk(job.inkUsedUl, inkOfSlot, p);
+    addByInk(job.cleanInkUsedUl, inkOfSlot, c);
+    // The job's own total and cost: its inks in order, each one that it used.
+    double jobMilliliters = 0;
+    double jobCost = 0;
+    bool jobPriced = false;
+    for (std::size_t k = 0; k < inkKeyCount; ++k) {
+      printTable[k] += p[k];
+      cleanTable[k] += c[k];
+      if (!(p[k] + c[k] > 0)) continue;
+      const double ml = (p[k] + c[k]) / 1000;
+      jobMilliliters += ml;
+      if (perMilliliter[k]) {
+        jobCost += ml * *perMilliliter[k];
+        jobPriced = true;
+      }
+    }
+    for (const double value : job.inkUsedUl) tally.printMicroliters += value;
+    for (const double value : job.cleanInkUsedUl) tally.cleanMicroliters += value;
     const double printMl = sumOf(p) / 1000;
     const double cleanMl = sumOf(c) / 1000;
     if (job.inkIsEstimate) {
       ++report.jobsWithEstimateInk;
-      report.estimatedMilliliters += summary.totalMilliliters;
+      report.estimatedMilliliters += jobMilliliters;
     } else {
       ++report.jobsWithMeasuredInk;
-      report.measuredMilliliters += summary.totalMilliliters;
+      report.measuredMilliliters += jobMilliliters;
     }
     report.printMilliliters += printMl;
     report.cleanMilliliters += cleanMl;
-    entry.milliliters += summary.totalMilliliters;
+    entry.milliliters += jobMilliliters;
     entry.printMilliliters += printMl;
     entry.cleanMilliliters += cleanMl;
     ++entry.jobCount;
     if (job.inkIsEstimate) ++entry.estimatedJobCount;
-    if (summary.totalCost) {
-      entry.cost += *summary.totalCost;
+    if (jobPriced) {
+      entry.cost += jobCost;
       entry.hasCost = true;
     }
   }
 
   double totalCost = 0;
   bool pricedLine = false;
-  for (auto key : allInkCostKeys) {
-    auto lookup = [key](const std::map<InkCostKey, double>& table) {
-      auto it = table.find(key);
-      return it == table.end() ? 0.0 : it->second;
-    };
-    const double pk = lookup(printTable);
-    const double ck = lookup(cleanTable);
+  for (const InkCostKey key : allInkCostKeys) {
+    const double pk = printTable[inkIndex(key)];
+    const double ck = cleanTable[inkIndex(key)];
     if (!(pk + ck > 0)) continue;
     const double ml = (pk + ck) / 1000;
     InkUsageLine line{key, pk, ck, std::nullopt, false};
-    if (auto perMl = costPerMilliliter(key, prices)) {
+    if (const auto& perMl = perMilliliter[inkIndex(key)]) {
       line.cost = ml * *perMl;
       line.isPriced = true;
       totalCost += *line.cost;
@@ -213,7 +305,7 @@ InkUsageReport InkUsageReport::make(const CompletedJobList& jobs, InkUsageRange 
       report.daily.push_back(pointOf(*day, it == days.end() ? nullptr : &it->second));
     }
   }
-  return report;
+  return tally;
 }
 
 }  // namespace tintwell

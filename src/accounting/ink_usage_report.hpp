@@ -79,4 +79,17 @@ struct InkUsageReport {
   friend bool operator==(const InkUsageReport&, const InkUsageReport&) = default;
 };
 
+// The report, and the ink of the jobs it counts with ink as the cause bars add it: every slot
+// of each such job in turn, in microlitres.
+struct InkUsageTally {
+  InkUsageReport report;
+  double printMicroliters = 0;
+  double cleanMicroliters = 0;
+  friend bool operator==(const InkUsageTally&, const InkUsageTally&) = default;
+};
+
+// The same single pass as InkUsageReport::make.
+InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
+                            bool includeEstimates, const InkPriceTable& prices, Instant now);
+
 }  // namespace tintwell

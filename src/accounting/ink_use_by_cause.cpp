@@ -92,15 +92,15 @@ std::optional<CleaningDeltas> cleaningDeltas(const std::vector<MaintenanceCounte
 std::vector<InkCauseBar> inkUseByCause(const CompletedJobList& jobs,
                                        const std::vector<MaintenanceCounterSample>& samples,
                                        InkUsageRange range, bool includeEstimates, Instant now) {
-  const ReportingWindow window = reportingWindow(range, now);
-  double printUl = 0;
-  double cleanUl = 0;
-  for (const auto& job : jobs) {
-    if (!isJobInWindow(job, window) || !job.hasInkData()) continue;
-    if (job.inkIsEstimate && !includeEstimates) continue;
-    for (double v : job.inkUsedUl) printUl += v;
-    for (double v : job.cleanInkUsedUl) cleanUl += v;
-  }
+  return inkUseByCause(tallyInkUsage(jobs, range, includeEstimates, {}, now), samples, now);
+}
+
+std::vector<InkCauseBar> inkUseByCause(const InkUsageTally& tally,
+                                       const std::vector<MaintenanceCounterSample>& samples,
+                                       Instant now) {
+  const ReportingWindow window = reportingWindow(tally.report.range, now);
+  const double printUl = tally.printMicroliters;
+  const double cleanUl = tally.cleanMicroliters;
 
   double standardMl = 0;
   double deepMl = 0;

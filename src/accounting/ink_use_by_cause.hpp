@@ -50,5 +50,9 @@ std::optional<CleaningDeltas> cleaningDeltas(const std::vector<MaintenanceCounte
 std::vector<InkCauseBar> inkUseByCause(const CompletedJobList& jobs,
                                        const std::vector<MaintenanceCounterSample>& samples,
                                        InkUsageRange range, bool includeEstimates, Instant now);
+// The same bars from the tally of the jobs over the range, as `now` sees it.
+std::vector<InkCauseBar> inkUseByCause(const InkUsageTally& tally,
+                                       const std::vector<MaintenanceCounterSample>& samples,
+                                       Instant now);
 
 }  // namespace tintwell

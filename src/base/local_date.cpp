@@ -227,6 +227,15 @@ LocalDate localDate(Instant instant) {
   return {fields.year, fields.month, fields.day};
 }
 
+LocalDateReader::LocalDateReader() {
+  refreshTimeZone();
+}
+
+LocalDate LocalDateReader::operator()(Instant instant) const {
+  const Civil civil = civilFromDays(wallOf(instant).days);
+  return {static_cast<int>(civil.year), civil.month, civil.day};
+}
+
 bool isValidDate(const LocalDate& date) {
   if (date.month < 1 || date.month > 12 || date.day < 1 || date.day > 31) return false;
   const Civil back = civilFromDays(daysFromCivil(date.year, date.month, date.day));

@@ -38,6 +38,14 @@ struct LocalDateTime {
 LocalDateTime localDateTime(Instant instant);
 LocalDate localDate(Instant instant);
 
+// localDate() for many instants against one look at the zone, taken when the reader is made:
+// for a pass over a long list, where each look would cost more than the conversion.
+class LocalDateReader {
+ public:
+  LocalDateReader();
+  LocalDate operator()(Instant instant) const;
+};
+
 // The instant of a wall-clock time. Fields out of range (month 13, 30 February, hour 24,
 // second 60) give nothing, as does a wall time that a clock change skips; a wall time that
 // occurs twice gives the later occurrence.

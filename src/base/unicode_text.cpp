@@ -204,6 +204,16 @@ std::string lowercased(std::string_view text) {
   return caseMapped(text, false);
 }
 
+bool isUppercased(std::string_view text, std::string_view upperWord) {
+  if (!byteWise(text)) return caseMapped(text, true) == upperWord;
+  if (text.size() != upperWord.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c) != upperWord[i]) return false;
+  }
+  return true;
+}
+
 std::size_t characterCount(std::string_view text) {
   if (text.empty()) return 0;
   if (byteWise(text)) {

@@ -23,6 +23,9 @@ std::string trimmed(std::string_view text);
 // Full, locale-independent case mapping ("ß" becomes "SS").
 std::string uppercased(std::string_view text);
 std::string lowercased(std::string_view text);
+// Whether uppercased(text) is `upperWord`, without building the upper-case text when `text` is
+// ASCII: for checks run on every record of a long list.
+bool isUppercased(std::string_view text, std::string_view upperWord);
 
 // User-perceived characters (extended grapheme clusters): "\r\n" is one, so is "e" followed
 // by a combining accent.

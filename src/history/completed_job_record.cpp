@@ -10,6 +10,7 @@
 #include "base/number_text.hpp"
 #include "base/unicode_text.hpp"
 #include "history/ink_slots.hpp"
+#include "history/nozzle_check_joining.hpp"
 
 namespace tintwell {
 namespace {
@@ -26,46 +27,9 @@ std::string_view key(CompletedJobRecord::CodingKeys k) {
 
 using Keys = CompletedJobRecord::CodingKeys;
 
-bool isNozzleCheckMode(const std::optional<std::string>& mode) {
-  return mode && uppercased(*mode) == "NOZZLE_CHECK";
-}
-
 std::optional<std::int64_t> intMember(const JSONValue& object, std::string_view name) {
   const JSONValue* value = object.member(name);
   return value ? value->intValue() : std::nullopt;
-}
-
-constexpr Microseconds nozzleGap = std::chrono::seconds(5);
-
-// The walk of the nozzle-check coalescing over a list in its order. `candidates` calls the
-// given test on each stored record in turn (it may skip records that cannot overlap); the
-// test says whether the record joins the incoming one, which the caller then removes. Shared
-// by the plain and the indexed upsert so that both join the same records.
-template <typename Candidates>
-void coalesce(CompletedJobRecord& incoming, Candidates&& candidates) {
-  const auto interval = incoming.jobInterval();
-  if (!interval) return;
-  Instant start = interval->start;
-  Instant end = interval->end;
-  bool removed = false;
-  candidates(start, end, [&](const CompletedJobRecord& stored) {
-    if (!isNozzleCheckMode(stored.processingMode) || stored.taskID == incoming.taskID) return false;
-    const auto span = stored.jobInterval();
-    if (!span) return false;
-    if (!(span->start <= saturatingAdd(end, nozzleGap) &&
-          span->end >= saturatingAdd(start, -nozzleGap))) {
-      return false;
-    }
-    start = std::min(start, span->start);
-    end = std::max(end, span->end);
-    removed = true;
-    return true;
-  });
-  if (!removed) return;
-  incoming.createdAt = start;
-  incoming.finishTime = end;
-  incoming.processingTime = std::max<std::int64_t>(0, roundedSeconds(end - start));
-  incoming.taskID = nozzleCheckRecordID(start);
 }
 
 }  // namespace
@@ -218,7 +182,14 @@ const std::set<std::string, std::less<>>& ignoredTaskIDs() {
 }
 
 bool isIgnoredTaskID(std::string_view taskID) {
-  return ignoredTaskIDs().contains(lowercased(trimmedView(taskID)));
+  const std::string_view trimmed = trimmedView(taskID);
+  // Every ignored id is ASCII, and lower-casing keeps an ASCII text's length: an id of another
+  // length, as nearly all are, needs no lower-case copy (this runs for every job at start).
+  const bool lengthOfNone =
+      std::none_of(ignoredTaskIDs().begin(), ignoredTaskIDs().end(),
+                   [&](const auto& id) { return id.size() == trimmed.size(); });
+  if (lengthOfNone && isASCII(trimmed)) return false;
+  return ignoredTaskIDs().contains(lowercased(trimmed));
 }
 
 std::optional<Instant> dateFromEpochMilliseconds(const JSONValue* value) {
@@ -294,12 +265,53 @@ void mergeInkData(const CompletedJobRecord& source, CompletedJobRecord& target) 
   }
 }
 
+bool isNozzleCheckMode(const std::optional<std::string>& mode) {
+  return mode && uppercased(*mode) == "NOZZLE_CHECK";
+}
+
+std::optional<NozzleCheckSpan> NozzleCheckSpan::of(const CompletedJobRecord& record) {
+  const auto interval = record.jobInterval();
+  if (!interval || !isNozzleCheckMode(record.processingMode)) return std::nullopt;
+  const Instant date = jobSortDate(record);
+  return NozzleCheckSpan{date, interval->end - date, date - interval->start};
+}
+
+void NozzleCheckBounds::add(const NozzleCheckSpan& span) {
+  endAfterDate_.insert(span.endAfterDate);
+  dateAfterStart_.insert(span.dateAfterStart);
+}
+
+void NozzleCheckBounds::remove(const NozzleCheckSpan& span) {
+  endAfterDate_.erase(endAfterDate_.find(span.endAfterDate));
+  dateAfterStart_.erase(dateAfterStart_.find(span.dateAfterStart));
+}
+
+void NozzleCheckBounds::clear() {
+  endAfterDate_.clear();
+  dateAfterStart_.clear();
+}
+
+// A check dated more than 5 s plus the longest (date - start) after the interval's end starts
+// too late to join.
+Instant NozzleCheckBounds::latestDate(Instant end) const {
+  if (empty()) return end;
+  const Microseconds dateAfterStart = std::max(*dateAfterStart_.rbegin(), Microseconds(0));
+  return saturatingAdd(saturatingAdd(end, nozzleCheckGap), dateAfterStart);
+}
+
+// A check ending more than 5 s before the interval's start is too early; every check dated no
+// later ends no later than its date plus the longest (end - date).
+bool NozzleCheckBounds::endsTooEarly(Instant date, Instant start) const {
+  if (empty()) return true;
+  return saturatingAdd(date, *endAfterDate_.rbegin()) < saturatingAdd(start, -nozzleCheckGap);
+}
+
 namespace {
 
 template <class List>
-void coalesceInto(CompletedJobRecord& incoming, List& list) {
+void joinStoredChecks(CompletedJobRecord& incoming, List& list) {
   std::vector<bool> removed(list.size(), false);
-  coalesce(incoming, [&](Instant, Instant, auto&& absorb) {
+  joinNozzleChecks(incoming, [&](Instant, Instant, auto&& absorb) {
     for (std::size_t i = 0; i < list.size(); ++i) removed[i] = absorb(list[i]);
   });
   if (std::find(removed.begin(), removed.end(), true) == removed.end()) return;
@@ -316,7 +328,7 @@ template <class List>
 bool upsertOne(const CompletedJobRecord& record, List& list) {
   if (isIgnoredTaskID(record.taskID)) return false;
   CompletedJobRecord copy = record;
-  if (isNozzleCheckMode(copy.processingMode)) coalesceInto(copy, list);
+  if (isNozzleCheckMode(copy.processingMode)) joinStoredChecks(copy, list);
   const auto stored = std::find_if(list.begin(), list.end(), [&](const CompletedJobRecord& r) {
     return r.taskID == copy.taskID;
   });
@@ -333,7 +345,7 @@ bool upsertOne(const CompletedJobRecord& record, List& list) {
 }  // namespace
 
 void coalesceNozzleChecks(CompletedJobRecord& incoming, CompletedJobList& list) {
-  coalesceInto(incoming, list);
+  joinStoredChecks(incoming, list);
 }
 
 bool upsertCompletedJob(const CompletedJobRecord& record, CompletedJobList& list) {
@@ -382,9 +394,7 @@ struct Node {
   std::string canonicalID;
   Instant date;
   std::int64_t seq = 0;
-  bool nozzle = false;             // a coalescing candidate: nozzle-check mode and dated
-  Microseconds endAfterDate{0};    // interval end - sort date (>= 0)
-  Microseconds dateAfterStart{0};  // sort date - interval start
+  std::optional<NozzleCheckSpan> nozzle;  // a record that may join an incoming check
 };
 
 struct ListOrder {
@@ -446,12 +456,7 @@ class JobIndex {
   void refresh(Node& node) {
     node.canonicalID = canonicalForm(node.record.taskID);
     node.date = jobSortDate(node.record);
-    const auto span = node.record.jobInterval();
-    node.nozzle = span && isNozzleCheckMode(node.record.processingMode);
-    if (node.nozzle) {
-      node.endAfterDate = span->end - node.date;
-      node.dateAfterStart = node.date - span->start;
-    }
+    node.nozzle = NozzleCheckSpan::of(node.record);
   }
 
   void attach(Node& node, bool fresh = true) {
@@ -460,8 +465,7 @@ class JobIndex {
     byID_[node.record.taskID].insert(&node);
     if (node.nozzle) {
       nozzles_.insert(&node);
-      endAfterDate_.insert(node.endAfterDate);
-      dateAfterStart_.insert(node.dateAfterStart);
+      bounds_.add(*node.nozzle);
     }
   }
 
@@ -472,26 +476,20 @@ class JobIndex {
     if (same->second.empty()) byID_.erase(same);
     if (node.nozzle) {
       nozzles_.erase(&node);
-      endAfterDate_.erase(endAfterDate_.find(node.endAfterDate));
-      dateAfterStart_.erase(dateAfterStart_.find(node.dateAfterStart));
+      bounds_.remove(*node.nozzle);
     }
   }
 
-  // The walk of coalesceNozzleChecks over the nozzle checks in list order, skipping those that
-  // cannot overlap: dated more than 5 s plus the longest (date - start) after the interval's
-  // end, or, once passed, ending more than 5 s before its start. Stored dates may lie at both
-  // ends of the range, so these bounds saturate; a saturated bound only skips less.
+  // The walk of coalesceNozzleChecks over the nozzle checks in list order, skipping those the
+  // bounds rule out.
   void coalesceInto(CompletedJobRecord& incoming) {
     if (nozzles_.empty()) return;
-    const Microseconds dateAfterStart = std::max(*dateAfterStart_.rbegin(), Microseconds(0));
-    const Microseconds endAfterDate = *endAfterDate_.rbegin();
     std::vector<Node*> absorbed;
-    coalesce(incoming, [&](Instant& start, Instant& end, auto&& absorb) {
-      const Instant latest = saturatingAdd(saturatingAdd(end, nozzleGap), dateAfterStart);
-      for (auto it = nozzles_.lower_bound(latest); it != nozzles_.end(); ++it) {
+    joinNozzleChecks(incoming, [&](Instant& start, Instant& end, auto&& absorb) {
+      for (auto it = nozzles_.lower_bound(bounds_.latestDate(end)); it != nozzles_.end(); ++it) {
         Node* node = *it;
         // `start` moves earlier as checks join.
-        if (saturatingAdd(node->date, endAfterDate) < saturatingAdd(start, -nozzleGap)) break;
+        if (bounds_.endsTooEarly(node->date, start)) break;
         if (absorb(node->record)) absorbed.push_back(node);
       }
     });
@@ -502,8 +500,7 @@ class JobIndex {
   std::set<Node*, ListOrder> order_;
   std::map<std::string, std::set<Node*, ListOrder>, std::less<>> byID_;
   std::set<Node*, ListOrder> nozzles_;
-  std::multiset<Microseconds> endAfterDate_;
-  std::multiset<Microseconds> dateAfterStart_;
+  NozzleCheckBounds bounds_;
   std::int64_t minSeq_ = 0;
   std::int64_t maxSeq_ = 0;
 };

@@ -347,7 +347,8 @@ class TintwellViewModel {
   // Finds completed jobs by task id; learns the list again after any change it did not make.
   CompletedJobFinder& jobFinder();
   // Writes the job list. `touched` names the task ids of every job that may differ since the
-  // last write that went through, when the caller knows them: then only those are compared.
+  // last write that went through (added, changed or gone), when the caller knows them: then
+  // only those are compared.
   void saveCompletedJobs(const std::vector<std::string>* touched = nullptr);
 
   // The first Studio log sync after start.

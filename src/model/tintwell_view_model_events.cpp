@@ -231,7 +231,10 @@ void TintwellViewModel::saveCompletedJobs(const std::vector<std::string>* touche
   std::set<std::string_view> named(touched->begin(), touched->end());
   store::ListChanges<CompletedJobRecord> changes;
   for (const std::string_view id : named) {
-    for (const std::size_t at : finder.positions(id, jobs)) changes.written.push_back(&jobs[at]);
+    const auto found = finder.positions(id, jobs);
+    // A named id the list no longer holds was folded into another record.
+    if (found.empty()) changes.removed.emplace_back(id);
+    for (const std::size_t at : found) changes.written.push_back(&jobs[at]);
   }
   jobsStored_ =
       ignoringStorageFailure([&] { settings_.database().replaceCompletedJobs(jobs, changes); });

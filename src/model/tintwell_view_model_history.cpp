@@ -51,29 +51,25 @@ CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
   constexpr std::size_t fewJobs = 8;
   if (jobs.size() <= fewJobs) {
     auto& finder = jobFinder();
-    std::map<std::string, std::vector<CompletedJobRecord>, std::less<>> before;
-    for (const auto& record : jobs) {
-      if (before.contains(record.taskID)) continue;
-      auto& held = before[record.taskID];
-      for (const std::size_t at : finder.positions(record.taskID, completedJobs())) {
-        held.push_back(completedJobs()[at]);
-      }
-    }
-    std::vector<std::string> touched;
+    FoldedJobs folded;
     std::optional<CompletedJobUpsertStats> stats;
     state_.completedJobs.edit(
-        [&](CompletedJobList& list) { stats = finder.upsertFew(jobs, list, touched); });
+        [&](CompletedJobList& list) { stats = finder.upsertFew(jobs, list, folded); });
     if (stats) {
       jobFinderMarks_ = hub_.marks(ModelProperty::completedJobs);
       // As the full merge counts: the stored records that now differ or were folded away.
       decltype(stats->updated) changed = 0;
-      for (const auto& [id, held] : before) {
+      for (const auto& [id, held] : folded.before) {
         const auto now = finder.positions(id, completedJobs());
         for (const auto& record : held) {
           if (now.empty() || !(completedJobs()[now.front()] == record)) ++changed;
         }
       }
-      if (stats->added > 0 || changed > 0) saveCompletedJobs(&touched);
+      if (stats->added > 0 || changed > 0) {
+        std::vector<std::string> named = std::move(folded.touched);
+        named.insert(named.end(), folded.removed.begin(), folded.removed.end());
+        saveCompletedJobs(&named);
+      }
       stats->updated = std::min(stats->updated, changed);
       return *stats;
     }

@@ -71,7 +71,7 @@ std::optional<std::vector<double>> readInkArray(const sqlite::Statement& row, in
   }
   std::vector<double> slots = normalizedInkSlots(std::move(*values));
   if (check != nullptr && check->canonical &&
-      (type != SQLITE_TEXT || inkArrayText(slots) != text)) {
+      (type != SQLITE_TEXT || !isInkArrayText(slots, text))) {
     check->canonical = false;
   }
   return slots;

@@ -66,6 +66,7 @@ struct CompletedJobs {
       "       moist_used_ul, ink_is_estimate\n"
       "FROM completed_jobs;";
   static constexpr const char* selectKeys = "SELECT task_id FROM completed_jobs;";
+  static constexpr const char* countAll = "SELECT count(*) FROM completed_jobs;";
   static constexpr const char* deleteAll = "DELETE FROM completed_jobs;";
   static constexpr const char* deleteOne = "DELETE FROM completed_jobs WHERE task_id = ?;";
   static constexpr const char* insert =
@@ -91,6 +92,7 @@ struct CartridgeChanges {
       "new_remain_ml\n"
       "FROM cartridge_changes;";
   static constexpr const char* selectKeys = "SELECT id FROM cartridge_changes;";
+  static constexpr const char* countAll = "SELECT count(*) FROM cartridge_changes;";
   static constexpr const char* deleteAll = "DELETE FROM cartridge_changes;";
   static constexpr const char* deleteOne = "DELETE FROM cartridge_changes WHERE id = ?;";
   static constexpr const char* insert =
@@ -113,6 +115,7 @@ struct Alarms {
   static constexpr const char* selectAll =
       "SELECT id, date, code, level, message, title FROM alarms;";
   static constexpr const char* selectKeys = "SELECT id FROM alarms;";
+  static constexpr const char* countAll = "SELECT count(*) FROM alarms;";
   static constexpr const char* deleteAll = "DELETE FROM alarms;";
   static constexpr const char* deleteOne = "DELETE FROM alarms WHERE id = ?;";
   static constexpr const char* insert =

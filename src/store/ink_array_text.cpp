@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <span>
 
 #include "base/json_value.hpp"
 
@@ -14,42 +15,52 @@ bool isDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// One number in strict JSON syntax from `at`: where it ends, or nothing. Whole numbers of up
-// to 15 digits, the usual case, are converted on the way (exactly); others by the general
+// One number in strict JSON syntax from `at`: where it ends, or nothing. Numbers of up to 15
+// digits without an exponent, the usual case, are converted on the way; others by the general
 // reader.
 std::optional<std::size_t> readNumber(std::string_view text, std::size_t at, double& value) {
+  static constexpr double powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::size_t i = at;
   const bool negative = i < text.size() && text[i] == '-';
   if (negative) ++i;
   if (i >= text.size()) return std::nullopt;
-  const std::size_t digitsStart = i;
-  std::int64_t whole = 0;
+  // The first 15 digits as one whole number, and how many digits there are in all.
+  std::int64_t digitsValue = 0;
+  std::size_t digits = 0;
+  const auto takeDigits = [&] {
+    for (; i < text.size() && isDigit(text[i]); ++i, ++digits) {
+      if (digits < 15) digitsValue = digitsValue * 10 + (text[i] - '0');
+    }
+  };
   if (text[i] == '0') {
     ++i;
+    ++digits;
   } else if (isDigit(text[i])) {
-    while (i < text.size() && isDigit(text[i])) {
-      if (i - digitsStart < 15) whole = whole * 10 + (text[i] - '0');
-      ++i;
-    }
+    takeDigits();
   } else {
     return std::nullopt;
   }
-  bool integral = i - digitsStart <= 15;
+  std::size_t fractionDigits = 0;
   if (i < text.size() && text[i] == '.') {
-    integral = false;
     ++i;
     if (i >= text.size() || !isDigit(text[i])) return std::nullopt;
-    while (i < text.size() && isDigit(text[i])) ++i;
+    const std::size_t before = digits;
+    takeDigits();
+    fractionDigits = digits - before;
   }
+  bool direct = digits <= 15;
   if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    integral = false;
+    direct = false;
     ++i;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
     if (i >= text.size() || !isDigit(text[i])) return std::nullopt;
     while (i < text.size() && isDigit(text[i])) ++i;
   }
-  if (integral) {
-    value = static_cast<double>(whole);
+  if (direct) {
+    // The digits and the power of ten are both exact doubles, so their quotient is the number
+    // correctly rounded, as the general reader gives it.
+    value = static_cast<double>(digitsValue) / powersOfTen[fractionDigits];
     if (negative) value = -value;
     return i;
   }
@@ -82,12 +93,16 @@ std::optional<std::vector<double>> parseCompact(std::string_view text) {
 
 }  // namespace
 
-void appendInkArrayText(std::span<const double> values, std::string& out) {
-  out += '[';
+namespace {
+
+// The stored text of `values`, handed to `write` in pieces.
+template <class Write>
+void writeInkArrayText(std::span<const double> values, const Write& write) {
+  write(std::string_view("["));
   std::array<char, 32> buffer;
   bool first = true;
   for (double value : values) {
-    if (!first) out += ',';
+    if (!first) write(std::string_view(","));
     first = false;
     if (!std::isfinite(value)) value = 0;
     std::to_chars_result result;
@@ -99,9 +114,30 @@ void appendInkArrayText(std::span<const double> values, std::string& out) {
       // The shortest text that reads back as the same number.
       result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     }
-    out.append(buffer.data(), result.ptr);
+    write(std::string_view(buffer.data(), result.ptr));
   }
-  out += ']';
+  write(std::string_view("]"));
+}
+
+}  // namespace
+
+void appendInkArrayText(std::span<const double> values, std::string& out) {
+  writeInkArrayText(values, [&](std::string_view piece) { out.append(piece); });
+}
+
+bool isInkArrayText(std::span<const double> values, std::string_view text) {
+  // Compared piece by piece as written, so that no text is built.
+  bool same = true;
+  writeInkArrayText(values, [&](std::string_view piece) {
+    // The pieces are a few bytes each: a loop beats a call to memcmp.
+    if (!same || piece.size() > text.size()) {
+      same = false;
+      return;
+    }
+    for (std::size_t at = 0; at < piece.size(); ++at) same = same && piece[at] == text[at];
+    text.remove_prefix(piece.size());
+  });
+  return same && text.empty();
 }
 
 std::string inkArrayText(std::span<const double> values) {

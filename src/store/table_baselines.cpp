@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <bit>
 #include <cstring>
 #include <functional>
 #include <unordered_set>
@@ -131,7 +132,7 @@ bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& base
   std::size_t rows = baseline.size();
   for (const std::string& key : since.removed) {
     const std::uint64_t hash = keyHash(key);
-    if (!baseline.index.contains(hash) || !gone.insert(hash).second) continue;
+    if (baseline.find(hash) == nullptr || !gone.insert(hash).second) continue;
     writes.removed.push_back(key);
     --rows;
   }
@@ -164,6 +165,32 @@ bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& base
 
 }  // namespace
 
+void PlaceIndex::reserve(std::size_t count) {
+  // At most half full: linear probing then meets a short run.
+  if (count <= slots_.size() / 2) return;
+  std::size_t capacity = 16;
+  while (capacity / 2 < count) capacity *= 2;
+  if (capacity <= slots_.size()) return;
+  std::vector<std::uint64_t> held =
+      std::exchange(slots_, std::vector<std::uint64_t>(capacity, empty));
+  bits_ = std::countr_zero(capacity);
+  for (const std::uint64_t value : held) {
+    if (value != empty) put(value);
+  }
+}
+
+void PlaceIndex::clear() {
+  slots_ = {};
+  size_ = 0;
+  bits_ = 0;
+}
+
+void PlaceIndex::put(std::uint64_t held) {
+  std::size_t slot = home(held >> 32);
+  while (slots_[slot] != empty) slot = (slot + 1) & mask();
+  slots_[slot] = held;
+}
+
 std::uint64_t keyHash(std::string_view key) {
   return std::hash<std::string_view>{}(key);
 }
@@ -175,11 +202,11 @@ bool addCommittedRow(TableBaseline<Table>& baseline, const typename Table::Recor
   const auto place = static_cast<std::uint32_t>(baseline.rows.size());
   // Only two keys with one hash (or a table without its key constraint) fail here; then the
   // rows are not a map, and the next save rewrites everything.
-  if (!baseline.index.try_emplace(key, place).second) {
+  baseline.rows.push_back({key, rowHash<Table>(record, scratch), 0, canonical, false});
+  if (!baseline.index.insert(key, place, baseline.keyAt())) {
     baseline.forget();
     return false;
   }
-  baseline.rows.push_back({key, rowHash<Table>(record, scratch), 0, canonical, false});
   if (!canonical) ++baseline.unusual;
   return true;
 }
@@ -192,13 +219,12 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
       return;
     case Mode::changes: {
       for (const std::uint64_t key : delta.removed) {
-        const auto at = baseline.index.find(key);
-        if (at == baseline.index.end()) continue;
-        auto& entry = baseline.rows[at->second];
+        const std::uint32_t place = baseline.index.erase(key, baseline.keyAt());
+        if (place == PlaceIndex::none) continue;
+        auto& entry = baseline.rows[place];
         if (!entry.canonical) --baseline.unusual;
         entry.gone = true;
         ++baseline.gone;
-        baseline.index.erase(at);
       }
       for (const auto& row : delta.written) {
         if (auto* entry = baseline.find(row.key)) {
@@ -206,8 +232,9 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
           entry->hash = row.hash;
           entry->canonical = true;
         } else {
-          baseline.index.emplace(row.key, static_cast<std::uint32_t>(baseline.rows.size()));
+          const auto place = static_cast<std::uint32_t>(baseline.rows.size());
           baseline.rows.push_back({row.key, row.hash, 0, true, false});
+          baseline.index.insert(row.key, place, baseline.keyAt());
         }
       }
       // Dropping the places of deleted rows once they are half of all keeps the walk short
@@ -215,8 +242,10 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
       if (baseline.gone * 2 > baseline.rows.size()) {
         std::erase_if(baseline.rows, [](const auto& entry) { return entry.gone; });
         baseline.gone = 0;
+        baseline.index.clear();
+        baseline.index.reserve(baseline.rows.size());
         for (std::uint32_t place = 0; place < baseline.rows.size(); ++place) {
-          baseline.index[baseline.rows[place].key] = place;
+          baseline.index.insert(baseline.rows[place].key, place, baseline.keyAt());
         }
       }
       return;
@@ -228,11 +257,11 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
       baseline.index.reserve(delta.written.size());
       for (const auto& row : delta.written) {
         const auto place = static_cast<std::uint32_t>(baseline.rows.size());
-        if (!baseline.index.try_emplace(row.key, place).second) {
+        baseline.rows.push_back({row.key, row.hash, 0, true, false});
+        if (!baseline.index.insert(row.key, place, baseline.keyAt())) {
           baseline.forget();
           return;
         }
-        baseline.rows.push_back({row.key, row.hash, 0, true, false});
       }
       return;
   }
@@ -286,8 +315,9 @@ void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
     typename TableBaseline<Table>::Entry* stored = nullptr;
     if (next >= 0 && next < places && baseline.rows[next].key == key && !baseline.rows[next].gone) {
       stored = &baseline.rows[next];
-    } else if (const auto at = baseline.index.find(key); at != baseline.index.end()) {
-      next = at->second;
+    } else if (const std::uint32_t place = baseline.index.find(key, baseline.keyAt());
+               place != PlaceIndex::none) {
+      next = place;
       step = next + 1 == last ? -1 : 1;
       stored = &baseline.rows[next];
     }

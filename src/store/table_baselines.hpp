@@ -8,13 +8,92 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "printer/job_event.hpp"
 #include "store/sqlite.hpp"
 
 namespace tintwell::store {
+
+// The places of a baseline's rows by key hash, in one flat array: a fixed 8 bytes per slot and
+// no allocation per row, where a node-based map costs a node and a rehash chain per row. Each
+// slot holds a place and the upper half of its key's hash, which also chooses the slot, so
+// growing and deleting never read the rows; a lookup confirms the whole key through `keyAt`.
+class PlaceIndex {
+ public:
+  static constexpr std::uint32_t none = UINT32_MAX;
+
+  std::size_t size() const { return size_; }
+
+  // The place stored under `key`, or `none`; keyAt(place) gives the key of a stored place.
+  template <class KeyAt>
+  std::uint32_t find(std::uint64_t key, const KeyAt& keyAt) const {
+    const std::size_t slot = slotOf(key, keyAt);
+    return slot == noSlot ? none : placeOf(slots_[slot]);
+  }
+
+  // Stores `place` under `key`; false, changing nothing, when the key is stored already.
+  template <class KeyAt>
+  bool insert(std::uint64_t key, std::uint32_t place, const KeyAt& keyAt) {
+    if (find(key, keyAt) != none) return false;
+    reserve(size_ + 1);
+    put(((key >> 32) << 32) | place);
+    ++size_;
+    return true;
+  }
+
+  // The place the key was stored under, now removed, or `none`.
+  template <class KeyAt>
+  std::uint32_t erase(std::uint64_t key, const KeyAt& keyAt) {
+    std::size_t hole = slotOf(key, keyAt);
+    if (hole == noSlot) return none;
+    const std::uint32_t place = placeOf(slots_[hole]);
+    // Moves back every later slot of the run that may sit in the hole, so that no lookup meets
+    // an empty slot before its key.
+    for (std::size_t next = (hole + 1) & mask(); slots_[next] != empty;
+         next = (next + 1) & mask()) {
+      const std::size_t wanted = home(slots_[next] >> 32);
+      const bool staysAfterHole =
+          hole < next ? (hole < wanted && wanted <= next) : (hole < wanted || wanted <= next);
+      if (staysAfterHole) continue;
+      slots_[hole] = slots_[next];
+      hole = next;
+    }
+    slots_[hole] = empty;
+    --size_;
+    return place;
+  }
+
+  // Room for `count` keys without growing again.
+  void reserve(std::size_t count);
+  void clear();
+
+ private:
+  static constexpr std::uint64_t empty = UINT64_MAX;
+  static constexpr std::size_t noSlot = SIZE_MAX;
+
+  static std::uint32_t placeOf(std::uint64_t held) { return static_cast<std::uint32_t>(held); }
+  std::size_t mask() const { return slots_.size() - 1; }
+  std::size_t home(std::uint64_t tag) const {
+    return static_cast<std::size_t>((tag * 0x9e3779b97f4a7c15ULL) >> (64 - bits_));
+  }
+  template <class KeyAt>
+  std::size_t slotOf(std::uint64_t key, const KeyAt& keyAt) const {
+    if (size_ == 0) return noSlot;
+    const std::uint64_t tag = key >> 32;
+    for (std::size_t slot = home(tag);; slot = (slot + 1) & mask()) {
+      const std::uint64_t held = slots_[slot];
+      if (held == empty) return noSlot;
+      if ((held >> 32) == tag && keyAt(placeOf(held)) == key) return slot;
+    }
+  }
+  // Into the first free slot from the held value's home; there is always one.
+  void put(std::uint64_t held);
+
+  std::vector<std::uint64_t> slots_;
+  std::size_t size_ = 0;
+  int bits_ = 0;
+};
 
 // A record's fingerprint (database_tables.hpp), hashed twice: a fixed 16 bytes per row
 // instead of a copy of the row, and two independent 64-bit hashes that would both have to
@@ -48,7 +127,7 @@ struct TableBaseline {
   bool known = false;
   std::vector<Entry> rows;
   // The place in `rows` of every row the table holds.
-  std::unordered_map<std::uint64_t, std::uint32_t> index;
+  PlaceIndex index;
   // How many rows are not canonical: while any is, every save compares the whole list, so
   // that those rows are written in this version's form.
   std::size_t unusual = 0;
@@ -57,9 +136,14 @@ struct TableBaseline {
 
   std::size_t size() const { return index.size(); }
 
+  // Gives the key of a place in `rows`, for the index.
+  auto keyAt() const {
+    return [this](std::uint32_t place) { return rows[place].key; };
+  }
+
   Entry* find(std::uint64_t key) {
-    const auto at = index.find(key);
-    return at == index.end() ? nullptr : &rows[at->second];
+    const std::uint32_t place = index.find(key, keyAt());
+    return place == PlaceIndex::none ? nullptr : &rows[place];
   }
 
   // A mark no row carries yet.

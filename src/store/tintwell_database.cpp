@@ -185,6 +185,15 @@ void sortRecords(List& records, bool (*before)(const Record&, const Record&)) {
   std::inplace_merge(records.begin(), tail, records.end(), before);
 }
 
+// How many rows the table holds, so that what a load fills is sized once, without copies
+// as it grows. Nothing when that cannot be told.
+template <class Table>
+std::size_t rowCount(sqlite::Connection& connection) {
+  sqlite::Statement count = connection.prepare(Table::countAll);
+  if (!count || count.step() != SQLITE_ROW) return 0;
+  return static_cast<std::size_t>(std::max<std::int64_t>(count.columnInt64(0), 0));
+}
+
 // Reads every row, and notes each in the table's baseline: what the load read is what the
 // table holds after its last commit, so the first save needs no read of its own.
 template <class Table>
@@ -197,6 +206,13 @@ typename Table::List loadTable(sqlite::Connection& connection, TableBaseline<Tab
     logFailure(what, connection.errorMessage());
     return records;
   }
+  const std::size_t expected = rowCount<Table>(connection);
+  if constexpr (requires { records.reserve(expected); }) records.reserve(expected);
+  // The baseline keeps room for the rows the run will add, so that the first save after the
+  // load does not copy it whole to grow.
+  const std::size_t withRoom = expected + expected / 8 + 64;
+  baseline.rows.reserve(withRoom);
+  baseline.index.reserve(withRoom);
   bool complete = true;
   std::string scratch;
   for (;;) {
@@ -233,7 +249,7 @@ TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
   restrictFile(path_, true);
   restrictFile(path_ + "-wal", false);
   restrictFile(path_ + "-shm", false);
-  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   // SQLite opens a file it may not write read-only, and calls that a success; every save
   // would then fail. Such a file is one that could not be opened.
   if (sqlite3_db_readonly(connection_.handle(), "main") == 1) {
@@ -251,7 +267,7 @@ TintwellDatabase::TintwellDatabase(const std::filesystem::path& directory)
 
 TintwellDatabase::TintwellDatabase(InMemoryTag) : baselines_(std::make_unique<Baselines>()) {
   path_ = std::string(inMemoryPath);
-  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
+  openConnection(path_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   createTables();
 }
 
@@ -262,7 +278,9 @@ std::unique_ptr<TintwellDatabase> TintwellDatabase::openInMemory() {
 TintwellDatabase::~TintwellDatabase() = default;
 
 void TintwellDatabase::openConnection(const std::string& path, int flags) {
-  const int rc = sqlite::Connection::open(path, flags, connection_);
+  // Every use of the connection and of its statements holds lock_, so SQLite's own lock per
+  // call (taken on every column read of a load) would only repeat it.
+  const int rc = sqlite::Connection::open(path, flags | SQLITE_OPEN_NOMUTEX, connection_);
   if (rc != SQLITE_OK || !connection_) {
     if (connection_) logFailure("open", connection_.errorMessage());
     throw DatabaseError::openFailed(path);

@@ -149,6 +149,22 @@ TEST(LocalDate, CalendarDays) {
             berlin ? utc(2024, 7, 14, 22, 0, 1, 5) : utc(2024, 7, 14, 18, 30, 1, 5));
 }
 
+// One reader for many instants gives each the date that localDate() gives it: across both
+// clock changes of a year, at the last microsecond of days, and before 1970.
+TEST(LocalDate, ReaderAgreesWithLocalDate) {
+  const LocalDateReader reader;
+  for (const Instant from : {utc(2024, 3, 29), utc(2024, 10, 25), utc(1969, 12, 30)}) {
+    for (int quarter = 0; quarter < 4 * 24 * 5; ++quarter) {
+      const Instant at = from + minutes(15 * quarter);
+      SCOPED_TRACE(quarter);
+      EXPECT_EQ(reader(at), localDate(at));
+      EXPECT_EQ(reader(at - microseconds(1)), localDate(at - microseconds(1)));
+    }
+  }
+  const Instant lastOfDay = *startOfLocalDay({2024, 4, 1}) - microseconds(1);
+  EXPECT_EQ(reader(lastOfDay), (LocalDate{2024, 3, 31}));
+}
+
 TEST(LocalDate, JulianBeforeTheGregorianReform) {
   // The calendar of date texts switches on 1582-10-15: the day before is 1582-10-04.
   const Instant reform = utc(1582, 10, 15, 12);

@@ -41,6 +41,38 @@ TEST(UnicodeText, ChangesCaseWithFullUnicodeMappings) {
   EXPECT_EQ(uppercased("bad\xFF"), "BAD\xFF");
 }
 
+// The short cut for ASCII answers as comparing the upper-cased text would.
+TEST(UnicodeText, IsUppercasedAnswersAsUppercasingWould) {
+  struct Case {
+    std::string text;
+    std::string word;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {"FINISHED", "FINISHED", true},
+      {"finished", "FINISHED", true},
+      {"FiNiShEd", "FINISHED", true},
+      {"FINISHED ", "FINISHED", false},
+      {"FINISHE", "FINISHED", false},
+      {"", "", true},
+      {"", "FINISHED", false},
+      {"nozzle_check", "NOZZLE_CHECK", true},
+      {"nozzle-check", "NOZZLE_CHECK", false},
+      // Letters beyond ASCII that upper-case to ASCII ones, or to more than one.
+      {"fini\u017Fhed", "FINISHED", true},
+      {"stra\u00DFe", "STRASSE", true},
+      {"stra\u00DFe", "STRA\u00DFE", false},
+      {"caf\u00E9", "CAF\u00C9", true},
+      {"bad\xFF", "BAD\xFF", true},
+      {"[\x7F]", "[\x7F]", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(isUppercased(c.text, c.word), c.expected);
+    EXPECT_EQ(isUppercased(c.text, c.word), uppercased(c.text) == c.word);
+  }
+}
+
 TEST(UnicodeText, CountsUserPerceivedCharacters) {
   struct Case {
     std::string text;

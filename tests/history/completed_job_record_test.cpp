@@ -123,6 +123,11 @@ TEST(CompletedJobRecord, StatusHelpers) {
   EXPECT_EQ(processingModeLabel(std::nullopt), std::nullopt);
   EXPECT_TRUE(isIgnoredTaskID("  TaskNoQueue "));
   EXPECT_FALSE(isIgnoredTaskID("taskNoQueue2"));
+  EXPECT_FALSE(isIgnoredTaskID(""));
+  EXPECT_FALSE(isIgnoredTaskID("tasknoqueu"));
+  // The Kelvin sign lower-cases to "k": an id of another length in bytes may still be one.
+  EXPECT_TRUE(isIgnoredTaskID("tas\u212Anoqueue"));
+  EXPECT_FALSE(isIgnoredTaskID("tas\u212Anoqueue2"));
 }
 
 TEST(CompletedJobRecord, Queries) {

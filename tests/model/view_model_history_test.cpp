@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -275,27 +276,54 @@ TEST(MergeOneAlarm, GivesTheListCountsAndWritesOfTheWholeListMerge) {
   }
 }
 
+// The rows a save must write to go from one list to the other: one per record added or gone,
+// two (its old row out, its new one in) per record changed.
+std::size_t rowWritesBetween(const CompletedJobList& before, const CompletedJobList& after) {
+  std::map<std::string, const CompletedJobRecord*> was;
+  for (const auto& record : before) was.emplace(record.taskID, &record);
+  std::size_t writes = 0;
+  for (const auto& record : after) {
+    const auto stored = was.find(record.taskID);
+    if (stored == was.end()) {
+      ++writes;
+      continue;
+    }
+    if (!(*stored->second == record)) writes += 2;
+    was.erase(stored);
+  }
+  return writes + was.size();
+}
+
 // What merging a few jobs must give, on random histories: the list and counts of the merge
-// of the whole list, and exactly that list stored, through every write that follows.
+// of the whole list, and exactly that list stored, through every write that follows, written
+// row by row. The later rounds bring mostly nozzle checks, which join stored ones (and chain
+// as the joined interval grows), take the id of their new start, or carry odd intervals.
 TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
   std::mt19937 random(41);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+  bool nozzleRound = false;
   const auto makeJob = [&](int idPool) {
     CompletedJobRecord record;
     record.taskID = pick(15) == 0 ? "taskNoQueue" : "T" + std::to_string(pick(idPool));
     record.name = pick(2) ? "" : "Job " + std::to_string(pick(4));
     record.status = pick(4) == 0 ? "" : "FINISHED";
     if (pick(3) == 0) record.processingMode = pick(3) == 0 ? "NOZZLE_CHECK" : "UV_PRINT";
+    if (nozzleRound && pick(3) != 0)
+      record.processingMode = pick(4) ? "NOZZLE_CHECK" : "nozzle_check";
     const int base = 1000 + pick(30);
     if (pick(4) != 0) record.createdAt = at(base);
-    if (pick(4) != 0) record.finishTime = at(base + pick(6));
+    int length = pick(6);
+    if (nozzleRound && pick(6) == 0) length = pick(2) ? -20 : 40;
+    if (pick(4) != 0) record.finishTime = at(base + length);
+    if (nozzleRound && pick(3) == 0) record.taskID = nozzleCheckRecordID(at(base - pick(3)));
     if (pick(3) == 0) record.inkUsedUl[static_cast<std::size_t>(pick(12))] = pick(500);
     // As the table keeps it: an estimate only with ink.
     record.inkIsEstimate = record.hasInkData() && pick(3) == 0;
     return record;
   };
-  for (int round = 0; round < 60; ++round) {
+  for (int round = 0; round < 120; ++round) {
     SCOPED_TRACE(round);
+    nozzleRound = round >= 60;
     const int idPool = round % 2 == 0 ? 25 : 6;
     CompletedJobList held;
     for (int i = pick(25); i > 0; --i) held.push_back(makeJob(idPool));
@@ -311,6 +339,12 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     if (pick(2) == 0) std::reverse(stored.begin(), stored.end());
     h.store->database().replaceCompletedJobs(stored);
     TintwellViewModel& model = h.makeModel();
+    RawDatabase raw(h.store->database().path());
+    raw.execute("CREATE TABLE write_log (tbl TEXT)");
+    for (const char* op : {"INSERT", "DELETE", "UPDATE"}) {
+      raw.execute(std::string("CREATE TRIGGER log_") + op + " AFTER " + op +
+                  " ON completed_jobs BEGIN INSERT INTO write_log VALUES ('x'); END");
+    }
     CompletedJobList expected = model.completedJobs();
     for (int batch = 0; batch < 6; ++batch) {
       std::vector<CompletedJobRecord> incoming;
@@ -324,9 +358,11 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
         if (now == expected.end() || !(*now == record)) ++reallyChanged;
       }
       expectedStats.updated = std::min(expectedStats.updated, reallyChanged);
+      raw.execute("DELETE FROM write_log");
       EXPECT_EQ(model.mergeCompletedJobs(incoming), expectedStats);
       EXPECT_EQ(model.completedJobs(), expected);
       EXPECT_EQ(h.store->database().loadCompletedJobs(), expected);
+      EXPECT_EQ(raw.rows("SELECT * FROM write_log").size(), rowWritesBetween(before, expected));
     }
   }
 }

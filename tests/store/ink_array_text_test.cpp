@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace tintwell::store {
 namespace {
@@ -62,4 +65,66 @@ TEST(InkArrayTextTest, OnlyJSONArraysOfNumbersAreRead) {
 }
 
 }  // namespace
+// Whether a stored text is the written form decides whether its row is rewritten: it must
+// agree with comparing the written text, for texts that differ anywhere or only at the end.
+TEST(InkArrayTextTest, IsInkArrayTextAgreesWithTheWrittenText) {
+  const std::vector<double> values = {0, 12, -3, 1.5, 0.1, 1e300};
+  const std::string written = inkArrayText(values);
+  struct Case {
+    std::string text;
+    bool same;
+  };
+  const Case cases[] = {
+      {written, true},
+      {written.substr(0, written.size() - 1), false},
+      {written + "]", false},
+      {written + " ", false},
+      {"[0, 12,-3,1.5,0.1,1e+300]", false},
+      {"[0,12.0,-3,1.5,0.1,1e+300]", false},
+      {"[-0,12,-3,1.5,0.1,1e+300]", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isInkArrayText(values, c.text), c.same) << c.text;
+  EXPECT_TRUE(isInkArrayText({}, "[]"));
+  EXPECT_FALSE(isInkArrayText({}, "[0]"));
+  EXPECT_FALSE(isInkArrayText(std::vector<double>{0}, "[]"));
+
+  std::mt19937_64 random(7);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<double> some(random() % 13);
+    for (double& value : some) value = static_cast<double>(random() % 200'000) / 100 - 1000;
+    const std::string text = inkArrayText(some);
+    ASSERT_TRUE(isInkArrayText(some, text)) << text;
+    // One byte changed anywhere.
+    std::string changed = text;
+    changed[random() % changed.size()] ^= 0x10;
+    ASSERT_EQ(isInkArrayText(some, changed), changed == text) << changed;
+  }
+}
+
+// Short decimals are read on the way without the general reader: each must give the very
+// double the general reader gives, around the 15-digit edge and at the smallest and largest
+// fractions too.
+TEST(InkArrayTextTest, DecimalsReadAsTheGeneralReaderReadsThem) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 50000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    std::string number;
+    for (int d = 0; d < digits; ++d) number += static_cast<char>('0' + random() % 10);
+    // No leading zeros, as JSON has none.
+    while (number.size() > 1 && number[0] == '0') number.erase(0, 1);
+    const std::size_t point = random() % (number.size() + 1);
+    std::string text = number.substr(0, point);
+    if (text.empty()) text = "0";
+    if (point < number.size()) text += "." + number.substr(point);
+    if (random() % 2 == 0) text.insert(0, "-");
+    double expected = 0;
+    std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto read = parseInkArrayText("[" + text + "]");
+    ASSERT_TRUE(read.has_value()) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read->at(0)), std::bit_cast<std::uint64_t>(expected))
+        << text;
+  }
+}
+
 }  // namespace tintwell::store

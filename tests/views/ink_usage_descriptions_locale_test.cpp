@@ -382,56 +382,6 @@ TEST(InkUsageCartridges, DetailAndCostPerLine) {
   EXPECT_DOUBLE_EQ(rows[1].fraction, 0.5);
 }
 
-// Reading only the jobs near a range gives the figures of reading them all, at the range's
-// edges too (the 7-day range here spans Berlin's spring clock change).
-TEST(InkUsageJobsNearRange, TheReportOfTheNearJobsIsTheReportOfAll) {
-  const Instant now = localTime(2026, 3, 31, 10);
-  const std::vector<MaintenanceCounterSample> samples = {sample(localTime(2026, 1, 2), 10, 1),
-                                                         sample(localTime(2026, 3, 30), 14, 2)};
-  for (auto range :
-       {InkUsageRange::today, InkUsageRange::days7, InkUsageRange::days30, InkUsageRange::days90}) {
-    SCOPED_TRACE(std::string(inkUsageRangeRawValue(range)));
-    const Instant start = *inkUsageRangeStartDate(range, now);
-    const Instant tomorrow = dayStart(2026, 4, 1);
-    int id = 0;
-    auto at = [&](Instant when, bool estimate = false) {
-      return makeJob({std::to_string(++id), when, {{0, 1000}}, {{1, 50}}, estimate});
-    };
-    CompletedJobList jobs = {
-        at(tomorrow + std::chrono::hours(30)),
-        at(tomorrow),
-        at(tomorrow - Microseconds(1)),
-        at(now),
-        at(start + std::chrono::hours(1), true),
-        at(start),
-        at(start - Microseconds(1)),
-        at(start - std::chrono::hours(47)),
-        at(localTime(2025, 2, 1)),
-    };
-    CompletedJobRecord undated = at(now);
-    undated.finishTime.reset();
-    undated.createdAt.reset();
-    jobs.push_back(undated);
-    CompletedJobRecord createdOnly = at(start);
-    createdOnly.finishTime.reset();
-    createdOnly.createdAt = start + std::chrono::minutes(5);
-    jobs.push_back(createdOnly);
-    for (int i = 0; i < 50; ++i) jobs.push_back(at(localTime(2024, 5, 1) + std::chrono::hours(i)));
-
-    const auto near = jobsNearRange(jobs, range, now);
-    ASSERT_TRUE(near);
-    EXPECT_LT(near->size(), jobs.size() - 50);
-    for (bool include : {false, true}) {
-      const InkPriceTable prices = processInkPrices();
-      EXPECT_EQ(InkUsageReport::make(*near, range, include, prices, now),
-                InkUsageReport::make(jobs, range, include, prices, now));
-      EXPECT_EQ(inkUseByCause(*near, samples, range, include, now),
-                inkUseByCause(jobs, samples, range, include, now));
-    }
-  }
-  EXPECT_FALSE(jobsNearRange({}, InkUsageRange::all, now));
-}
-
 // The whole tab's choice of blocks, from real reports.
 TEST(InkUsageDescription, WhatEachHistoryShows) {
   const Instant now = localTime(2026, 6, 15, 15);

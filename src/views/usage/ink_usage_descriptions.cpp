@@ -334,23 +334,6 @@ std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point, bool withYe
   return lines;
 }
 
-std::optional<CompletedJobList> jobsNearRange(const CompletedJobList& jobs, InkUsageRange range,
-                                              Instant now) {
-  const ReportingWindow window = reportingWindow(range, now);
-  if (!window.start) return std::nullopt;
-  // The report places a job by its local day; two days on either side of the range's instants
-  // keep every job it would count, whatever the zone does at either end.
-  constexpr auto margin = std::chrono::hours(48);
-  const Instant from = saturatingAdd(*window.start, -Microseconds(margin));
-  const Instant to = saturatingAdd(window.end, Microseconds(margin));
-  CompletedJobList near;
-  for (const auto& job : jobs) {
-    const auto date = job.finishTime ? job.finishTime : job.createdAt;
-    if (date && *date >= from && *date < to) near.push_back(job);
-  }
-  return near;
-}
-
 std::string summaryLine(const InkUsageReport& report, std::size_t counterSampleCount) {
   std::vector<std::string> parts;
   parts.push_back(rangeWords(report.range));

@@ -150,14 +150,6 @@ std::string readoutDayText(Instant day, bool withYear = false);
 // The hover read-out of one day.
 std::vector<ReadoutLine> readoutLines(const InkUsageDayPoint& point, bool withYear = false);
 
-// ---- Reading a long history ---------------------------------------------------------------
-
-// The jobs that can fall in a bounded range, for a history of which a range covers a small
-// part: the report and the cause bars give the same figures from them as from all jobs.
-// Nothing for `all`, which reads every job.
-std::optional<CompletedJobList> jobsNearRange(const CompletedJobList& jobs, InkUsageRange range,
-                                              Instant now);
-
 // ---- Summary and the whole tab -------------------------------------------------------------
 
 std::string summaryLine(const InkUsageReport& report, std::size_t counterSampleCount);

@@ -335,10 +335,9 @@ void InkUsageTab::recompute() {
                                               model::ModelProperty::maintenanceCounterSamples}),
       include, range_, reportingWindow(range_, now)};
   if (!reportInputs_ || !(*reportInputs_ == inputs)) {
-    const auto nearRange = jobsNearRange(allJobs, range_, now);
-    const auto& jobs = nearRange ? *nearRange : allJobs;
-    report_ = InkUsageReport::make(jobs, range_, include, model_.cartridgeCosts(), now);
-    causeBars_ = inkUseByCause(jobs, samples, range_, include, now);
+    auto tally = tallyInkUsage(allJobs, range_, include, model_.cartridgeCosts(), now);
+    causeBars_ = inkUseByCause(tally, samples, now);
+    report_ = std::move(tally.report);
     reportInputs_ = std::move(inputs);
   }
   description_ =
