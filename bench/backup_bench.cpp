@@ -41,7 +41,7 @@ std::unique_ptr<ModelHarness> modelOnStore() {
 // A history of `count` jobs with alarms and changes, written once into a model's store.
 void fillHistory(store::SettingsStore& store, const std::string& prefix, int count = jobCount) {
   std::mt19937 random(prefix.size());
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   for (int i = 0; i < count; ++i) jobs.push_back(makeHistoryJob(i, random, prefix));
   sortCompletedJobs(jobs);
   std::vector<AlarmRecord> alarms;

@@ -27,13 +27,13 @@ CompletedJobRecord makeJob(std::int64_t number, bool nozzleCheck, std::mt19937& 
 }
 
 struct Workload {
-  std::vector<CompletedJobRecord> history;
+  CompletedJobList history;
   std::vector<CompletedJobRecord> incoming;
 };
 
 Workload makeWorkload(std::int64_t n) {
   std::mt19937 random(1);
-  std::vector<CompletedJobRecord> history;
+  CompletedJobList history;
   for (std::int64_t i = 0; i < n; ++i) history.push_back(makeJob(2 * i, i % 10 == 0, random));
   sortCompletedJobs(history);
   std::vector<CompletedJobRecord> incoming;
@@ -49,7 +49,7 @@ void MergeJobsIntoHistory(benchmark::State& state) {
   const Workload work = makeWorkload(n);
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<CompletedJobRecord> list = work.history;
+    CompletedJobList list = work.history;
     state.ResumeTiming();
     benchmark::DoNotOptimize(upsertCompletedJobs(work.incoming, list));
     benchmark::ClobberMemory();
@@ -63,7 +63,7 @@ void UpsertJobsOneByOne(benchmark::State& state) {
   const Workload work = makeWorkload(n);
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<CompletedJobRecord> list = work.history;
+    CompletedJobList list = work.history;
     state.ResumeTiming();
     for (const auto& record : work.incoming)
       benchmark::DoNotOptimize(upsertCompletedJob(record, list));

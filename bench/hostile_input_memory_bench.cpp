@@ -14,6 +14,7 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -140,7 +141,8 @@ void RealBackupRestore(benchmark::State& state) {
     auto history = tintwell::bench::LargeHistory::make({jobs, 10'000, 1'000, true}, random);
     tintwell::store::TintwellBackup backup;
     backup.host = "printer.local";
-    backup.completedJobs = std::move(history.jobs);
+    backup.completedJobs.assign(std::make_move_iterator(history.jobs.begin()),
+                                std::make_move_iterator(history.jobs.end()));
     backup.alarmHistory = std::move(history.alarms);
     backup.cartridgeChanges = std::move(history.changes);
     const std::string text = backup.encodedData();

@@ -86,13 +86,12 @@ struct HistorySize {
 // The whole history, jobs sorted as the model keeps them; `random` goes on from where the
 // last job left it, for jobs added later.
 struct LargeHistory {
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   std::vector<AlarmRecord> alarms;
   std::vector<CartridgeChangeRecord> changes;
 
   static LargeHistory make(const HistorySize& size, std::mt19937& random) {
     LargeHistory history;
-    history.jobs.reserve(static_cast<std::size_t>(size.jobs));
     for (int i = 0; i < size.jobs; ++i) {
       history.jobs.push_back(makeHistoryJob(i, random, "task-", size.cleaningInk));
     }
@@ -110,7 +109,7 @@ inline constexpr int historySizes[] = {10'000, 100'000, 300'000};
 // Writes the history as the application's own saves leave it: jobs oldest first (each save
 // of a finished job appends its row), then the alarms and the changes.
 inline void storeOldestFirst(store::TintwellDatabase& database, const LargeHistory& history) {
-  std::vector<CompletedJobRecord> oldestFirst(history.jobs.rbegin(), history.jobs.rend());
+  CompletedJobList oldestFirst(history.jobs.rbegin(), history.jobs.rend());
   database.replaceCompletedJobs(oldestFirst);
   database.replaceAlarms(history.alarms);
   database.replaceCartridgeChanges(history.changes);

@@ -61,7 +61,7 @@ struct Fixture {
   Fixture() {
     harness.backend.decide(true);
     harness.clock.time = start + std::chrono::hours(24 * 365 * 3);
-    std::vector<CompletedJobRecord> jobs;
+    CompletedJobList jobs;
     for (int i = 0; i < jobCount; ++i) jobs.push_back(makeJob(i));
     sortCompletedJobs(jobs);
     store.database().replaceCompletedJobs(jobs);

@@ -28,7 +28,7 @@ struct History {
   TemporaryFolder folder;
   std::unique_ptr<store::TintwellDatabase> database;
   std::mt19937 random{7};
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   int next = 0;
 
   explicit History(int jobCount) : next(jobCount) {

@@ -31,7 +31,7 @@ void decodeOrReject(Decode decode) {
 }
 
 void exercise(const JSONValue& value) {
-  std::vector<CompletedJobRecord> list;
+  CompletedJobList list;
   if (auto record = CompletedJobRecord::fromTask(value)) {
     require(record->inkUsedUl.size() == 12 && record->cleanInkUsedUl.size() == 12);
     for (const auto coding : {DateCoding::secondsSince2001, DateCoding::secondsSince1970}) {

@@ -154,13 +154,13 @@ bool isJobInWindow(const CompletedJobRecord& job, const ReportingWindow& window)
   return countedDay(job, window, LocalDateReader()).has_value();
 }
 
-InkUsageReport InkUsageReport::make(const std::vector<CompletedJobRecord>& jobs,
-                                    InkUsageRange range, bool includeEstimates,
-                                    const InkPriceTable& prices, Instant now) {
+InkUsageReport InkUsageReport::make(const CompletedJobList& jobs, InkUsageRange range,
+                                    bool includeEstimates, const InkPriceTable& prices,
+                                    Instant now) {
   return tallyInkUsage(jobs, range, includeEstimates, prices, now).report;
 }
 
-InkUsageTally tallyInkUsage(const std::vector<CompletedJobRecord>& jobs, InkUsageRange range,
+InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
                             bool includeEstimates, const InkPriceTable& prices, Instant now) {
   InkUsageTally tally;
   InkUsageReport& report = tally.report;

@@ -73,7 +73,7 @@ struct InkUsageReport {
   std::vector<InkUsageDayPoint> daily;  // oldest first; none for a day the zone skips
 
   // One pass over the jobs (any order); `now` is the caller's current time.
-  static InkUsageReport make(const std::vector<CompletedJobRecord>& jobs, InkUsageRange range,
+  static InkUsageReport make(const CompletedJobList& jobs, InkUsageRange range,
                              bool includeEstimates, const InkPriceTable& prices, Instant now);
 
   friend bool operator==(const InkUsageReport&, const InkUsageReport&) = default;
@@ -89,7 +89,7 @@ struct InkUsageTally {
 };
 
 // The same single pass as InkUsageReport::make.
-InkUsageTally tallyInkUsage(const std::vector<CompletedJobRecord>& jobs, InkUsageRange range,
+InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
                             bool includeEstimates, const InkPriceTable& prices, Instant now);
 
 }  // namespace tintwell

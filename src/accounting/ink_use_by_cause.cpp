@@ -89,7 +89,7 @@ std::optional<CleaningDeltas> cleaningDeltas(const std::vector<MaintenanceCounte
                         growth(start->flashSum(), end->flashSum())};
 }
 
-std::vector<InkCauseBar> inkUseByCause(const std::vector<CompletedJobRecord>& jobs,
+std::vector<InkCauseBar> inkUseByCause(const CompletedJobList& jobs,
                                        const std::vector<MaintenanceCounterSample>& samples,
                                        InkUsageRange range, bool includeEstimates, Instant now) {
   return inkUseByCause(tallyInkUsage(jobs, range, includeEstimates, {}, now), samples, now);

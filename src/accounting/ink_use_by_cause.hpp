@@ -47,7 +47,7 @@ std::optional<CleaningDeltas> cleaningDeltas(const std::vector<MaintenanceCounte
                                              std::optional<Instant> from, Instant to);
 
 // The bars of "where the ink went" over a range, in display order.
-std::vector<InkCauseBar> inkUseByCause(const std::vector<CompletedJobRecord>& jobs,
+std::vector<InkCauseBar> inkUseByCause(const CompletedJobList& jobs,
                                        const std::vector<MaintenanceCounterSample>& samples,
                                        InkUsageRange range, bool includeEstimates, Instant now);
 // The same bars from the tally of the jobs over the range, as `now` sees it.

@@ -1,6 +1,7 @@
 #include "accounting/tank_remaining_estimate.hpp"
 
 #include <cmath>
+#include <span>
 
 #include "base/unicode_text.hpp"
 #include "history/ink_catalogue.hpp"
@@ -23,14 +24,14 @@ bool datedSince(const CompletedJobRecord& job, std::optional<Instant> since) {
   return date && *date >= *since;
 }
 
-double totalFor(InkCostKey key, const std::vector<double>& slots) {
+double totalFor(InkCostKey key, std::span<const double> slots) {
   auto totals = inkTotalsByCostKey(slots);
   auto it = totals.find(key);
   return it == totals.end() ? 0.0 : it->second;
 }
 
 double usedFluidMicroliters(int tankIndex, std::optional<Instant> since,
-                            const std::vector<CompletedJobRecord>& jobs) {
+                            const CompletedJobList& jobs) {
   if (tankIndex < 1) return 0;
   const auto slot = static_cast<std::size_t>(tankIndex - 1);
   double total = 0;
@@ -89,8 +90,8 @@ std::optional<CartridgeInventoryKey> changeKey(const CartridgeChangeRecord& chan
 
 }  // namespace
 
-double usedMicroliters(InkCostKey key, std::optional<Instant> since,
-                       const std::vector<CompletedJobRecord>& jobs, bool includeEstimates) {
+double usedMicroliters(InkCostKey key, std::optional<Instant> since, const CompletedJobList& jobs,
+                       bool includeEstimates) {
   double total = 0;
   for (const auto& job : jobs) {
     if (isNozzleCheck(job) || !job.hasInkData()) continue;
@@ -102,7 +103,7 @@ double usedMicroliters(InkCostKey key, std::optional<Instant> since,
 }
 
 std::map<InkCostKey, TankRemainingEstimate> cartridgeRemainingEstimates(
-    const std::vector<CompletedJobRecord>& jobs, const std::vector<CartridgeChangeRecord>& changes,
+    const CompletedJobList& jobs, const std::vector<CartridgeChangeRecord>& changes,
     std::optional<Instant> initialSetupDate, bool includeEstimates,
     const CartridgeRefillResets& resets) {
   struct Count {
@@ -154,7 +155,7 @@ std::map<InkCostKey, TankRemainingEstimate> cartridgeRemainingEstimates(
 }
 
 std::map<int, TankRemainingEstimate> fluidTankRemainingEstimates(
-    const std::vector<FluidTank>& tanks, const std::vector<CompletedJobRecord>& jobs,
+    const std::vector<FluidTank>& tanks, const CompletedJobList& jobs,
     const std::vector<CartridgeChangeRecord>& changes, std::optional<Instant> initialSetupDate,
     const CartridgeRefillResets& resets) {
   std::map<int, TankRemainingEstimate> estimates;

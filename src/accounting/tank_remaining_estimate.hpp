@@ -28,19 +28,19 @@ using CartridgeRefillResets = std::map<std::string, CartridgeRefillReset, std::l
 
 // One estimate per ink key. `changes` is the change history, newest first.
 std::map<InkCostKey, TankRemainingEstimate> cartridgeRemainingEstimates(
-    const std::vector<CompletedJobRecord>& jobs, const std::vector<CartridgeChangeRecord>& changes,
+    const CompletedJobList& jobs, const std::vector<CartridgeChangeRecord>& changes,
     std::optional<Instant> initialSetupDate, bool includeEstimates,
     const CartridgeRefillResets& resets);
 
 // One estimate per present fluid tank, by tank index.
 std::map<int, TankRemainingEstimate> fluidTankRemainingEstimates(
-    const std::vector<FluidTank>& tanks, const std::vector<CompletedJobRecord>& jobs,
+    const std::vector<FluidTank>& tanks, const CompletedJobList& jobs,
     const std::vector<CartridgeChangeRecord>& changes, std::optional<Instant> initialSetupDate,
     const CartridgeRefillResets& resets);
 
 // Print plus cleaning microlitres of one ink over the counted jobs dated at or after `since`.
-double usedMicroliters(InkCostKey key, std::optional<Instant> since,
-                       const std::vector<CompletedJobRecord>& jobs, bool includeEstimates);
+double usedMicroliters(InkCostKey key, std::optional<Instant> since, const CompletedJobList& jobs,
+                       bool includeEstimates);
 
 // The ink of a snapshot cartridge, from its name or else from the type code in its serial.
 std::optional<InkCostKey> inventoryKey(const Cartridge& cartridge);

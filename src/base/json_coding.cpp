@@ -138,7 +138,7 @@ void JSONObjectWriter::setDate(std::string key, Instant instant, DateCoding codi
   set(std::move(key), dateJSON(instant, coding));
 }
 
-void JSONObjectWriter::setDoubleArray(std::string key, const std::vector<double>& values) {
+void JSONObjectWriter::setDoubleArray(std::string key, std::span<const double> values) {
   JSONValue::Array elements;
   elements.reserve(values.size());
   for (const double value : values) elements.push_back(JSONValue::number(value));

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,7 +64,7 @@ class JSONObjectWriter {
   void setInt(std::string key, std::int64_t value);
   void setBool(std::string key, bool value);
   void setDate(std::string key, Instant instant, DateCoding coding);
-  void setDoubleArray(std::string key, const std::vector<double>& values);
+  void setDoubleArray(std::string key, std::span<const double> values);
 
   void setOptionalString(std::string key, const std::optional<std::string>& text);
   void setOptionalInt(std::string key, std::optional<std::int64_t> value);

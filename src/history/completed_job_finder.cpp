@@ -11,8 +11,7 @@ std::uint64_t idHash(std::string_view taskID) {
 }
 
 // The records dated `date`, which the list keeps together (newest first).
-std::pair<std::size_t, std::size_t> datedRun(const std::vector<CompletedJobRecord>& list,
-                                             Instant date) {
+std::pair<std::size_t, std::size_t> datedRun(const CompletedJobList& list, Instant date) {
   const auto first = std::partition_point(
       list.begin(), list.end(), [&](const auto& record) { return jobSortDate(record) > date; });
   const auto last = std::partition_point(
@@ -24,7 +23,7 @@ std::pair<std::size_t, std::size_t> datedRun(const std::vector<CompletedJobRecor
 // Moves the record at `at`, which may be out of place, to where the order of the other
 // records puts it: before those it sorts equal with when `beforeEquals`, else after them. The
 // records between its old and new place shift by one, so the cost is the distance moved.
-void moveIntoPlace(std::vector<CompletedJobRecord>& list, std::size_t at, bool beforeEquals) {
+void moveIntoPlace(CompletedJobList& list, std::size_t at, bool beforeEquals) {
   const auto place = list.begin() + static_cast<std::ptrdiff_t>(at);
   const auto bound = [&](auto from, auto to) {
     return beforeEquals ? std::lower_bound(from, to, *place, jobSortsBefore)
@@ -39,7 +38,7 @@ void moveIntoPlace(std::vector<CompletedJobRecord>& list, std::size_t at, bool b
 
 }  // namespace
 
-void CompletedJobFinder::rebuild(const std::vector<CompletedJobRecord>& list) {
+void CompletedJobFinder::rebuild(const CompletedJobList& list) {
   inOrder_ = std::is_sorted(list.begin(), list.end(), jobSortsBefore);
   dates_.clear();
   dates_.reserve(list.size());
@@ -71,8 +70,8 @@ void CompletedJobFinder::forget(const CompletedJobRecord& record) {
   }
 }
 
-std::vector<std::size_t> CompletedJobFinder::positions(
-    std::string_view taskID, const std::vector<CompletedJobRecord>& list) const {
+std::vector<std::size_t> CompletedJobFinder::positions(std::string_view taskID,
+                                                       const CompletedJobList& list) const {
   std::vector<std::size_t> found;
   if (!inOrder_) {
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -95,8 +94,7 @@ std::vector<std::size_t> CompletedJobFinder::positions(
   return found;
 }
 
-void CompletedJobFinder::keepBefore(const std::string& taskID,
-                                    const std::vector<CompletedJobRecord>& list,
+void CompletedJobFinder::keepBefore(const std::string& taskID, const CompletedJobList& list,
                                     FoldedJobs& folded) const {
   if (folded.before.contains(taskID)) return;
   auto& held = folded.before[taskID];
@@ -107,8 +105,9 @@ void CompletedJobFinder::keepBefore(const std::string& taskID,
 // dates the bounds leave; the records of one date lie together in the list. The first check
 // that joined is forgotten but stays in the list, as a place for the joined record to take;
 // its position comes back.
-std::optional<std::size_t> CompletedJobFinder::absorbNozzleChecks(
-    CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list, FoldedJobs& folded) {
+std::optional<std::size_t> CompletedJobFinder::absorbNozzleChecks(CompletedJobRecord& incoming,
+                                                                  CompletedJobList& list,
+                                                                  FoldedJobs& folded) {
   if (nozzleDates_.empty()) return std::nullopt;
   std::vector<std::size_t> absorbed;
   joinNozzleChecks(incoming, [&](Instant& start, Instant& end, auto&& absorb) {
@@ -136,8 +135,7 @@ std::optional<std::size_t> CompletedJobFinder::absorbNozzleChecks(
 }
 
 std::optional<CompletedJobUpsertStats> CompletedJobFinder::upsertFew(
-    const std::vector<CompletedJobRecord>& records, std::vector<CompletedJobRecord>& list,
-    FoldedJobs& folded) {
+    const std::vector<CompletedJobRecord>& records, CompletedJobList& list, FoldedJobs& folded) {
   if (!inOrder_) return std::nullopt;
   CompletedJobUpsertStats stats;
   for (const auto& incoming : records) {

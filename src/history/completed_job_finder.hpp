@@ -34,27 +34,24 @@ class CompletedJobFinder {
  public:
   // Learns the list as it is; O(n). The list must not change afterwards except through
   // `upsertFew`, until the next rebuild.
-  void rebuild(const std::vector<CompletedJobRecord>& list);
+  void rebuild(const CompletedJobList& list);
 
   // The positions of the records with this task id, in list order.
-  std::vector<std::size_t> positions(std::string_view taskID,
-                                     const std::vector<CompletedJobRecord>& list) const;
+  std::vector<std::size_t> positions(std::string_view taskID, const CompletedJobList& list) const;
 
   // Folds `records` into the list one after the other, as upsertCompletedJobs does (nozzle
   // checks join the stored checks next to them), gives its counts, and adds what it did to
   // `folded`. Gives nothing and leaves the list alone when the list is not in order.
   std::optional<CompletedJobUpsertStats> upsertFew(const std::vector<CompletedJobRecord>& records,
-                                                   std::vector<CompletedJobRecord>& list,
-                                                   FoldedJobs& folded);
+                                                   CompletedJobList& list, FoldedJobs& folded);
 
  private:
   void learn(const CompletedJobRecord& record);
   void forget(const CompletedJobRecord& record);
-  void keepBefore(const std::string& taskID, const std::vector<CompletedJobRecord>& list,
+  void keepBefore(const std::string& taskID, const CompletedJobList& list,
                   FoldedJobs& folded) const;
   std::optional<std::size_t> absorbNozzleChecks(CompletedJobRecord& incoming,
-                                                std::vector<CompletedJobRecord>& list,
-                                                FoldedJobs& folded);
+                                                CompletedJobList& list, FoldedJobs& folded);
 
   bool inOrder_ = false;
   // The sort date of every record, under the hash of its task id.

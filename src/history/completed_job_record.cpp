@@ -72,10 +72,12 @@ std::optional<CompletedJobRecord> CompletedJobRecord::fromTask(const JSONValue& 
   record.estimateTime = intMember(task, "estimateTime");
   record.pdFileNum = intMember(task, "pdFileNum");
   if (!record.pdFileNum) record.pdFileNum = intMember(task, "totalPrintPass");
-  const std::vector<double> noInk(inkSlotCount, 0.0);
-  record.inkUsedUl = normalizedInkSlots(parseInkArray(task.member("inkUsedUl")).value_or(noInk));
-  record.cleanInkUsedUl =
-      normalizedInkSlots(parseInkArray(task.member("cleanInkUsedUl")).value_or(noInk));
+  if (auto ink = parseInkArray(task.member("inkUsedUl"))) {
+    record.inkUsedUl = normalizedInkAmounts(*ink);
+  }
+  if (auto clean = parseInkArray(task.member("cleanInkUsedUl"))) {
+    record.cleanInkUsedUl = normalizedInkAmounts(*clean);
+  }
   if (auto moist = parseInkArray(task.member("moistUsedUl"))) {
     record.moistUsedUl = normalizedInkSlots(std::move(*moist));
   }
@@ -94,10 +96,12 @@ CompletedJobRecord CompletedJobRecord::fromJSON(const JSONValue& json, DateCodin
   record.processingTime = reader.optionalInt(key(Keys::processingTime));
   record.estimateTime = reader.optionalInt(key(Keys::estimateTime));
   record.pdFileNum = reader.optionalInt(key(Keys::pdFileNum));
-  record.inkUsedUl = normalizedInkSlots(
-      reader.optionalDoubleArray(key(Keys::inkUsedUl)).value_or(std::vector<double>()));
-  record.cleanInkUsedUl = normalizedInkSlots(
-      reader.optionalDoubleArray(key(Keys::cleanInkUsedUl)).value_or(std::vector<double>()));
+  if (auto ink = reader.optionalDoubleArray(key(Keys::inkUsedUl))) {
+    record.inkUsedUl = normalizedInkAmounts(*ink);
+  }
+  if (auto clean = reader.optionalDoubleArray(key(Keys::cleanInkUsedUl))) {
+    record.cleanInkUsedUl = normalizedInkAmounts(*clean);
+  }
   if (auto moist = reader.optionalDoubleArray(key(Keys::moistUsedUl))) {
     record.moistUsedUl = normalizedInkSlots(std::move(*moist));
   }
@@ -116,8 +120,9 @@ JSONValue CompletedJobRecord::toJSON(DateCoding coding) const {
   writer.setOptionalInt(std::string(key(Keys::processingTime)), processingTime);
   writer.setOptionalInt(std::string(key(Keys::estimateTime)), estimateTime);
   writer.setOptionalInt(std::string(key(Keys::pdFileNum)), pdFileNum);
-  writer.setDoubleArray(std::string(key(Keys::inkUsedUl)), normalizedInkSlots(inkUsedUl));
-  writer.setDoubleArray(std::string(key(Keys::cleanInkUsedUl)), normalizedInkSlots(cleanInkUsedUl));
+  writer.setDoubleArray(std::string(key(Keys::inkUsedUl)), normalizedInkAmounts(inkUsedUl));
+  writer.setDoubleArray(std::string(key(Keys::cleanInkUsedUl)),
+                        normalizedInkAmounts(cleanInkUsedUl));
   if (moistUsedUl) {
     writer.setDoubleArray(std::string(key(Keys::moistUsedUl)), normalizedInkSlots(*moistUsedUl));
   }
@@ -228,6 +233,19 @@ std::vector<double> normalizedInkSlots(std::vector<double> values) {
   return padTo12(std::move(values));
 }
 
+InkAmounts normalizedInkAmounts(const std::vector<double>& values) {
+  InkAmounts amounts{};
+  std::copy_n(values.begin(), std::min(values.size(), amounts.size()), amounts.begin());
+  return normalizedInkAmounts(amounts);
+}
+
+InkAmounts normalizedInkAmounts(InkAmounts values) {
+  for (double& value : values) {
+    if (!std::isfinite(value)) value = 0;
+  }
+  return values;
+}
+
 void mergeInkData(const CompletedJobRecord& source, CompletedJobRecord& target) {
   if (!source.hasInkData()) return;
   const bool targetHasInk = target.hasInkData();
@@ -288,38 +306,53 @@ bool NozzleCheckBounds::endsTooEarly(Instant date, Instant start) const {
   return saturatingAdd(date, *endAfterDate_.rbegin()) < saturatingAdd(start, -nozzleCheckGap);
 }
 
-void coalesceNozzleChecks(CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list) {
+namespace {
+
+template <class List>
+void coalesceInto(CompletedJobRecord& incoming, List& list) {
   std::vector<bool> removed(list.size(), false);
   joinNozzleChecks(incoming, [&](Instant, Instant, auto&& absorb) {
     for (std::size_t i = 0; i < list.size(); ++i) removed[i] = absorb(list[i]);
   });
   if (std::find(removed.begin(), removed.end(), true) == removed.end()) return;
-  std::vector<CompletedJobRecord> kept;
-  kept.reserve(list.size());
+  std::size_t kept = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
-    if (!removed[i]) kept.push_back(std::move(list[i]));
+    if (removed[i]) continue;
+    if (kept != i) list[kept] = std::move(list[i]);
+    ++kept;
   }
-  list = std::move(kept);
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept), list.end());
 }
 
-bool upsertCompletedJob(const CompletedJobRecord& record, std::vector<CompletedJobRecord>& list) {
+template <class List>
+bool upsertOne(const CompletedJobRecord& record, List& list) {
   if (isIgnoredTaskID(record.taskID)) return false;
   CompletedJobRecord copy = record;
-  if (isNozzleCheckMode(copy.processingMode)) coalesceNozzleChecks(copy, list);
+  if (isNozzleCheckMode(copy.processingMode)) coalesceInto(copy, list);
   const auto stored = std::find_if(list.begin(), list.end(), [&](const CompletedJobRecord& r) {
     return r.taskID == copy.taskID;
   });
   if (stored != list.end()) {
     stored->merge(copy);
-    sortCompletedJobs(list);
+    std::stable_sort(list.begin(), list.end(), jobSortsBefore);
     return false;
   }
   list.push_back(std::move(copy));
-  sortCompletedJobs(list);
+  std::stable_sort(list.begin(), list.end(), jobSortsBefore);
   return true;
 }
 
-std::vector<CompletedJobRecord> removingIgnoredJobs(std::vector<CompletedJobRecord> list) {
+}  // namespace
+
+void coalesceNozzleChecks(CompletedJobRecord& incoming, CompletedJobList& list) {
+  coalesceInto(incoming, list);
+}
+
+bool upsertCompletedJob(const CompletedJobRecord& record, CompletedJobList& list) {
+  return upsertOne(record, list);
+}
+
+CompletedJobList removingIgnoredJobs(CompletedJobList list) {
   std::erase_if(list, [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); });
   return list;
 }
@@ -335,6 +368,10 @@ bool jobSortsBefore(const CompletedJobRecord& a, const CompletedJobRecord& b) {
   const Instant db = jobSortDate(b);
   if (da != db) return da > db;
   return compareCanonically(a.taskID, b.taskID) == std::strong_ordering::greater;
+}
+
+void sortCompletedJobs(CompletedJobList& list) {
+  std::stable_sort(list.begin(), list.end(), jobSortsBefore);
 }
 
 void sortCompletedJobs(std::vector<CompletedJobRecord>& list) {
@@ -374,7 +411,8 @@ struct ListOrder {
 
 class JobIndex {
  public:
-  explicit JobIndex(std::vector<CompletedJobRecord>& list) {
+  template <class List>
+  explicit JobIndex(List& list) {
     for (auto& record : list) {
       Node& node = nodes_.emplace_back();
       node.record = std::move(record);
@@ -384,11 +422,11 @@ class JobIndex {
     minSeq_ = 0;
   }
 
-  std::vector<CompletedJobRecord> records() && {
-    std::vector<CompletedJobRecord> out;
-    out.reserve(order_.size());
-    for (Node* node : order_) out.push_back(std::move(node->record));
-    return out;
+  // Moves the records back into `list`, in order.
+  template <class List>
+  void giveBack(List& list) && {
+    list.clear();
+    for (Node* node : order_) list.push_back(std::move(node->record));
   }
 
   bool upsert(CompletedJobRecord copy) {
@@ -467,10 +505,8 @@ class JobIndex {
   std::int64_t maxSeq_ = 0;
 };
 
-}  // namespace
-
-CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord>& records,
-                                            std::vector<CompletedJobRecord>& list) {
+template <class List>
+CompletedJobUpsertStats upsertMany(const std::vector<CompletedJobRecord>& records, List& list) {
   CompletedJobUpsertStats stats;
   std::size_t next = 0;
   auto skipIgnored = [&] {
@@ -481,7 +517,7 @@ CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord
   // A list not in order yet takes its first record the plain way (its nozzle walk sees the
   // caller's order); the list is sorted after that.
   if (!std::is_sorted(list.begin(), list.end(), jobSortsBefore)) {
-    ++(upsertCompletedJob(records[next++], list) ? stats.added : stats.updated);
+    ++(upsertOne(records[next++], list) ? stats.added : stats.updated);
     skipIgnored();
     if (next == records.size()) return stats;
   }
@@ -490,8 +526,20 @@ CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord
     if (isIgnoredTaskID(records[next].taskID)) continue;
     ++(index.upsert(records[next]) ? stats.added : stats.updated);
   }
-  list = std::move(index).records();
+  std::move(index).giveBack(list);
   return stats;
+}
+
+}  // namespace
+
+CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord>& records,
+                                            CompletedJobList& list) {
+  return upsertMany(records, list);
+}
+
+CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord>& records,
+                                            std::vector<CompletedJobRecord>& list) {
+  return upsertMany(records, list);
 }
 
 }  // namespace tintwell

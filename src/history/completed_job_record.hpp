@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +23,9 @@ struct InkTotals {
   bool operator==(const InkTotals&) const = default;
 };
 
+// Ink per printer slot, microlitres: held in the record itself, as every job has all 12.
+using InkAmounts = std::array<double, inkSlotCount>;
+
 struct JobInterval {
   Instant start;
   Instant end;
@@ -39,8 +44,8 @@ struct CompletedJobRecord {
   std::optional<std::int64_t> processingTime;  // seconds
   std::optional<std::int64_t> estimateTime;
   std::optional<std::int64_t> pdFileNum;
-  std::vector<double> inkUsedUl = std::vector<double>(inkSlotCount, 0.0);       // per ink slot
-  std::vector<double> cleanInkUsedUl = std::vector<double>(inkSlotCount, 0.0);  // per ink slot
+  InkAmounts inkUsedUl{};                          // per ink slot
+  InkAmounts cleanInkUsedUl{};                     // per ink slot
   std::optional<std::vector<double>> moistUsedUl;  // element i: tank i + 1
   bool inkIsEstimate = false;
 
@@ -83,6 +88,10 @@ struct CompletedJobRecord {
   bool operator==(const CompletedJobRecord&) const = default;
 };
 
+// The job history, newest first. A deque: a job added or removed near the newest end moves
+// only the records between it and that end, not the whole history.
+using CompletedJobList = std::deque<CompletedJobRecord>;
+
 struct CompletedJobUpsertStats {
   int added = 0;
   int updated = 0;
@@ -106,8 +115,11 @@ std::optional<std::string_view> processingModeLabel(const std::optional<std::str
 bool isTerminalJobStatus(std::string_view status);
 std::string canonicalJobStatus(std::string_view status);
 
-// Non-finite values become 0; then exactly 12 values (cut, or padded with zeros).
+// Non-finite values become 0; then exactly 12 values (cut, or padded with zeros). The
+// amounts form does the same into a record's inline array.
 std::vector<double> normalizedInkSlots(std::vector<double> values);
+InkAmounts normalizedInkAmounts(const std::vector<double>& values);
+InkAmounts normalizedInkAmounts(InkAmounts values);
 
 // The ink part of a merge: measured figures displace estimates, never the other way round;
 // between two of a kind the larger total wins.
@@ -115,17 +127,20 @@ void mergeInkData(const CompletedJobRecord& source, CompletedJobRecord& target);
 
 // Joins the passes of one nozzle check: stored nozzle checks within 5 s of the incoming
 // record's interval are removed, and the incoming record spans them all under a new id.
-void coalesceNozzleChecks(CompletedJobRecord& incoming, std::vector<CompletedJobRecord>& list);
+void coalesceNozzleChecks(CompletedJobRecord& incoming, CompletedJobList& list);
 
 // Adds one record to the list or merges it into the stored one with its task id, and keeps
 // the list in order. True when the record was added.
-bool upsertCompletedJob(const CompletedJobRecord& record, std::vector<CompletedJobRecord>& list);
+bool upsertCompletedJob(const CompletedJobRecord& record, CompletedJobList& list);
 
 // The same for many records, one after the other, in about n log n.
 CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord>& records,
+                                            CompletedJobList& list);
+// The same into a batch still being put together (an import's jobs).
+CompletedJobUpsertStats upsertCompletedJobs(const std::vector<CompletedJobRecord>& records,
                                             std::vector<CompletedJobRecord>& list);
 
-std::vector<CompletedJobRecord> removingIgnoredJobs(std::vector<CompletedJobRecord> list);
+CompletedJobList removingIgnoredJobs(CompletedJobList list);
 
 // The date a job is ordered by: its finish time, else its creation time, else the distant
 // past.
@@ -134,6 +149,7 @@ Instant jobSortDate(const CompletedJobRecord& record);
 // Newest first by finish time (else creation time; undated records last), then by task id
 // descending; a stable order.
 bool jobSortsBefore(const CompletedJobRecord& a, const CompletedJobRecord& b);
+void sortCompletedJobs(CompletedJobList& list);
 void sortCompletedJobs(std::vector<CompletedJobRecord>& list);
 
 // The id of a nozzle check that started at `start`.

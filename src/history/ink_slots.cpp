@@ -24,7 +24,7 @@ InkCostKey inkSlotKey(std::size_t slot) {
   return slotKeys.at(slot);
 }
 
-std::map<InkCostKey, double> inkTotalsByCostKey(const std::vector<double>& slots) {
+std::map<InkCostKey, double> inkTotalsByCostKey(std::span<const double> slots) {
   std::map<InkCostKey, double> totals;
   for (std::size_t i = 0; i < slots.size() && i < inkSlotCount; ++i) {
     if (slots[i] == 0) continue;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -18,7 +19,7 @@ InkCostKey inkSlotKey(std::size_t slot);
 
 // Sums the slots per ink. Only keys that received a non-zero value get an entry (NaN counts
 // as non-zero); slots past 11 are ignored.
-std::map<InkCostKey, double> inkTotalsByCostKey(const std::vector<double>& slots);
+std::map<InkCostKey, double> inkTotalsByCostKey(std::span<const double> slots);
 
 // The first 12 values, or the values followed by zeros up to 12.
 std::vector<double> padTo12(std::vector<double> values);

@@ -25,8 +25,7 @@ std::optional<double> costPerMilliliter(InkCostKey key, const InkPriceTable& pri
   return price->second / cartridgeCapacityMl(key);
 }
 
-JobInkCostSummary::JobInkCostSummary(const std::vector<double>& print,
-                                     const std::vector<double>& clean,
+JobInkCostSummary::JobInkCostSummary(std::span<const double> print, std::span<const double> clean,
                                      const InkPriceTable& prices) {
   const auto printTotals = inkTotalsByCostKey(print);
   const auto cleanTotals = inkTotalsByCostKey(clean);

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,7 @@ struct JobInkCostSummary {
 
   JobInkCostSummary() = default;
   // From a job's print and cleaning slot arrays (microlitres).
-  JobInkCostSummary(const std::vector<double>& print, const std::vector<double>& clean,
+  JobInkCostSummary(std::span<const double> print, std::span<const double> clean,
                     const InkPriceTable& prices);
 
   bool operator==(const JobInkCostSummary&) const = default;

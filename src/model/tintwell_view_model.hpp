@@ -80,7 +80,7 @@ struct ModelState {
 
   Observed<PrinterSnapshot> snapshot;
   Observed<std::vector<JobEvent>> events;
-  Observed<std::vector<CompletedJobRecord>> completedJobs;
+  Observed<CompletedJobList> completedJobs;
   Observed<std::vector<CartridgeChangeRecord>> cartridgeChanges;
   Observed<std::vector<AlarmRecord>> alarmHistory;
   Observed<InkPriceTable> cartridgeCosts;
@@ -142,9 +142,7 @@ class TintwellViewModel {
 
   const PrinterSnapshot& snapshot() const { return state_.snapshot.get(); }
   const std::vector<JobEvent>& events() const { return state_.events.get(); }
-  const std::vector<CompletedJobRecord>& completedJobs() const {
-    return state_.completedJobs.get();
-  }
+  const CompletedJobList& completedJobs() const { return state_.completedJobs.get(); }
   const std::vector<CartridgeChangeRecord>& cartridgeChanges() const {
     return state_.cartridgeChanges.get();
   }

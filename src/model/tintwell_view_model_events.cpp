@@ -202,7 +202,7 @@ void TintwellViewModel::applyJobNames(const JobNames& names) {
     }
   }
   if (renames.empty()) return;
-  state_.completedJobs.edit([&](std::vector<CompletedJobRecord>& list) {
+  state_.completedJobs.edit([&](CompletedJobList& list) {
     for (const auto& [at, name] : renames) list[at].name = *name;
   });
   // A new name moves no job: the finder stays good.

@@ -27,9 +27,9 @@ std::string_view recordID(const CartridgeChangeRecord& r) {
 
 // The upsert counts every record it matched as updated; only those it really changed are.
 // Counted as the stored records that now differ or were folded into another.
-template <class Record, class Count>
-Count reallyUpdated(const std::vector<Record>& before, const std::vector<Record>& after,
-                    Count matched) {
+template <class List, class Count>
+Count reallyUpdated(const List& before, const List& after, Count matched) {
+  using Record = typename List::value_type;
   std::map<std::string_view, const Record*> now;
   for (const auto& record : after) now.emplace(recordID(record), &record);
   Count changed = 0;
@@ -53,9 +53,8 @@ CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
     auto& finder = jobFinder();
     FoldedJobs folded;
     std::optional<CompletedJobUpsertStats> stats;
-    state_.completedJobs.edit([&](std::vector<CompletedJobRecord>& list) {
-      stats = finder.upsertFew(jobs, list, folded);
-    });
+    state_.completedJobs.edit(
+        [&](CompletedJobList& list) { stats = finder.upsertFew(jobs, list, folded); });
     if (stats) {
       jobFinderMarks_ = hub_.marks(ModelProperty::completedJobs);
       // As the full merge counts: the stored records that now differ or were folded away.
@@ -77,7 +76,7 @@ CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
   }
   const auto before = completedJobs();
   auto stats = state_.completedJobs.edit(
-      [&](std::vector<CompletedJobRecord>& list) { return upsertCompletedJobs(jobs, list); });
+      [&](CompletedJobList& list) { return upsertCompletedJobs(jobs, list); });
   if (completedJobs() != before) saveCompletedJobs();
   stats.updated = reallyUpdated(before, completedJobs(), stats.updated);
   return stats;

@@ -165,8 +165,8 @@ TaskUpdateResult PrinterStateMachine::applyTaskUpdate(const JSONValue& task, Ins
     record.status = canonicalJobStatus(*status);
     record.finishTime = now;
     record.processingTime = active_.elapsed;
-    record.inkUsedUl = normalizedInkSlots(std::vector<double>(inkSlotCount, 0.0));
-    record.cleanInkUsedUl = normalizedInkSlots(std::vector<double>(inkSlotCount, 0.0));
+    record.inkUsedUl = InkAmounts{};
+    record.cleanInkUsedUl = InkAmounts{};
     record.inkIsEstimate = false;
     result.record = std::move(record);
   }

@@ -77,11 +77,10 @@ std::optional<std::vector<double>> readInkArray(const sqlite::Statement& row, in
   return slots;
 }
 
-std::vector<double> readRequiredInkArray(const sqlite::Statement& row, int column,
-                                         RowCheck* check) {
-  if (auto slots = readInkArray(row, column, check)) return std::move(*slots);
+InkAmounts readRequiredInkArray(const sqlite::Statement& row, int column, RowCheck* check) {
+  if (auto slots = readInkArray(row, column, check)) return normalizedInkAmounts(*slots);
   markUnusual(check);
-  return std::vector<double>(inkSlotCount, 0.0);
+  return InkAmounts{};
 }
 
 void bindDate(sqlite::Statement& insert, int index, std::optional<Instant> date) {
@@ -186,6 +185,10 @@ Fingerprint& Fingerprint::add(const std::optional<Instant>& date) {
 }
 
 Fingerprint& Fingerprint::add(const std::vector<double>& values) {
+  return add(std::span<const double>(values));
+}
+
+Fingerprint& Fingerprint::add(std::span<const double> values) {
   const std::uint64_t size = values.size();
   raw(&size, sizeof size);
   raw(values.data(), values.size() * sizeof(double));

@@ -4,6 +4,7 @@
 // record and the reading of a row. Used by the database only.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ class Fingerprint {
   Fingerprint& add(const std::optional<Instant>& date);
   Fingerprint& add(Instant date);
   Fingerprint& add(const std::vector<double>& values);
+  Fingerprint& add(std::span<const double> values);
   Fingerprint& add(const std::optional<std::vector<double>>& values);
   Fingerprint& add(bool value);
 
@@ -56,6 +58,7 @@ class Fingerprint {
 
 struct CompletedJobs {
   using Record = CompletedJobRecord;
+  using List = CompletedJobList;
   static constexpr const char* operation = "replaceCompletedJobs";
   static constexpr const char* selectAll =
       "SELECT task_id, name, status, processing_mode, created_at, finish_time,\n"
@@ -82,6 +85,7 @@ struct CompletedJobs {
 
 struct CartridgeChanges {
   using Record = CartridgeChangeRecord;
+  using List = std::vector<Record>;
   static constexpr const char* operation = "replaceCartridgeChanges";
   static constexpr const char* selectAll =
       "SELECT id, date, kind, display_name, color_key, old_serial, new_serial, old_remain_ml, "
@@ -106,6 +110,7 @@ struct CartridgeChanges {
 
 struct Alarms {
   using Record = AlarmRecord;
+  using List = std::vector<Record>;
   static constexpr const char* operation = "replaceAlarms";
   static constexpr const char* selectAll =
       "SELECT id, date, code, level, message, title FROM alarms;";
@@ -125,6 +130,7 @@ struct Alarms {
 
 struct ActivityEvents {
   using Record = JobEvent;
+  using List = std::vector<Record>;
   static constexpr const char* operation = "replaceEvents";
   static constexpr const char* selectJobs =
       "SELECT id, date, title, detail, kind, task_id\n"

@@ -121,7 +121,7 @@ void writeInkArrayText(std::span<const double> values, const Write& write) {
 
 }  // namespace
 
-void appendInkArrayText(const std::vector<double>& values, std::string& out) {
+void appendInkArrayText(std::span<const double> values, std::string& out) {
   writeInkArrayText(values, [&](std::string_view piece) { out.append(piece); });
 }
 
@@ -140,7 +140,7 @@ bool isInkArrayText(std::span<const double> values, std::string_view text) {
   return same && text.empty();
 }
 
-std::string inkArrayText(const std::vector<double>& values) {
+std::string inkArrayText(std::span<const double> values) {
   std::string out;
   out.reserve(values.size() * 4 + 2);
   appendInkArrayText(values, out);

@@ -1,5 +1,6 @@
 // Building a backup from the store, writing it, and applying one.
 
+#include <iterator>
 #include <set>
 #include <system_error>
 
@@ -43,7 +44,9 @@ TintwellBackup SettingsStore::makeBackup(Instant exportedAt) {
     backup.maintenanceCounterSamples = std::move(samples);
   }
   backup.events = loadEvents();
-  backup.completedJobs = database_->loadCompletedJobs();
+  CompletedJobList jobs = database_->loadCompletedJobs();
+  backup.completedJobs.assign(std::make_move_iterator(jobs.begin()),
+                              std::make_move_iterator(jobs.end()));
   backup.cartridgeChanges = loadCartridgeChanges();
   backup.alarmHistory = database_->loadAlarms();
   return backup;
@@ -144,7 +147,7 @@ void SettingsStore::applyBackup(const TintwellBackup& backup) {
 
   // One record per id, as the merges of live data keep them.
   const std::vector<JobEvent> events = firstOfEachID(backup.events);
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   upsertCompletedJobs(backup.completedJobs, jobs);
   std::vector<CartridgeChangeRecord> changes;
   upsertCartridgeChanges(removingPlaceholderCartridgeChanges(backup.cartridgeChanges), changes);

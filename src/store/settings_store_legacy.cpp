@@ -185,7 +185,7 @@ void SettingsStore::migrateLegacyStorageIfNeeded() {
   if (database_->completedJobsAreEmpty()) {
     if (auto older = olderHistoryList<CompletedJobRecord>(historyDirectory_, "completedJobs.json",
                                                           "completed jobs", refused)) {
-      std::vector<CompletedJobRecord> jobs;
+      CompletedJobList jobs;
       upsertCompletedJobs(*older, jobs);
       if (!jobs.empty()) replaceSilently("jobs", [&] { database_->replaceCompletedJobs(jobs); });
     }

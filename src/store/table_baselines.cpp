@@ -123,7 +123,7 @@ struct RowWrites {
 // baseline. False, having written nothing, when the names do not add up to the list.
 template <class Table>
 bool saveNamedChanges(sqlite::Connection& connection, TableBaseline<Table>& baseline,
-                      TableDelta<Table>& delta, const std::vector<typename Table::Record>& list,
+                      TableDelta<Table>& delta, const typename Table::List& list,
                       const ListChanges<typename Table::Record>& since) {
   using Mode = typename TableDelta<Table>::Mode;
   if (baseline.unusual > 0) return false;
@@ -268,7 +268,7 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta) {
 }
 
 template <class Table>
-void replaceWhole(sqlite::Connection& connection, const std::vector<typename Table::Record>& list) {
+void replaceWhole(sqlite::Connection& connection, const typename Table::List& list) {
   if (auto error = connection.execute(Table::deleteAll)) throw DatabaseError::execFailed(*error);
   sqlite::Statement insert = connection.prepare(Table::insert);
   if (!insert) throw DatabaseError::prepareFailed(Table::operation);
@@ -277,7 +277,7 @@ void replaceWhole(sqlite::Connection& connection, const std::vector<typename Tab
 
 template <class Table>
 void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
-               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list,
+               TableDelta<Table>& delta, const typename Table::List& list,
                const ListChanges<typename Table::Record>* since) {
   using Record = typename Table::Record;
   using Mode = typename TableDelta<Table>::Mode;
@@ -379,7 +379,7 @@ void readEventsBaseline(sqlite::Connection& connection, EventsBaseline& baseline
   template bool addCommittedRow(TableBaseline<tables::Table>&, const tables::Table::Record&, bool, \
                                 std::string&);                                                     \
   template void saveTable(sqlite::Connection&, TableBaseline<tables::Table>&,                      \
-                          TableDelta<tables::Table>&, const std::vector<tables::Table::Record>&,   \
+                          TableDelta<tables::Table>&, const tables::Table::List&,                  \
                           const ListChanges<tables::Table::Record>*);
 TINTWELL_BASELINE_TABLE(CompletedJobs)
 TINTWELL_BASELINE_TABLE(CartridgeChanges)

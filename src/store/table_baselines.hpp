@@ -206,7 +206,7 @@ void applyDelta(TableBaseline<Table>& baseline, TableDelta<Table>& delta);
 
 // Deletes every row of the table and inserts `list`.
 template <class Table>
-void replaceWhole(sqlite::Connection& connection, const std::vector<typename Table::Record>& list);
+void replaceWhole(sqlite::Connection& connection, const typename Table::List& list);
 
 // Notes one committed row, as a load reads it, in a baseline being built; false when its key
 // hash is taken already (the baseline is then forgotten).
@@ -220,7 +220,7 @@ bool addCommittedRow(TableBaseline<Table>& baseline, const typename Table::Recor
 // into `delta`, for the commit.
 template <class Table>
 void saveTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
-               TableDelta<Table>& delta, const std::vector<typename Table::Record>& list,
+               TableDelta<Table>& delta, const typename Table::List& list,
                const ListChanges<typename Table::Record>* since = nullptr);
 
 // Reads the committed events into their baseline. A failed read leaves the baseline unknown.

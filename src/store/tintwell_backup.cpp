@@ -3,6 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <span>
 #include <variant>
 
 #include "base/json_budget_meter.hpp"
@@ -321,7 +322,7 @@ std::string elementPlace(std::string_view key, std::size_t index) {
 void refuseNegative(const std::string& place, std::optional<double> millilitres) {
   if (millilitres && *millilitres < 0) refuse(inQuotes(place) + " is a negative amount of ink");
 }
-void refuseNegative(const std::string& place, const std::vector<double>& slots) {
+void refuseNegative(const std::string& place, std::span<const double> slots) {
   for (std::size_t i = 0; i < slots.size(); ++i) refuseNegative(elementPlace(place, i), slots[i]);
 }
 void checkAmounts(const std::string& place, const CompletedJobRecord& job) {

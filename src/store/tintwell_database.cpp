@@ -168,8 +168,8 @@ void reverseKeepingEquals(Iterator begin, Iterator end, Before before) {
 // their new rows, so one saved a job at a time holds them oldest first. Neither is sorted:
 // a range in reverse order is turned round, and only a tail after the ordered part that is
 // in neither order is sorted, then merged in.
-template <class Record>
-void sortRecords(std::vector<Record>& records, bool (*before)(const Record&, const Record&)) {
+template <class List, class Record = typename List::value_type>
+void sortRecords(List& records, bool (*before)(const Record&, const Record&)) {
   const auto tail = std::is_sorted_until(records.begin(), records.end(), before);
   if (tail == records.end()) return;
   const auto after = [&](const Record& a, const Record& b) { return before(b, a); };
@@ -197,9 +197,9 @@ std::size_t rowCount(sqlite::Connection& connection) {
 // Reads every row, and notes each in the table's baseline: what the load read is what the
 // table holds after its last commit, so the first save needs no read of its own.
 template <class Table>
-std::vector<typename Table::Record> loadTable(sqlite::Connection& connection,
-                                              TableBaseline<Table>& baseline, const char* what) {
-  std::vector<typename Table::Record> records;
+typename Table::List loadTable(sqlite::Connection& connection, TableBaseline<Table>& baseline,
+                               const char* what) {
+  typename Table::List records;
   baseline.forget();
   sqlite::Statement select = connection.prepare(Table::selectAll);
   if (!select) {
@@ -385,7 +385,7 @@ void TintwellDatabase::deleteSettingSecurelyLocked(std::string_view key) {
 
 // History lists
 
-std::vector<CompletedJobRecord> TintwellDatabase::loadCompletedJobs() {
+CompletedJobList TintwellDatabase::loadCompletedJobs() {
   std::lock_guard guard(lock_);
   return loadTable<tables::CompletedJobs>(connection_, baselines_->jobs, "loadCompletedJobs");
 }
@@ -449,11 +449,11 @@ std::vector<JobEvent> TintwellDatabase::loadJobEvents(int limit) {
   return events;
 }
 
-void TintwellDatabase::replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs) {
+void TintwellDatabase::replaceCompletedJobs(const CompletedJobList& jobs) {
   write([&](Transaction& transaction) { transaction.replaceCompletedJobs(jobs); });
 }
 
-void TintwellDatabase::replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs,
+void TintwellDatabase::replaceCompletedJobs(const CompletedJobList& jobs,
                                             const ListChanges<CompletedJobRecord>& since) {
   write([&](Transaction& transaction) { transaction.replaceCompletedJobs(jobs, since); });
 }
@@ -514,8 +514,7 @@ void TintwellDatabase::Transaction::setSetting(std::string_view key,
   });
 }
 
-void TintwellDatabase::Transaction::replaceCompletedJobs(
-    const std::vector<CompletedJobRecord>& jobs) {
+void TintwellDatabase::Transaction::replaceCompletedJobs(const CompletedJobList& jobs) {
   guarded("completed_jobs", [&] {
     saveTable<tables::CompletedJobs>(database_.connection_, database_.baselines_->jobs,
                                      pending_->jobs, jobs);
@@ -523,7 +522,7 @@ void TintwellDatabase::Transaction::replaceCompletedJobs(
 }
 
 void TintwellDatabase::Transaction::replaceCompletedJobs(
-    const std::vector<CompletedJobRecord>& jobs, const ListChanges<CompletedJobRecord>& since) {
+    const CompletedJobList& jobs, const ListChanges<CompletedJobRecord>& since) {
   guarded("completed_jobs", [&] {
     saveTable<tables::CompletedJobs>(database_.connection_, database_.baselines_->jobs,
                                      pending_->jobs, jobs, &since);

@@ -64,7 +64,7 @@ class TintwellDatabase {
   void deleteSettingSecurely(std::string_view key);
 
   // Whole lists, in their display order. What a load reads becomes the table's baseline.
-  std::vector<CompletedJobRecord> loadCompletedJobs();
+  CompletedJobList loadCompletedJobs();
   std::vector<CartridgeChangeRecord> loadCartridgeChanges();
   std::vector<AlarmRecord> loadAlarms();
   // Whether the table holds no row, without reading the rows; a table that cannot be read
@@ -75,11 +75,11 @@ class TintwellDatabase {
   // At most `limit` events of kind job (a negative limit counts as 0), newest first.
   std::vector<JobEvent> loadJobEvents(int limit);
 
-  void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs);
+  void replaceCompletedJobs(const CompletedJobList& jobs);
   // The same result, for a caller that knows which records may differ from its last save
   // that committed: only those are compared, so the cost grows with them, not the list. When
   // the table's baseline is not known, or the names do not add up, the whole list is compared.
-  void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs,
+  void replaceCompletedJobs(const CompletedJobList& jobs,
                             const ListChanges<CompletedJobRecord>& since);
   void replaceCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes);
   void replaceAlarms(const std::vector<AlarmRecord>& alarms);
@@ -90,8 +90,8 @@ class TintwellDatabase {
   class Transaction {
    public:
     void setSetting(std::string_view key, const std::optional<std::string>& value);
-    void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs);
-    void replaceCompletedJobs(const std::vector<CompletedJobRecord>& jobs,
+    void replaceCompletedJobs(const CompletedJobList& jobs);
+    void replaceCompletedJobs(const CompletedJobList& jobs,
                               const ListChanges<CompletedJobRecord>& since);
     void replaceCartridgeChanges(const std::vector<CartridgeChangeRecord>& changes);
     void replaceAlarms(const std::vector<AlarmRecord>& alarms);

@@ -168,10 +168,10 @@ std::optional<CompletedJobRecord> parseJobRecord(std::string_view object) {
   record.estimateTime = LogFields::integer("estimateTime", object);
   record.pdFileNum = LogFields::integer("pdFileNum", object);
   if (!record.pdFileNum) record.pdFileNum = LogFields::integer("totalPrintPass", object);
-  record.inkUsedUl = normalizedInkSlots(
-      inkArray("inkUsedUl", object).value_or(std::vector<double>(inkSlotCount, 0.0)));
-  record.cleanInkUsedUl = normalizedInkSlots(
-      inkArray("cleanInkUsedUl", object).value_or(std::vector<double>(inkSlotCount, 0.0)));
+  if (auto ink = inkArray("inkUsedUl", object)) record.inkUsedUl = normalizedInkAmounts(*ink);
+  if (auto clean = inkArray("cleanInkUsedUl", object)) {
+    record.cleanInkUsedUl = normalizedInkAmounts(*clean);
+  }
   if (auto moist = inkArray("moistUsedUl", object)) {
     record.moistUsedUl = normalizedInkSlots(std::move(*moist));
   }

@@ -15,6 +15,7 @@
 #include <numeric>
 #include <optional>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -355,7 +356,7 @@ UUIDSource importIDs(const StudioLogImportOptions& options) {
   };
 }
 
-double inkSum(const std::vector<double>& slots) {
+double inkSum(std::span<const double> slots) {
   return std::accumulate(slots.begin(), slots.end(), 0.0);
 }
 
@@ -490,7 +491,7 @@ void applyInkVolumeEstimates(std::vector<CompletedJobRecord>& jobs,
       continue;
     }
     if (job.hasInkData() && inkSum(job.inkUsedUl) >= inkSum(estimate->inkUsedUl)) continue;
-    job.inkUsedUl = estimate->inkUsedUl;
+    job.inkUsedUl = normalizedInkAmounts(estimate->inkUsedUl);
     job.inkIsEstimate = true;
     if (!job.pdFileNum) job.pdFileNum = estimate->pdFileNum;
     if (!job.estimateTime) job.estimateTime = estimate->estimateTime;

@@ -9,8 +9,8 @@
 
 namespace tintwell::test_support {
 
-inline std::vector<double> slots(std::vector<std::pair<int, double>> values) {
-  std::vector<double> out(12, 0.0);
+inline InkAmounts slots(std::vector<std::pair<int, double>> values) {
+  InkAmounts out{};
   for (auto [slot, ul] : values) out[static_cast<std::size_t>(slot)] = ul;
   return out;
 }

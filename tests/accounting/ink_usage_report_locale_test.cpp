@@ -88,7 +88,7 @@ TEST(InkUsageReport, NoJobs) {
 TEST(InkUsageReport, EachRange) {
   // One measured job of 1000 µl cyan at noon on each of these days back from today.
   const int daysBack[] = {0, 1, 6, 7, 29, 30, 89, 90, 400};
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   for (int back : daysBack) {
     jobs.push_back(
         job(*startOfLocalDay(addingDays(LocalDate{2024, 4, 2}, -back)) + 12h, {{0, 1000}}));
@@ -158,7 +158,7 @@ TEST(InkUsageReport, DayBoundaries) {
 
 TEST(InkUsageReport, WhichJobsCount) {
   const Instant t = now - 2h;
-  std::vector<CompletedJobRecord> jobs = {
+  CompletedJobList jobs = {
       job(t, {}, {}, "FAILED"),                                    // not in the window at all
       job(t, {}, {}, "FINISHED"),                                  // counts, without ink
       job(t, {{0, 1000}}, {{0, 500}}, "CANCELLED"),                // counts: it carries ink
@@ -207,8 +207,8 @@ TEST(InkUsageReport, LinesAndCosts) {
 
   // Cyan priced, varnish not (no entry), yellow priced at 0: two unpriced lines.
   const InkPriceTable some = {{"UV-C", 19.99}, {"UV-Y", 0}};
-  std::vector<CompletedJobRecord> jobs = {job(t, {{0, 1000}}, {{0, 250}}), job(t - 1h, {{4, 500}}),
-                                          job(t - 2h, {{2, 100}})};
+  CompletedJobList jobs = {job(t, {{0, 1000}}, {{0, 250}}), job(t - 1h, {{4, 500}}),
+                           job(t - 2h, {{2, 100}})};
   r = InkUsageReport::make(jobs, InkUsageRange::today, false, some, now);
   ASSERT_EQ(r.lines.size(), 3u);
   EXPECT_EQ(r.lines[0].key, InkCostKey::uvC);

@@ -122,7 +122,7 @@ TEST(SkippedMidnight, EveryDayAroundTheChangeKeepsItsJobs) {
     if (date == zone->changeDay && zone->wholeDay) continue;
     starts.push_back(*startOfLocalDay(date));
   }
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
     jobs.push_back(job(starts[i], {{0, 1000}}));
     jobs.push_back(job(starts[i + 1] - 1us, {{0, 1000}}));

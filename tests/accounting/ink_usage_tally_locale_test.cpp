@@ -27,7 +27,7 @@ MaintenanceCounterSample counters(Instant at, std::int64_t standard, std::int64_
   return s;
 }
 
-void expectSameAsPlain(const std::vector<CompletedJobRecord>& jobs,
+void expectSameAsPlain(const CompletedJobList& jobs,
                        const std::vector<MaintenanceCounterSample>& samples, InkUsageRange range,
                        bool include, const InkPriceTable& prices, Instant now) {
   const InkUsageTally tally = tallyInkUsage(jobs, range, include, prices, now);
@@ -65,7 +65,7 @@ TEST(InkUsageTally, MatchesThePlainComputationOnRandomHistories) {
   const Instant now = dayStart(2026, 3, 31) + 10h + 17min;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
-    std::vector<CompletedJobRecord> jobs;
+    CompletedJobList jobs;
     const int count = pick(120);
     Instant at = now + std::chrono::hours(30);
     for (int i = 0; i < count; ++i) {
@@ -118,7 +118,7 @@ TEST(InkUsageTally, JobsAtTheRangesEdgesCountAsInThePlainComputation) {
     auto at = [](Instant when, bool estimate = false) {
       return test_support::job(when, {{0, 1000}}, {{1, 50}}, "FINISHED", estimate);
     };
-    std::vector<CompletedJobRecord> jobs = {
+    CompletedJobList jobs = {
         at(tomorrow + 30h),
         at(tomorrow + 48h),
         at(tomorrow),

@@ -80,7 +80,7 @@ TEST(InkUseByCause, Bars) {
   const Instant today = dayStart(2024, 4, 2);
   struct Case {
     const char* name;
-    std::vector<CompletedJobRecord> jobs;
+    CompletedJobList jobs;
     std::vector<MaintenanceCounterSample> samples;
     bool includeEstimates;
     Bars expected;

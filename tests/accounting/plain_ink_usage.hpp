@@ -51,7 +51,7 @@ inline bool plainIsCounted(const CompletedJobRecord& job, const ReportingWindow&
   return day <= window.lastDay;
 }
 
-inline InkUsageReport plainReport(const std::vector<CompletedJobRecord>& jobs, InkUsageRange range,
+inline InkUsageReport plainReport(const CompletedJobList& jobs, InkUsageRange range,
                                   bool includeEstimates, const InkPriceTable& prices, Instant now) {
   struct Day {
     double ml = 0, print = 0, clean = 0, cost = 0;
@@ -148,7 +148,7 @@ inline InkUsageReport plainReport(const std::vector<CompletedJobRecord>& jobs, I
 }
 
 // The cause bars' job figures: every slot of every counted job with ink, one after the other.
-inline std::pair<double, double> plainCauseMicroliters(const std::vector<CompletedJobRecord>& jobs,
+inline std::pair<double, double> plainCauseMicroliters(const CompletedJobList& jobs,
                                                        InkUsageRange range, bool includeEstimates,
                                                        Instant now) {
   const ReportingWindow window = reportingWindow(range, now);

@@ -37,8 +37,8 @@ CartridgeChangeRecord moistChange(Instant date, std::string colorKey, std::strin
 }
 
 TEST(CartridgeRemainingEstimates, NothingKnownCountsEveryJobFromFull) {
-  std::vector<CompletedJobRecord> jobs = {job(t0, {{0, 10000}}, {{0, 5000}}),
-                                          job(std::nullopt, {{0, 1000}, {10, 2000}, {11, 500}})};
+  CompletedJobList jobs = {job(t0, {{0, 10000}}, {{0, 5000}}),
+                           job(std::nullopt, {{0, 1000}, {10, 2000}, {11, 500}})};
   auto e = cartridgeRemainingEstimates(jobs, {}, std::nullopt, false, {});
   ASSERT_EQ(e.size(), 10u);
   EXPECT_EQ(e[InkCostKey::uvC], (TankRemainingEstimate{125, 16, 109, 125, std::nullopt, true}));
@@ -137,7 +137,7 @@ TEST(CartridgeRemainingEstimates, StartOfTheCount) {
 
 TEST(CartridgeRemainingEstimates, WhichJobsCount) {
   const Instant start = t0;
-  std::vector<CompletedJobRecord> jobs = {
+  CompletedJobList jobs = {
       job(start, {{0, 1000}}),                             // exactly at the start: counts
       job(start - 1us, {{0, 50000}}),                      // before: no
       job(std::nullopt, {{0, 50000}}),                     // undated: never with a start
@@ -182,7 +182,7 @@ TEST(FluidTankRemainingEstimates, CapacityChangesAndJobs) {
       moistChange(t0 + 1h, "moist-2", "M2", 100.0),  // tank 2's, by slot
       moistChange(t0, "moist-9", "M1"),              // tank 1's, by serial
   };
-  std::vector<CompletedJobRecord> jobs = {
+  CompletedJobList jobs = {
       moistJob(t0 + 2h, {1000, 2000}),
       moistJob(t0 + 2h, {4000, 8000}, "FAILED"),                      // no print ink: no
       moistJob(t0 + 2h, {16000, 32000}, "FAILED", {{0, 1}}),          // ink: yes
@@ -241,7 +241,7 @@ TEST(CartridgeRemainingEstimates, OnePassGivesEachInksOwnSum) {
   std::mt19937 random(5);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
   for (int round = 0; round < 40; ++round) {
-    std::vector<CompletedJobRecord> jobs;
+    CompletedJobList jobs;
     for (int i = pick(60); i > 0; --i) {
       test_support::InkSlots print;
       test_support::InkSlots clean;

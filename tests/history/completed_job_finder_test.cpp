@@ -21,8 +21,8 @@ Instant at(std::int64_t unixSeconds) {
 
 // The records one by one through the plain upsert, which walks every stored record: the
 // reference that shares no search bounds with the finder.
-std::vector<CompletedJobRecord> upsertedOneByOne(std::vector<CompletedJobRecord> list,
-                                                 const std::vector<CompletedJobRecord>& records) {
+CompletedJobList upsertedOneByOne(CompletedJobList list,
+                                  const std::vector<CompletedJobRecord>& records) {
   for (const auto& record : records) upsertCompletedJob(record, list);
   return list;
 }
@@ -30,13 +30,12 @@ std::vector<CompletedJobRecord> upsertedOneByOne(std::vector<CompletedJobRecord>
 // What the fold says it did must account for every difference between the lists: the records
 // under other ids are the same records in the same order, and `before` holds what the list had
 // under each named id.
-void expectFoldedNamesTheChanges(const std::vector<CompletedJobRecord>& before,
-                                 const std::vector<CompletedJobRecord>& after,
+void expectFoldedNamesTheChanges(const CompletedJobList& before, const CompletedJobList& after,
                                  const FoldedJobs& folded) {
   std::set<std::string, std::less<>> named(folded.touched.begin(), folded.touched.end());
   named.insert(folded.removed.begin(), folded.removed.end());
   for (const auto& [id, held] : folded.before) EXPECT_TRUE(named.contains(id)) << id;
-  const auto others = [&](const std::vector<CompletedJobRecord>& list) {
+  const auto others = [&](const CompletedJobList& list) {
     std::vector<CompletedJobRecord> kept;
     for (const auto& record : list) {
       if (!named.contains(record.taskID)) kept.push_back(record);
@@ -92,7 +91,7 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
     SCOPED_TRACE(round);
     idPool = round % 3 == 0 ? 30 : 4;
     timePool = round % 2 == 0 ? 40 : 3;
-    std::vector<CompletedJobRecord> stored;
+    CompletedJobList stored;
     const int storedCount = pick(40);
     for (int i = 0; i < storedCount; ++i) stored.push_back(makeRecord(true));
     // Usually in order, as the model keeps its list; repeated ids stay possible.
@@ -126,9 +125,9 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
       }
     }
 
-    std::vector<CompletedJobRecord> expected = stored;
+    CompletedJobList expected = stored;
     const CompletedJobUpsertStats expectedStats = upsertCompletedJobs(incoming, expected);
-    std::vector<CompletedJobRecord> actual = stored;
+    CompletedJobList actual = stored;
     FoldedJobs folded;
     const auto stats = finder.upsertFew(incoming, actual, folded);
     if (!std::is_sorted(stored.begin(), stored.end(), jobSortsBefore)) {
@@ -144,7 +143,7 @@ TEST(CompletedJobFinder, UpsertFewMatchesTheFullUpsertOnRandomHistories) {
     // The finder follows the list: a second batch still matches.
     const std::vector<CompletedJobRecord> more = {makeRecord(nozzleChecks), incoming.front()};
     const CompletedJobUpsertStats moreStats = upsertCompletedJobs(more, expected);
-    const std::vector<CompletedJobRecord> beforeMore = actual;
+    const CompletedJobList beforeMore = actual;
     FoldedJobs foldedMore;
     EXPECT_EQ(finder.upsertFew(more, actual, foldedMore), moreStats);
     EXPECT_EQ(actual, expected);
@@ -275,13 +274,13 @@ TEST(CompletedJobFinder, FoldsNozzleChecksAsTheFullUpsertDoes) {
   };
   for (const NozzleFoldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<CompletedJobRecord> stored = c.stored;
+    CompletedJobList stored(c.stored.begin(), c.stored.end());
     sortCompletedJobs(stored);
-    std::vector<CompletedJobRecord> expected = stored;
+    CompletedJobList expected = stored;
     const CompletedJobUpsertStats expectedStats = upsertCompletedJobs(c.incoming, expected);
     CompletedJobFinder finder;
     finder.rebuild(stored);
-    std::vector<CompletedJobRecord> actual = stored;
+    CompletedJobList actual = stored;
     FoldedJobs folded;
     EXPECT_EQ(finder.upsertFew(c.incoming, actual, folded), expectedStats);
     EXPECT_EQ(actual, expected);

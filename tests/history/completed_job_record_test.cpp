@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -18,6 +19,12 @@ Instant at(double unixSeconds) {
 std::vector<double> slots(std::vector<double> leading) {
   leading.resize(12, 0.0);
   return leading;
+}
+
+InkAmounts amounts(const std::vector<double>& leading) {
+  InkAmounts out{};
+  std::copy(leading.begin(), leading.end(), out.begin());
+  return out;
 }
 
 std::optional<CompletedJobRecord> fromTaskText(std::string_view json) {
@@ -40,8 +47,8 @@ TEST(CompletedJobRecord, FromTaskObjects) {
   EXPECT_EQ(record->processingTime, 1);  // 12.5 is no integer: timeUse / 1000
   EXPECT_EQ(record->estimateTime, 70);
   EXPECT_EQ(record->pdFileNum, 4);
-  EXPECT_EQ(record->inkUsedUl, slots({1.5, 2, 3}));
-  EXPECT_EQ(record->cleanInkUsedUl, slots({1.5, 2, 3}));
+  EXPECT_EQ(record->inkUsedUl, amounts({1.5, 2, 3}));
+  EXPECT_EQ(record->cleanInkUsedUl, amounts({1.5, 2, 3}));
   EXPECT_EQ(record->moistUsedUl, std::nullopt);
   EXPECT_FALSE(record->inkIsEstimate);
 
@@ -53,7 +60,7 @@ TEST(CompletedJobRecord, FromTaskObjects) {
   EXPECT_EQ(sparse->finishTime, at(1.5));
   EXPECT_EQ(sparse->createdAt, std::nullopt);
   EXPECT_EQ(sparse->processingTime, std::nullopt);
-  EXPECT_EQ(sparse->inkUsedUl, slots({}));
+  EXPECT_EQ(sparse->inkUsedUl, amounts({}));
   EXPECT_EQ(sparse->moistUsedUl, slots({5}));
 }
 
@@ -92,8 +99,8 @@ TEST(CompletedJobRecord, HostileTaskValuesLeaveFieldsAbsent) {
   EXPECT_EQ(record->processingTime, std::nullopt);
   EXPECT_EQ(record->estimateTime, std::nullopt);
   EXPECT_EQ(record->pdFileNum, std::nullopt);
-  EXPECT_EQ(record->inkUsedUl, slots({0, 0, 0, 2}));
-  EXPECT_EQ(record->cleanInkUsedUl, slots({}));
+  EXPECT_EQ(record->inkUsedUl, amounts({0, 0, 0, 2}));
+  EXPECT_EQ(record->cleanInkUsedUl, amounts({}));
   EXPECT_EQ(record->moistUsedUl, std::nullopt);
 
   const auto timeUse = fromTaskText(R"({"id": "T", "status": "FAILED", "timeUse": -9.2e18})");
@@ -130,9 +137,9 @@ TEST(CompletedJobRecord, Queries) {
   EXPECT_EQ(record.jobInterval(), std::nullopt);
   record.moistUsedUl = slots({5});
   EXPECT_FALSE(record.hasInkData());
-  record.cleanInkUsedUl = slots({0, 3});
+  record.cleanInkUsedUl = amounts({0, 3});
   EXPECT_TRUE(record.hasInkData());
-  record.inkUsedUl = slots({1, 2});
+  record.inkUsedUl = amounts({1, 2});
   EXPECT_EQ(record.inkTotals(), (InkTotals{6, 3}));
 
   record.finishTime = at(100);
@@ -154,8 +161,8 @@ CompletedJobRecord fullRecord() {
   record.processingTime = 600;
   record.estimateTime = 580;
   record.pdFileNum = 3;
-  record.inkUsedUl = slots({1.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-7});
-  record.cleanInkUsedUl = slots({0, 250});
+  record.inkUsedUl = amounts({1.5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e-7});
+  record.cleanInkUsedUl = amounts({0, 250});
   record.moistUsedUl = slots({10, 20});
   record.inkIsEstimate = true;
   return record;
@@ -194,7 +201,7 @@ TEST(CompletedJobRecord, DecodingFillsDefaultsAndRejectsBadRecords) {
       "moistUsedUl": [], "unknown": 1, "processingTime": 12.0})");
   EXPECT_EQ(lenient.processingMode, std::nullopt);
   EXPECT_EQ(lenient.inkUsedUl.size(), 12u);
-  EXPECT_EQ(lenient.cleanInkUsedUl, slots({}));
+  EXPECT_EQ(lenient.cleanInkUsedUl, amounts({}));
   EXPECT_EQ(lenient.moistUsedUl, slots({}));
   EXPECT_EQ(lenient.processingTime, 12);
   EXPECT_FALSE(lenient.inkIsEstimate);
@@ -287,8 +294,8 @@ TEST(CompletedJobRecord, MeasuredInkDisplacesEstimates) {
   const auto withInk = [](std::vector<double> print, std::vector<double> clean, bool estimate) {
     CompletedJobRecord record;
     record.taskID = "T";
-    record.inkUsedUl = slots(std::move(print));
-    record.cleanInkUsedUl = slots(std::move(clean));
+    record.inkUsedUl = amounts(std::move(print));
+    record.cleanInkUsedUl = amounts(std::move(clean));
     record.inkIsEstimate = estimate;
     return record;
   };

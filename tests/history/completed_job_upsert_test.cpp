@@ -35,7 +35,8 @@ CompletedJobRecord job(std::string id, double finish) {
   return record;
 }
 
-std::vector<std::string> ids(const std::vector<CompletedJobRecord>& list) {
+template <class List>
+std::vector<std::string> ids(const List& list) {
   std::vector<std::string> out;
   for (const auto& record : list) out.push_back(record.taskID);
   return out;
@@ -54,7 +55,7 @@ TEST(CompletedJobUpsert, CoalescesThePassesOfOneNozzleCheck) {
       {"gap of 5.001 s", t + 25.001, false},
   };
   for (const auto& c : cases) {
-    std::vector<CompletedJobRecord> list = {nozzle("nozzle-check-a", t, t + 20)};
+    CompletedJobList list = {nozzle("nozzle-check-a", t, t + 20)};
     CompletedJobRecord incoming = nozzle("nozzle-check-b", c.secondStart, t + 40);
     coalesceNozzleChecks(incoming, list);
     if (c.joins) {
@@ -74,8 +75,8 @@ TEST(CompletedJobUpsert, CoalescingWalksTheListOnceInItsOrder) {
   // Newest first: c (30-40), b (10-20), a (0-5). An incoming 21-29 joins c and b (b within
   // 5 s of the grown interval); a is 5 s away from b only after b has joined, and comes
   // after it in the walk, so it joins too.
-  std::vector<CompletedJobRecord> list = {nozzle("c", 33, 40), nozzle("x", 100, 110), job("j", 22),
-                                          nozzle("b", 10, 20), nozzle("a", 0, 5)};
+  CompletedJobList list = {nozzle("c", 33, 40), nozzle("x", 100, 110), job("j", 22),
+                           nozzle("b", 10, 20), nozzle("a", 0, 5)};
   sortCompletedJobs(list);
   CompletedJobRecord incoming = nozzle("n", 24, 29);
   coalesceNozzleChecks(incoming, list);
@@ -84,7 +85,7 @@ TEST(CompletedJobUpsert, CoalescingWalksTheListOnceInItsOrder) {
   EXPECT_EQ(incoming.processingTime, 40);
 
   // A record passed before the interval grew towards it is not examined again.
-  std::vector<CompletedJobRecord> passed = {nozzle("late", 40, 41), nozzle("mid", 30, 34)};
+  CompletedJobList passed = {nozzle("late", 40, 41), nozzle("mid", 30, 34)};
   CompletedJobRecord early = nozzle("n", 20, 26);
   coalesceNozzleChecks(early, passed);
   EXPECT_EQ(ids(passed), (std::vector<std::string>{"late"}));
@@ -92,7 +93,7 @@ TEST(CompletedJobUpsert, CoalescingWalksTheListOnceInItsOrder) {
 }
 
 TEST(CompletedJobUpsert, SameTaskIDMergesInsteadOfCoalescing) {
-  std::vector<CompletedJobRecord> list = {nozzle("nozzle-check-100", 100, 120)};
+  CompletedJobList list = {nozzle("nozzle-check-100", 100, 120)};
   CompletedJobRecord second = nozzle("nozzle-check-100", 100, 140);
   second.processingTime = 40;
   EXPECT_FALSE(upsertCompletedJob(second, list));
@@ -102,7 +103,7 @@ TEST(CompletedJobUpsert, SameTaskIDMergesInsteadOfCoalescing) {
 }
 
 TEST(CompletedJobUpsert, AddsMergesAndIgnores) {
-  std::vector<CompletedJobRecord> list;
+  CompletedJobList list;
   EXPECT_TRUE(upsertCompletedJob(job("A", 10), list));
   EXPECT_TRUE(upsertCompletedJob(job("B", 20), list));
   EXPECT_FALSE(upsertCompletedJob(job("A", 30), list));
@@ -119,10 +120,10 @@ TEST(CompletedJobUpsert, AddsMergesAndIgnores) {
   EXPECT_EQ(stats, (CompletedJobUpsertStats{2, 2}));
   EXPECT_EQ(ids(list), (std::vector<std::string>{"A", "B", "D", "C"}));
 
-  std::vector<CompletedJobRecord> withIgnored = {job("taskNoQueue", 1), job("A", 2)};
+  CompletedJobList withIgnored = {job("taskNoQueue", 1), job("A", 2)};
   EXPECT_EQ(ids(removingIgnoredJobs(withIgnored)), (std::vector<std::string>{"A"}));
   // Nothing to upsert leaves even an unsorted list as it is.
-  std::vector<CompletedJobRecord> unsorted = {job("A", 1), job("B", 2)};
+  CompletedJobList unsorted = {job("A", 1), job("B", 2)};
   EXPECT_EQ(upsertCompletedJobs({job("taskNoQueue", 3)}, unsorted), (CompletedJobUpsertStats{}));
   EXPECT_EQ(ids(unsorted), (std::vector<std::string>{"A", "B"}));
 }
@@ -148,7 +149,7 @@ TEST(CompletedJobUpsert, BatchWalkCopesWithDatesAtTheEndsOfTheRange) {
   const double first = -maxInstantSeconds;
   struct Case {
     const char* what;
-    std::vector<CompletedJobRecord> stored;
+    CompletedJobList stored;
     CompletedJobRecord incoming;
     std::vector<std::string> ids;
   } cases[] = {
@@ -174,9 +175,9 @@ TEST(CompletedJobUpsert, BatchWalkCopesWithDatesAtTheEndsOfTheRange) {
        {"nozzle-check-" + formatInteger(static_cast<std::int64_t>(first))}},
   };
   for (const auto& c : cases) {
-    std::vector<CompletedJobRecord> expected = c.stored;
+    CompletedJobList expected = c.stored;
     sortCompletedJobs(expected);
-    std::vector<CompletedJobRecord> actual = expected;
+    CompletedJobList actual = expected;
     upsertCompletedJob(c.incoming, expected);
     upsertCompletedJobs({c.incoming}, actual);
     EXPECT_EQ(ids(expected), c.ids) << c.what;
@@ -212,7 +213,7 @@ TEST(CompletedJobUpsert, BatchMatchesOneByOne) {
   for (int round = 0; round < 1200; ++round) {
     idPool = round % 3 == 0 ? 40 : 4;
     timePool = round % 2 == 0 ? 60 : 5;
-    std::vector<CompletedJobRecord> stored;
+    CompletedJobList stored;
     const int storedCount = pick(30);
     for (int i = 0; i < storedCount; ++i) stored.push_back(makeRecord());
     if (pick(2) == 0) sortCompletedJobs(stored);  // duplicates and disorder stay possible
@@ -220,13 +221,13 @@ TEST(CompletedJobUpsert, BatchMatchesOneByOne) {
     const int incomingCount = pick(40);
     for (int i = 0; i < incomingCount; ++i) incoming.push_back(makeRecord());
 
-    std::vector<CompletedJobRecord> expected = stored;
+    CompletedJobList expected = stored;
     CompletedJobUpsertStats expectedStats;
     for (const auto& record : incoming) {
       if (isIgnoredTaskID(record.taskID)) continue;
       ++(upsertCompletedJob(record, expected) ? expectedStats.added : expectedStats.updated);
     }
-    std::vector<CompletedJobRecord> actual = stored;
+    CompletedJobList actual = stored;
     const auto stats = upsertCompletedJobs(incoming, actual);
     ASSERT_EQ(stats, expectedStats) << "round " << round;
     ASSERT_EQ(actual, expected) << "round " << round;

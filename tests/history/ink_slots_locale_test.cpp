@@ -23,11 +23,12 @@ TEST(InkSlots, FoldsTwelveSlotsOntoTenInks) {
   EXPECT_EQ(totals.at(InkCostKey::uvRW), 23);  // values 13 and 14 are past the last slot
   EXPECT_EQ(totals.at(InkCostKey::uvC), 1);
 
-  const auto sparse = inkTotalsByCostKey({0, 0, 5, 0, 0, 0, 0, 0, 0, -5});
+  const auto sparse = inkTotalsByCostKey(std::vector<double>{0, 0, 5, 0, 0, 0, 0, 0, 0, -5});
   EXPECT_EQ(sparse.size(), 2u);
   EXPECT_EQ(sparse.at(InkCostKey::uvY), 5);
   EXPECT_EQ(sparse.at(InkCostKey::uvFW), -5);
-  EXPECT_TRUE(std::isnan(inkTotalsByCostKey({std::nan("")}).at(InkCostKey::uvC)));
+  EXPECT_TRUE(
+      std::isnan(inkTotalsByCostKey(std::vector<double>{std::nan("")}).at(InkCostKey::uvC)));
 }
 
 TEST(InkSlots, ReadsArrayText) {

@@ -125,7 +125,7 @@ void fill(store::SettingsStore& store, const std::string& host, int variant) {
 struct ModelFacts {
   PrinterSnapshot snapshot;
   std::vector<JobEvent> events;
-  std::vector<CompletedJobRecord> completedJobs;
+  CompletedJobList completedJobs;
   std::vector<CartridgeChangeRecord> cartridgeChanges;
   std::vector<AlarmRecord> alarmHistory;
   InkPriceTable cartridgeCosts;
@@ -368,7 +368,8 @@ TEST_F(BackupModelTest, AnExportHoldsWhatTheModelShowsInAPrivateFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
   const store::TintwellBackup backup = store::TintwellBackup::decode(fileBytes(file));
   EXPECT_EQ(backup.exportedAt, utc(2026, 3, 5, 12));
-  EXPECT_EQ(backup.completedJobs, model->completedJobs());
+  EXPECT_EQ(CompletedJobList(backup.completedJobs.begin(), backup.completedJobs.end()),
+            model->completedJobs());
   EXPECT_EQ(backup.host, "printer-a.local");
   EXPECT_EQ(backup.pairingToken, std::nullopt);
   EXPECT_THAT(fileBytes(file), ::testing::Not(HasSubstr(storedToken)));

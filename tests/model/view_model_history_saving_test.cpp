@@ -162,7 +162,7 @@ TEST(HistoryNotSaved, WithoutTheHistoryFolderTheLineNamesWhereTheRunKeepsIt) {
 
 TEST(HistoryNotSaved, ADamagedTableLoadsWhatItCanAndItsFirstSaveRaisesTheLine) {
   ModelHarness h;
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   for (int i = 0; i < 400; ++i) jobs.push_back(job(i));
   h.store->database().replaceCompletedJobs(jobs);
   std::vector<std::vector<std::string>> leaves;

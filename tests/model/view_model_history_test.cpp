@@ -278,8 +278,7 @@ TEST(MergeOneAlarm, GivesTheListCountsAndWritesOfTheWholeListMerge) {
 
 // The rows a save must write to go from one list to the other: one per record added or gone,
 // two (its old row out, its new one in) per record changed.
-std::size_t rowWritesBetween(const std::vector<CompletedJobRecord>& before,
-                             const std::vector<CompletedJobRecord>& after) {
+std::size_t rowWritesBetween(const CompletedJobList& before, const CompletedJobList& after) {
   std::map<std::string, const CompletedJobRecord*> was;
   for (const auto& record : before) was.emplace(record.taskID, &record);
   std::size_t writes = 0;
@@ -326,7 +325,7 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     SCOPED_TRACE(round);
     nozzleRound = round >= 60;
     const int idPool = round % 2 == 0 ? 25 : 6;
-    std::vector<CompletedJobRecord> held;
+    CompletedJobList held;
     for (int i = pick(25); i > 0; --i) held.push_back(makeJob(idPool));
     // A table holds each task id once.
     std::set<std::string> ids;
@@ -336,7 +335,7 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     sortCompletedJobs(held);
     ModelHarness h;
     // Stored in the order the table of another run may hold.
-    std::vector<CompletedJobRecord> stored = held;
+    CompletedJobList stored = held;
     if (pick(2) == 0) std::reverse(stored.begin(), stored.end());
     h.store->database().replaceCompletedJobs(stored);
     TintwellViewModel& model = h.makeModel();
@@ -346,11 +345,11 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
       raw.execute(std::string("CREATE TRIGGER log_") + op + " AFTER " + op +
                   " ON completed_jobs BEGIN INSERT INTO write_log VALUES ('x'); END");
     }
-    std::vector<CompletedJobRecord> expected = model.completedJobs();
+    CompletedJobList expected = model.completedJobs();
     for (int batch = 0; batch < 6; ++batch) {
       std::vector<CompletedJobRecord> incoming;
       for (int i = 1 + pick(3); i > 0; --i) incoming.push_back(makeJob(idPool));
-      const std::vector<CompletedJobRecord> before = expected;
+      const CompletedJobList before = expected;
       CompletedJobUpsertStats expectedStats = upsertCompletedJobs(incoming, expected);
       int reallyChanged = 0;
       for (const auto& record : before) {

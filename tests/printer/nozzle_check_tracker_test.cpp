@@ -55,7 +55,7 @@ TEST(NozzleCheckTracker, OnePass) {
   EXPECT_EQ(record.createdAt, t);
   EXPECT_EQ(record.finishTime, t + 95s);
   EXPECT_EQ(record.processingTime, 95);
-  EXPECT_EQ(record.inkUsedUl, std::vector<double>(12, 0.0));
+  EXPECT_EQ(record.inkUsedUl, InkAmounts{});
   EXPECT_EQ(record.estimateTime, std::nullopt);
   EXPECT_EQ(record.moistUsedUl, std::nullopt);
   EXPECT_FALSE(record.inkIsEstimate);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -105,9 +106,10 @@ Instant unixSeconds(std::int64_t seconds) {
   return instantFromUnixMicroseconds(seconds * 1'000'000);
 }
 
-std::vector<double> slots(std::vector<double> leading) {
-  leading.resize(12, 0.0);
-  return leading;
+InkAmounts slots(const std::vector<double>& leading) {
+  InkAmounts out{};
+  std::copy(leading.begin(), leading.end(), out.begin());
+  return out;
 }
 
 PrinterSnapshot expectedSnapshot() {

@@ -273,8 +273,8 @@ TEST(PrinterStateMachineTasks, ARecordFromTheActiveJobWhenTheTaskGivesNone) {
   expected.status = "CANCELLED";
   expected.finishTime = at(2);
   expected.processingTime = 42;
-  expected.inkUsedUl = std::vector<double>(12, 0.0);
-  expected.cleanInkUsedUl = std::vector<double>(12, 0.0);
+  expected.inkUsedUl = InkAmounts{};
+  expected.cleanInkUsedUl = InkAmounts{};
   EXPECT_EQ(result.record, expected);
   EXPECT_EQ(result.event, std::nullopt);
   // No queue was known, so none is lowered.

@@ -394,7 +394,7 @@ TEST_F(PushRouterTest, ACancelledJobOfUnknownNameWithoutElapsedTime) {
                    "cancel pause", "event Job finished|T8|T8", "records T8 FINISHED", "snapshot"}));
   const auto records = recorder.records;
   EXPECT_EQ(records.at(0).at(0).processingTime, std::nullopt);
-  EXPECT_EQ(records.at(0).at(0).inkUsedUl, std::vector<double>(12, 0.0));
+  EXPECT_EQ(records.at(0).at(0).inkUsedUl, InkAmounts{});
 }
 
 TEST_F(PushRouterTest, AJobWithoutTaskIdGetsEventsButNoRecord) {

@@ -31,8 +31,8 @@ CompletedJobRecord job(int number, double ink = 0) {
   return record;
 }
 
-std::vector<CompletedJobRecord> jobs(int from, int to) {
-  std::vector<CompletedJobRecord> list;
+CompletedJobList jobs(int from, int to) {
+  CompletedJobList list;
   for (int i = from; i < to; ++i) list.push_back(job(i, i * 1.25));
   return list;
 }
@@ -108,7 +108,7 @@ class DatabaseSavesTest : public ::testing::Test {
 // A caller that names what changed gets the same table, with only those rows written; names
 // that do not add up to the list, or rows in another version's form, make it compare all.
 TEST_F(DatabaseSavesTest, NamedChangesWriteOnlyThoseRowsAndTheSameTable) {
-  std::vector<CompletedJobRecord> list = jobs(0, 10);
+  CompletedJobList list = jobs(0, 10);
   database.replaceCompletedJobs(list);
   countWrites();
   database.replaceCompletedJobs(list);  // learns the table again after the triggers
@@ -153,7 +153,7 @@ TEST_F(DatabaseSavesTest, NamedChangesWriteOnlyThoseRowsAndTheSameTable) {
 // A table in the order one-job saves leave it (oldest first) loads in the display order that
 // a stable sort gives, as does one in order, or in order with a tail in neither order.
 TEST_F(DatabaseSavesTest, ATableStoredOldestFirstLoadsInDisplayOrder) {
-  std::vector<CompletedJobRecord> newestFirst = jobs(0, 40);
+  CompletedJobList newestFirst = jobs(0, 40);
   // Two ids that compare equal once normalised, at one date: their table order is kept.
   CompletedJobRecord composed = job(100);
   composed.taskID = "caf\u00E9";
@@ -162,13 +162,13 @@ TEST_F(DatabaseSavesTest, ATableStoredOldestFirstLoadsInDisplayOrder) {
   newestFirst.push_back(composed);
   newestFirst.push_back(decomposed);
   sortCompletedJobs(newestFirst);
-  std::vector<CompletedJobRecord> oldestFirst(newestFirst.rbegin(), newestFirst.rend());
-  std::vector<CompletedJobRecord> mixed = newestFirst;
+  CompletedJobList oldestFirst(newestFirst.rbegin(), newestFirst.rend());
+  CompletedJobList mixed = newestFirst;
   std::swap(mixed[30], mixed[35]);
   for (const auto* table : {&newestFirst, &oldestFirst, &mixed}) {
     database.replaceCompletedJobs({});
     database.replaceCompletedJobs(*table);
-    std::vector<CompletedJobRecord> expected = *table;
+    CompletedJobList expected = *table;
     sortCompletedJobs(expected);
     EXPECT_EQ(database.loadCompletedJobs(), expected);
   }
@@ -177,7 +177,7 @@ TEST_F(DatabaseSavesTest, ATableStoredOldestFirstLoadsInDisplayOrder) {
 TEST_F(DatabaseSavesTest, AFailedSaveIsWrittenInFullByTheNextGoodOne) {
   database.replaceCompletedJobs(jobs(0, 20));
   // Removes 0-4, changes 5-9, keeps 10-19, adds 20-24, and then fails on a repeated id.
-  std::vector<CompletedJobRecord> failing = jobs(10, 25);
+  CompletedJobList failing = jobs(10, 25);
   for (int i = 5; i < 10; ++i) failing.push_back(job(i, 99));
   failing.push_back(job(12));
   EXPECT_THROW(database.replaceCompletedJobs(failing), DatabaseError);
@@ -215,7 +215,7 @@ TEST_F(DatabaseSavesTest, AStatementRefusedHalfWayLeavesTheTableAndItsBaselineAs
 TEST_F(DatabaseSavesTest, ASaveAfterAWholeRewriteGivesWhatAWholeRewriteGives) {
   database.forgetBaselines();
   database.replaceCompletedJobs(jobs(0, 30));
-  std::vector<CompletedJobRecord> next = jobs(3, 40);
+  CompletedJobList next = jobs(3, 40);
   next[0].name = "renamed";
   next[1].moistUsedUl = std::vector<double>(12, 0.5);
   next[2].inkIsEstimate = true;
@@ -232,7 +232,7 @@ TEST_F(DatabaseSavesTest, OnlyTheRowsThatDifferAreWritten) {
   database.replaceCompletedJobs(jobs(0, 5));
   EXPECT_EQ(takeWrites(), Rows{});
 
-  std::vector<CompletedJobRecord> next = jobs(1, 6);
+  CompletedJobList next = jobs(1, 6);
   next[0].status = "FAILED";
   database.replaceCompletedJobs(next);
   Rows writes = takeWrites();
@@ -247,12 +247,12 @@ TEST_F(DatabaseSavesTest, OnlyTheRowsThatDifferAreWritten) {
 
 TEST_F(DatabaseSavesTest, ReplacingMostOfALargeTableGivesWhatAWholeRewriteGives) {
   database.replaceCompletedJobs(jobs(0, 200));
-  const std::vector<CompletedJobRecord> next = jobs(150, 260);
+  const CompletedJobList next = jobs(150, 260);
   database.replaceCompletedJobs(next);
   rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
   expectSameTable("completed_jobs", "task_id");
   // And the save after it goes against the right rows again.
-  const std::vector<CompletedJobRecord> after = jobs(151, 261);
+  const CompletedJobList after = jobs(151, 261);
   database.replaceCompletedJobs(after);
   rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(after); });
   expectSameTable("completed_jobs", "task_id");
@@ -263,7 +263,7 @@ TEST_F(DatabaseSavesTest, ReplacingMostOfALargeTableGivesWhatAWholeRewriteGives)
 // A row deleted and written again is one row of the table, whatever place the baseline kept
 // for the deleted one; the saves after it keep it.
 TEST_F(DatabaseSavesTest, AJobDeletedAndWrittenAgainIsKeptBySavesAfterIt) {
-  std::vector<CompletedJobRecord> list = jobs(0, 10);
+  CompletedJobList list = jobs(0, 10);
   database.replaceCompletedJobs(list);
   const CompletedJobRecord back = list[3];
   list.erase(list.begin() + 3);
@@ -286,12 +286,12 @@ TEST_F(DatabaseSavesTest, RandomSavesGiveWhatAWholeRewriteGives) {
   const auto below = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(random);
   };
-  std::vector<CompletedJobRecord> list = jobs(0, 120);
+  CompletedJobList list = jobs(0, 120);
   countWrites();
   database.replaceCompletedJobs(list);
   const std::string count = "SELECT count(*) FROM write_log";
   int fresh = 1000;
-  std::vector<CompletedJobRecord> gone;
+  CompletedJobList gone;
   for (int round = 0; round < 300; ++round) {
     std::vector<std::string> touched;
     std::vector<std::string> removed;
@@ -432,7 +432,7 @@ TEST_F(DatabaseSavesTest, WritesOfAnotherConnectionAreNotOverlooked) {
     other.replaceCompletedJobs(jobs(5, 15));
     other.setSetting("unit", "fahrenheit");
   }
-  const std::vector<CompletedJobRecord> next = jobs(0, 11);
+  const CompletedJobList next = jobs(0, 11);
   database.replaceCompletedJobs(next);
   rewriteReference([&](TintwellDatabase& db) { db.replaceCompletedJobs(next); });
   expectSameTable("completed_jobs", "task_id");

@@ -16,10 +16,10 @@ namespace {
 
 TEST(InkArrayTextTest, WholeNumbersHaveNoFractionAndNonFiniteEntriesAreZero) {
   const double inf = std::numeric_limits<double>::infinity();
-  EXPECT_EQ(inkArrayText({}), "[]");
-  EXPECT_EQ(inkArrayText({0, -0.0, 12, -3, 1.5, 0.1}), "[0,0,12,-3,1.5,0.1]");
-  EXPECT_EQ(inkArrayText({inf, -inf, std::nan("")}), "[0,0,0]");
-  EXPECT_EQ(inkArrayText({9007199254740993.0, 1e300, -0x1p63}),
+  EXPECT_EQ(inkArrayText(std::vector<double>{}), "[]");
+  EXPECT_EQ(inkArrayText(std::vector<double>{0, -0.0, 12, -3, 1.5, 0.1}), "[0,0,12,-3,1.5,0.1]");
+  EXPECT_EQ(inkArrayText(std::vector<double>{inf, -inf, std::nan("")}), "[0,0,0]");
+  EXPECT_EQ(inkArrayText(std::vector<double>{9007199254740993.0, 1e300, -0x1p63}),
             "[9007199254740992,1e+300,-9223372036854775808]");
 }
 
@@ -31,13 +31,13 @@ TEST(InkArrayTextTest, EveryFiniteNumberReadsBackBitForBit) {
     if (i % 3 == 0)
       value =
           static_cast<double>(static_cast<std::int64_t>(random() % 2'000'000) - 1'000'000) / 100;
-    const auto back = parseInkArrayText(inkArrayText({value, 1}));
-    ASSERT_TRUE(back.has_value()) << inkArrayText({value});
+    const auto back = parseInkArrayText(inkArrayText(std::vector<double>{value, 1}));
+    ASSERT_TRUE(back.has_value()) << inkArrayText(std::vector<double>{value});
     ASSERT_EQ(back->size(), 2U);
     // -0 is written as 0, the one value that does not come back as it was.
     if (value == 0) continue;
     EXPECT_EQ(std::bit_cast<std::uint64_t>(back->at(0)), std::bit_cast<std::uint64_t>(value))
-        << inkArrayText({value});
+        << inkArrayText(std::vector<double>{value});
   }
 }
 

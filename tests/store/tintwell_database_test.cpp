@@ -458,8 +458,11 @@ TEST_F(ForeignRowsTest, InkArraysThatAreNoNumberArraysReadAsZeros) {
                  c.text + ", '[]', " + c.text + ")");
     const auto jobs = database->loadCompletedJobs();
     ASSERT_EQ(jobs.size(), 1U) << c.text;
-    EXPECT_EQ(jobs[0].inkUsedUl, c.expected) << c.text;
-    EXPECT_EQ(jobs[0].cleanInkUsedUl, zeros);
+    const auto asVector = [](const InkAmounts& a) {
+      return std::vector<double>(a.begin(), a.end());
+    };
+    EXPECT_EQ(asVector(jobs[0].inkUsedUl), c.expected) << c.text;
+    EXPECT_EQ(asVector(jobs[0].cleanInkUsedUl), zeros);
     if (c.expected == zeros && std::string(c.text) != "'[]'") {
       // An unreadable moisture array is absent, not zeros.
       EXPECT_EQ(jobs[0].moistUsedUl, std::nullopt) << c.text;
@@ -560,7 +563,7 @@ TEST(OlderTableTest, NullTextsReadAsEmptyAndNullFlagsAsFalse) {
   ASSERT_EQ(jobs.size(), 1U);
   EXPECT_EQ(jobs[0].name, "");
   EXPECT_EQ(jobs[0].status, "");
-  EXPECT_EQ(jobs[0].inkUsedUl, std::vector<double>(12, 0.0));
+  EXPECT_EQ(jobs[0].inkUsedUl, InkAmounts{});
   EXPECT_FALSE(jobs[0].inkIsEstimate);
   const auto alarms = db.loadAlarms();
   ASSERT_EQ(alarms.size(), 1U);

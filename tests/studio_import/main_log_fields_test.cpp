@@ -70,8 +70,8 @@ TEST(MainLogFields, JobRecords) {
   EXPECT_EQ(job->name, "");
   EXPECT_EQ(job->finishTime, instantFromUnixMicroseconds(500'000));
   EXPECT_EQ(job->processingTime, 0);
-  EXPECT_EQ(job->inkUsedUl, (std::vector<double>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(job->cleanInkUsedUl, std::vector<double>(12, 0.0));
+  EXPECT_EQ(job->inkUsedUl, (InkAmounts{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(job->cleanInkUsedUl, InkAmounts{});
   EXPECT_EQ(job->moistUsedUl, std::vector<double>(12, 0.0));
   EXPECT_FALSE(job->inkIsEstimate);
   const auto plain =

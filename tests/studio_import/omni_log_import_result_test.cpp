@@ -13,15 +13,19 @@ std::vector<double> slots(std::initializer_list<std::pair<std::size_t, double>> 
   return out;
 }
 
+InkAmounts amounts(std::initializer_list<std::pair<std::size_t, double>> values) {
+  return normalizedInkAmounts(slots(values));
+}
+
 CompletedJobRecord job(std::string id, std::optional<std::int64_t> pdFileNum,
-                       std::optional<std::int64_t> estimateTime,
-                       std::vector<double> ink = slots({}), bool estimate = false) {
+                       std::optional<std::int64_t> estimateTime, InkAmounts ink = {},
+                       bool estimate = false) {
   CompletedJobRecord r;
   r.taskID = std::move(id);
   r.status = "FINISHED";
   r.pdFileNum = pdFileNum;
   r.estimateTime = estimateTime;
-  r.inkUsedUl = std::move(ink);
+  r.inkUsedUl = ink;
   r.inkIsEstimate = estimate;
   return r;
 }
@@ -29,9 +33,9 @@ CompletedJobRecord job(std::string id, std::optional<std::int64_t> pdFileNum,
 TEST(OmniLogImportResult, JobsWithInk) {
   OmniLogImportResult result;
   CompletedJobRecord cleaningOnly = job("a", std::nullopt, std::nullopt);
-  cleaningOnly.cleanInkUsedUl = slots({{11, 0.5}});
+  cleaningOnly.cleanInkUsedUl = amounts({{11, 0.5}});
   result.jobs = {cleaningOnly, job("b", std::nullopt, std::nullopt),
-                 job("c", std::nullopt, std::nullopt, slots({{0, 1}}))};
+                 job("c", std::nullopt, std::nullopt, amounts({{0, 1}}))};
   EXPECT_EQ(result.jobsWithInkCount(), 2);
   const JSONValue json = result.toJSON(DateCoding::secondsSince1970);
   EXPECT_EQ(json.member("maintenance"), nullptr);  // absent values are left out
@@ -44,29 +48,29 @@ TEST(StudioLogImport, InkEstimates) {
   index.insert({std::nullopt, 900, slots({{1, 3}})});
   index.insert({7, std::nullopt, slots({})});  // nothing above zero: never used
   std::vector<CompletedJobRecord> jobs = {
-      job("measured", 5, std::nullopt, slots({{3, 1}})),
+      job("measured", 5, std::nullopt, amounts({{3, 1}})),
       job("plain", 5, std::nullopt),
       job("by time", 8, 900),               // its file number is not in the index
       job("no number", std::nullopt, 600),  // takes the estimate's file number
       job("empty estimate", 7, std::nullopt),
-      job("larger estimate", 5, std::nullopt, slots({{2, 2.5}}), true),
-      job("smaller estimate", 5, std::nullopt, slots({{2, 1.5}}), true),
+      job("larger estimate", 5, std::nullopt, amounts({{2, 2.5}}), true),
+      job("smaller estimate", 5, std::nullopt, amounts({{2, 1.5}}), true),
       job("none", 9, 1),
   };
   applyInkVolumeEstimates(jobs, index);
   std::map<std::string, CompletedJobRecord> byID;
   for (const auto& j : jobs) byID[j.taskID] = j;
-  EXPECT_EQ(byID["measured"].inkUsedUl, slots({{3, 1}}));
+  EXPECT_EQ(byID["measured"].inkUsedUl, amounts({{3, 1}}));
   EXPECT_FALSE(byID["measured"].inkIsEstimate);
-  EXPECT_EQ(byID["plain"].inkUsedUl, slots({{0, 2}}));
+  EXPECT_EQ(byID["plain"].inkUsedUl, amounts({{0, 2}}));
   EXPECT_TRUE(byID["plain"].inkIsEstimate);
   EXPECT_EQ(byID["plain"].estimateTime, 600);
-  EXPECT_EQ(byID["by time"].inkUsedUl, slots({{1, 3}}));
+  EXPECT_EQ(byID["by time"].inkUsedUl, amounts({{1, 3}}));
   EXPECT_EQ(byID["by time"].pdFileNum, 8);
   EXPECT_EQ(byID["no number"].pdFileNum, 5);
   EXPECT_FALSE(byID["empty estimate"].inkIsEstimate);
-  EXPECT_EQ(byID["larger estimate"].inkUsedUl, slots({{2, 2.5}}));
-  EXPECT_EQ(byID["smaller estimate"].inkUsedUl, slots({{0, 2}}));
+  EXPECT_EQ(byID["larger estimate"].inkUsedUl, amounts({{2, 2.5}}));
+  EXPECT_EQ(byID["smaller estimate"].inkUsedUl, amounts({{0, 2}}));
   EXPECT_FALSE(byID["none"].inkIsEstimate);
 }
 

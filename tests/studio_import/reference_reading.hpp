@@ -162,7 +162,7 @@ inline NozzleCheckParseResult parseNozzleChecks(std::string_view text, const UUI
   NozzleCheckTracker tracker;
   const auto take = [&](NozzleCheckOutcome outcome) {
     if (outcome.event) result.events.push_back(*outcome.event);
-    if (outcome.record) upsertCompletedJob(*outcome.record, result.jobs);
+    if (outcome.record) upsertCompletedJobs({*outcome.record}, result.jobs);
   };
   const auto event = [&](Instant at, std::string title, std::string detail) {
     result.events.push_back(

@@ -35,6 +35,10 @@ inline std::vector<double> slots(std::initializer_list<std::pair<std::size_t, do
   return out;
 }
 
+inline InkAmounts amounts(std::initializer_list<std::pair<std::size_t, double>> values) {
+  return normalizedInkAmounts(slots(values));
+}
+
 inline UUID counted(std::uint64_t n) {
   UUID id;
   for (int i = 15; i >= 8; --i, n >>= 8)
@@ -45,9 +49,9 @@ inline UUID counted(std::uint64_t n) {
 // main_all_kinds.log imported as a plain file, event ids counted from 1.
 inline OmniLogImportResult expectedImport() {
   OmniLogImportResult r;
-  const std::vector<double> none(12, 0.0);
-  const auto estimate1 = slots({{0, 1.5}, {10, 2.5}});  // totalPdFileNum 12, estimateTime 3600
-  const auto estimate3 = slots({{5, 0.8}, {8, 0.7}});   // estimateTime 900 only
+  const InkAmounts none{};
+  const auto estimate1 = amounts({{0, 1.5}, {10, 2.5}});  // totalPdFileNum 12, estimateTime 3600
+  const auto estimate3 = amounts({{5, 0.8}, {8, 0.7}});   // estimateTime 900 only
   const Instant checkStart = local(12, 0, 0);
   r.jobs = {
       // Both passes of the nozzle check, the second cancelled, under the id of its start.
@@ -64,8 +68,8 @@ inline OmniLogImportResult expectedImport() {
        unixMs(1714478500000), 3650, 3600, 12, estimate1, none, std::nullopt, true},
       // Measured ink stays; finishTime 0 gives way to updatedAt.
       {"job-3", "Coaster Caf\xC3\xA9", "CANCELLED", std::nullopt, std::nullopt,
-       unixMs(1714476800500), 95, std::nullopt, 99, slots({{0, 100}, {3, 50}}), slots({{11, 5}}),
-       std::nullopt, false},
+       unixMs(1714476800500), 95, std::nullopt, 99, amounts({{0, 100}, {3, 50}}),
+       amounts({{11, 5}}), std::nullopt, false},
   };
   using Kind = CartridgeChangeKind;
   r.cartridgeChanges = {

@@ -272,9 +272,9 @@ TEST(MetricGrid, JobProgressFluidsHumidityAndWorkingTime) {
 TEST(MetricGrid, TotalsSkipNozzleChecksAndCountChangesByKind) {
   using test::change;
   using test::job;
-  const std::vector<CompletedJobRecord> jobs = {job("1", std::nullopt),   job("2", "PRINT"),
-                                                job("3", "NOZZLE_CHECK"), job("4", "nozzle_check"),
-                                                job("5", "Nozzle_Check"), job("6", "")};
+  const CompletedJobList jobs = {job("1", std::nullopt),   job("2", "PRINT"),
+                                 job("3", "NOZZLE_CHECK"), job("4", "nozzle_check"),
+                                 job("5", "Nozzle_Check"), job("6", "")};
   const Instant t = test::fixtureInstant;
   const std::vector<CartridgeChangeRecord> changes = {
       change("a", t, CartridgeChangeKind::ink, "UC", "s1"),

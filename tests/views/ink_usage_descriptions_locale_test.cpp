@@ -410,8 +410,7 @@ TEST(InkUsageDescription, WhatEachHistoryShows) {
               "Settings cartridge prices.");
   }
   {  // jobs, but all long before the range: the blocks are empty, the tab is not
-    const std::vector<CompletedJobRecord> jobs = {
-        makeJob({"1", localTime(2025, 1, 10), {{0, 500}}, {}})};
+    const CompletedJobList jobs = {makeJob({"1", localTime(2025, 1, 10), {{0, 500}}, {}})};
     const auto report = InkUsageReport::make(jobs, InkUsageRange::days7, false, {}, now);
     const auto bars = inkUseByCause(jobs, {}, InkUsageRange::days7, false, now);
     const auto d = describeInkUsage(report, bars, true, 0);
@@ -423,7 +422,7 @@ TEST(InkUsageDescription, WhatEachHistoryShows) {
     EXPECT_EQ(d.xMarks, 7);
   }
   {  // priced and unpriced inks: a partial cost, and each line's own cost text
-    const std::vector<CompletedJobRecord> jobs = {
+    const CompletedJobList jobs = {
         makeJob({"1", localTime(2026, 6, 14), {{0, 5000}, {5, 2000}}, {{0, 100}}})};
     const auto report =
         InkUsageReport::make(jobs, InkUsageRange::days30, false, processInkPrices(), now);
@@ -438,8 +437,7 @@ TEST(InkUsageDescription, WhatEachHistoryShows) {
   {  // prices of 0 everywhere: no cost at all
     InkPriceTable zero;
     for (auto key : allInkCostKeys) zero[std::string(rawValue(key))] = 0;
-    const std::vector<CompletedJobRecord> jobs = {
-        makeJob({"1", localTime(2026, 6, 14), {{0, 5000}}, {}})};
+    const CompletedJobList jobs = {makeJob({"1", localTime(2026, 6, 14), {{0, 5000}}, {}})};
     const auto report = InkUsageReport::make(jobs, InkUsageRange::days30, false, zero, now);
     const auto d = describeInkUsage(report, {}, true, 0);
     EXPECT_EQ(d.tiles[3].value, "\u2014");

@@ -19,8 +19,8 @@ namespace tintwell::usage_fixtures {
 // Microlitres per ink slot (0 cyan, 1 magenta, 2 yellow, 3 black, 4 varnish, 5 white, ...).
 using Slots = std::vector<std::pair<int, double>>;
 
-inline std::vector<double> slotArray(const Slots& values) {
-  std::vector<double> out(12, 0.0);
+inline InkAmounts slotArray(const Slots& values) {
+  InkAmounts out{};
   for (auto [slot, ul] : values) out[static_cast<std::size_t>(slot)] = ul;
   return out;
 }

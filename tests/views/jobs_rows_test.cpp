@@ -163,7 +163,7 @@ class VisibleJobs : public testing::TestWithParam<VisibleCase> {};
 
 TEST_P(VisibleJobs, LeaveOutNozzleChecksOnlyWhenHiding) {
   const VisibleCase& c = GetParam();
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   for (std::size_t i = 0; i < c.modes.size(); ++i) {
     CompletedJobRecord job = JobBuilder("T" + std::to_string(i));
     job.processingMode = c.modes[i];

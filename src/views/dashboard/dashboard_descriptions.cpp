@@ -98,7 +98,7 @@ StatusCardDescription describeStatusCard(const PrinterSnapshot& snapshot, bool h
 
 // --- Metric grid -------------------------------------------------------------------------
 
-MetricTotals metricTotals(const std::vector<CompletedJobRecord>& jobs,
+MetricTotals metricTotals(const CompletedJobList& jobs,
                           const std::vector<CartridgeChangeRecord>& changes) {
   MetricTotals totals;
   for (const auto& job : jobs) {

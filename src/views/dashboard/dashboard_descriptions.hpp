@@ -63,7 +63,7 @@ struct MetricTotals {
   bool operator==(const MetricTotals&) const = default;
 };
 
-MetricTotals metricTotals(const std::vector<CompletedJobRecord>& jobs,
+MetricTotals metricTotals(const CompletedJobList& jobs,
                           const std::vector<CartridgeChangeRecord>& changes);
 
 // A Celsius reading in the unit: "42 °C", "41.9 °C", "107.6 °F"; "—" for a value that is not

@@ -54,8 +54,7 @@ bool isCancelled(const CompletedJobRecord& job) {
   return upperCasedEquals(job.status, "CANCELLED");
 }
 
-std::vector<std::size_t> visibleJobs(const std::vector<CompletedJobRecord>& jobs,
-                                     bool hidingNozzleChecks) {
+std::vector<std::size_t> visibleJobs(const CompletedJobList& jobs, bool hidingNozzleChecks) {
   std::vector<std::size_t> shown;
   shown.reserve(jobs.size());
   for (std::size_t i = 0; i < jobs.size(); ++i) {

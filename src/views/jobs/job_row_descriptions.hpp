@@ -41,8 +41,7 @@ bool isCancelled(const CompletedJobRecord& job);
 
 // The positions in `jobs` of the jobs to list, in list order: all of them, or all but the
 // nozzle checks (a job without a processing mode stays).
-std::vector<std::size_t> visibleJobs(const std::vector<CompletedJobRecord>& jobs,
-                                     bool hidingNozzleChecks);
+std::vector<std::size_t> visibleJobs(const CompletedJobList& jobs, bool hidingNozzleChecks);
 
 // "FINISHED" becomes "Finished": each blank-separated word with its first letter upper case
 // and the rest lower case.

@@ -37,7 +37,7 @@ constexpr int jobCount = 20'000;
 // A real export of a long history from another model.
 fs::path exportedHistory(const fs::path& folder) {
   ModelHarness source;
-  std::vector<CompletedJobRecord> jobs;
+  CompletedJobList jobs;
   const Instant start = instantFromUnixMicroseconds(1'700'000'000LL * 1'000'000);
   for (int i = 0; i < jobCount; ++i) {
     CompletedJobRecord job;

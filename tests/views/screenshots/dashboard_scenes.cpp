@@ -50,8 +50,7 @@ std::vector<CartridgeChangeRecord> changes() {
 
 std::unique_ptr<dashboard::DashboardPage> dashboard(const char* name) {
   const Edition e = edition(name);
-  std::vector<CompletedJobRecord> jobs = {job("1", std::nullopt), job("2", "PRINT"),
-                                          job("3", "NOZZLE_CHECK")};
+  CompletedJobList jobs = {job("1", std::nullopt), job("2", "PRINT"), job("3", "NOZZLE_CHECK")};
   const InkStockTable onHand = {{"UV-C", 4}, {"UV-M", 2},  {"UV-Y", 1}, {"UV-K", 3},
                                 {"UV-W", 5}, {"UV-RW", 2}, {"moist", 6}};
   auto page = std::make_unique<dashboard::DashboardPage>();
