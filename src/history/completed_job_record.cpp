@@ -309,7 +309,7 @@ bool NozzleCheckBounds::endsTooEarly(Instant date, Instant start) const {
 namespace {
 
 template <class List>
-void joinStoredChecks(CompletedJobRecord& incoming, List& list) {
+void coalesceInto(CompletedJobRecord& incoming, List& list) {
   std::vector<bool> removed(list.size(), false);
   joinNozzleChecks(incoming, [&](Instant, Instant, auto&& absorb) {
     for (std::size_t i = 0; i < list.size(); ++i) removed[i] = absorb(list[i]);
@@ -328,7 +328,7 @@ template <class List>
 bool upsertOne(const CompletedJobRecord& record, List& list) {
   if (isIgnoredTaskID(record.taskID)) return false;
   CompletedJobRecord copy = record;
-  if (isNozzleCheckMode(copy.processingMode)) joinStoredChecks(copy, list);
+  if (isNozzleCheckMode(copy.processingMode)) coalesceInto(copy, list);
   const auto stored = std::find_if(list.begin(), list.end(), [&](const CompletedJobRecord& r) {
     return r.taskID == copy.taskID;
   });
@@ -345,7 +345,7 @@ bool upsertOne(const CompletedJobRecord& record, List& list) {
 }  // namespace
 
 void coalesceNozzleChecks(CompletedJobRecord& incoming, CompletedJobList& list) {
-  joinStoredChecks(incoming, list);
+  coalesceInto(incoming, list);
 }
 
 bool upsertCompletedJob(const CompletedJobRecord& record, CompletedJobList& list) {

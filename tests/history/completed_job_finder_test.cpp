@@ -36,7 +36,7 @@ void expectFoldedNamesTheChanges(const CompletedJobList& before, const Completed
   named.insert(folded.removed.begin(), folded.removed.end());
   for (const auto& [id, held] : folded.before) EXPECT_TRUE(named.contains(id)) << id;
   const auto others = [&](const CompletedJobList& list) {
-    CompletedJobList kept;
+    std::vector<CompletedJobRecord> kept;
     for (const auto& record : list) {
       if (!named.contains(record.taskID)) kept.push_back(record);
     }
@@ -178,7 +178,7 @@ CompletedJobRecord printJob(std::string id, std::int64_t start, std::int64_t end
 // each case is checked against the full merge, and the ids named are the ones expected.
 struct NozzleFoldCase {
   const char* name;
-  CompletedJobList stored;
+  std::vector<CompletedJobRecord> stored;
   std::vector<CompletedJobRecord> incoming;
   std::vector<std::string> removed;
 };
@@ -274,7 +274,7 @@ TEST(CompletedJobFinder, FoldsNozzleChecksAsTheFullUpsertDoes) {
   };
   for (const NozzleFoldCase& c : cases) {
     SCOPED_TRACE(c.name);
-    CompletedJobList stored = c.stored;
+    CompletedJobList stored(c.stored.begin(), c.stored.end());
     sortCompletedJobs(stored);
     CompletedJobList expected = stored;
     const CompletedJobUpsertStats expectedStats = upsertCompletedJobs(c.incoming, expected);
