@@ -1,12 +1,14 @@
 // One finished job through the application model on a long history stored oldest first: the
 // merge into the job list and the save of the table, on the main thread. Once on a model that
-// has already saved, and once as the first job after start, with the memory it took.
+// has already saved, once within the task list that reports it, and once as the first job
+// after start, with the memory it took.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "large_history.hpp"
 #include "model/model_harness.hpp"
@@ -67,6 +69,24 @@ void OneFinishedJob(benchmark::State& state) {
   state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
 }
 
+// A poll of the printer's task list just after a job ended: its history list reports the jobs
+// that ended lately again, all stored already, with the new one.
+void TaskListPoll(benchmark::State& state) {
+  Fixture& f = fixture(state);
+  TintwellViewModel& model = *f.harness.model;
+  constexpr std::size_t reported = 20;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<CompletedJobRecord> tasks = {f.nextJob()};
+    const auto& jobs = model.completedJobs();
+    tasks.insert(tasks.end(), jobs.begin(),
+                 jobs.begin() + static_cast<std::ptrdiff_t>(std::min(reported, jobs.size())));
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(model.mergeCompletedJobs(tasks));
+  }
+  state.counters["jobs"] = static_cast<double>(model.completedJobs().size());
+}
+
 // A nozzle check apart from every stored one: the merge looks for stored checks it may join.
 void OneNozzleCheck(benchmark::State& state) {
   Fixture& f = fixture(state);
@@ -123,6 +143,7 @@ int main(int argc, char** argv) {
   using namespace tintwell;
   using namespace tintwell::model;
   bench::registerBySize({{"OneFinishedJob", OneFinishedJob, 30},
+                         {"TaskListPoll", TaskListPoll, 30},
                          {"OneNozzleCheck", OneNozzleCheck, 5},
                          {"NozzleCheckPass", NozzleCheckPass, 5},
                          {"FirstFinishedJobAfterStart", FirstFinishedJobAfterStart, 3}});

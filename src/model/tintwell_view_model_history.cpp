@@ -47,9 +47,21 @@ CompletedJobUpsertStats TintwellViewModel::mergeCompletedJobs(
   if (jobs.empty()) return {};
   ModelChangeHub::Batch batch(hub_);
   // A few jobs (one that just finished, say) into a long history: the finder folds them in
-  // where they belong, and only the records with their ids are kept for the comparison.
+  // where they belong, and only the records with their ids are kept for the comparison. The
+  // printer's task list, polled again and again, reports its recent jobs every time: a batch
+  // of jobs mostly stored already takes the same way, as it moves next to nothing.
   constexpr std::size_t fewJobs = 8;
-  if (jobs.size() <= fewJobs) {
+  constexpr std::size_t taskListJobs = 256;
+  const auto fewAreNew = [&](CompletedJobFinder& finder) {
+    std::size_t fresh = 0;
+    for (const auto& record : jobs) {
+      if (finder.positions(record.taskID, completedJobs()).empty() && ++fresh > fewJobs) {
+        return false;
+      }
+    }
+    return true;
+  };
+  if (jobs.size() <= fewJobs || (jobs.size() <= taskListJobs && fewAreNew(jobFinder()))) {
     auto& finder = jobFinder();
     FoldedJobs folded;
     std::optional<CompletedJobUpsertStats> stats;

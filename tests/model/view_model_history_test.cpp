@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <random>
 #include <set>
@@ -297,7 +298,9 @@ std::size_t rowWritesBetween(const CompletedJobList& before, const CompletedJobL
 // What merging a few jobs must give, on random histories: the list and counts of the merge
 // of the whole list, and exactly that list stored, through every write that follows, written
 // row by row. The later rounds bring mostly nozzle checks, which join stored ones (and chain
-// as the joined interval grows), take the id of their new start, or carry odd intervals.
+// as the joined interval grows), take the id of their new start, or carry odd intervals; the
+// last ones bring batches as the printer's task list does, the stored jobs reported again
+// (some with later figures) among a few new ones, or more new ones than a few.
 TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
   std::mt19937 random(41);
   const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
@@ -321,9 +324,10 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     record.inkIsEstimate = record.hasInkData() && pick(3) == 0;
     return record;
   };
-  for (int round = 0; round < 120; ++round) {
+  for (int round = 0; round < 180; ++round) {
     SCOPED_TRACE(round);
-    nozzleRound = round >= 60;
+    const bool taskListRound = round >= 120;
+    nozzleRound = taskListRound ? round % 3 == 0 : round >= 60;
     const int idPool = round % 2 == 0 ? 25 : 6;
     CompletedJobList held;
     for (int i = pick(25); i > 0; --i) held.push_back(makeJob(idPool));
@@ -349,6 +353,18 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     for (int batch = 0; batch < 6; ++batch) {
       std::vector<CompletedJobRecord> incoming;
       for (int i = 1 + pick(3); i > 0; --i) incoming.push_back(makeJob(idPool));
+      if (taskListRound) {
+        for (int i = pick(4) == 0 ? 9 + pick(4) : 0; i > 0; --i) incoming.push_back(makeJob(100));
+        for (int i = expected.empty() ? 0 : 6 + pick(30); i > 0; --i) {
+          CompletedJobRecord again =
+              expected[static_cast<std::size_t>(pick(static_cast<int>(expected.size())))];
+          if (pick(5) == 0 && again.finishTime) {
+            again.finishTime = *again.finishTime + std::chrono::seconds(pick(3));
+          }
+          if (pick(5) == 0) again.cleanInkUsedUl[static_cast<std::size_t>(pick(12))] = pick(90);
+          incoming.insert(incoming.begin() + pick(static_cast<int>(incoming.size()) + 1), again);
+        }
+      }
       const CompletedJobList before = expected;
       CompletedJobUpsertStats expectedStats = upsertCompletedJobs(incoming, expected);
       int reallyChanged = 0;
