@@ -40,15 +40,24 @@ void moveIntoPlace(CompletedJobList& list, std::size_t at, bool beforeEquals) {
 
 void CompletedJobFinder::rebuild(const CompletedJobList& list) {
   inOrder_ = std::is_sorted(list.begin(), list.end(), jobSortsBefore);
-  dates_.clear();
-  dates_.reserve(list.size());
+  loadedDates_.clear();
+  loadedDates_.reserve(list.size());
+  learntDates_.clear();
   nozzleDates_.clear();
   nozzleBounds_.clear();
-  for (const auto& record : list) learn(record);
+  for (const auto& record : list) {
+    loadedDates_.push_back({idHash(record.taskID), jobSortDate(record)});
+    learnNozzleCheck(record);
+  }
+  std::sort(loadedDates_.begin(), loadedDates_.end());
 }
 
 void CompletedJobFinder::learn(const CompletedJobRecord& record) {
-  dates_.emplace(idHash(record.taskID), jobSortDate(record));
+  learntDates_.emplace(idHash(record.taskID), jobSortDate(record));
+  learnNozzleCheck(record);
+}
+
+void CompletedJobFinder::learnNozzleCheck(const CompletedJobRecord& record) {
   if (const auto span = NozzleCheckSpan::of(record)) {
     nozzleDates_.insert(span->date);
     nozzleBounds_.add(*span);
@@ -56,11 +65,13 @@ void CompletedJobFinder::learn(const CompletedJobRecord& record) {
 }
 
 void CompletedJobFinder::forget(const CompletedJobRecord& record) {
+  // A date learnt since the rebuild goes; one from the rebuild stays, which only costs a look
+  // at the records of that date.
   const Instant date = jobSortDate(record);
-  const auto [from, to] = dates_.equal_range(idHash(record.taskID));
+  const auto [from, to] = learntDates_.equal_range(idHash(record.taskID));
   for (auto it = from; it != to; ++it) {
     if (it->second == date) {
-      dates_.erase(it);
+      learntDates_.erase(it);
       break;
     }
   }
@@ -80,7 +91,12 @@ std::vector<std::size_t> CompletedJobFinder::positions(std::string_view taskID,
     return found;
   }
   std::vector<Instant> dates;
-  const auto [from, to] = dates_.equal_range(idHash(taskID));
+  const std::uint64_t key = idHash(taskID);
+  const auto loaded =
+      std::equal_range(loadedDates_.begin(), loadedDates_.end(), std::pair{key, Instant{}},
+                       [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto it = loaded.first; it != loaded.second; ++it) dates.push_back(it->second);
+  const auto [from, to] = learntDates_.equal_range(key);
   for (auto it = from; it != to; ++it) dates.push_back(it->second);
   std::sort(dates.begin(), dates.end());
   dates.erase(std::unique(dates.begin(), dates.end()), dates.end());

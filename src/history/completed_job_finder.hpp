@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/completed_job_record.hpp"
@@ -47,6 +48,7 @@ class CompletedJobFinder {
 
  private:
   void learn(const CompletedJobRecord& record);
+  void learnNozzleCheck(const CompletedJobRecord& record);
   void forget(const CompletedJobRecord& record);
   void keepBefore(const std::string& taskID, const CompletedJobList& list,
                   FoldedJobs& folded) const;
@@ -54,8 +56,12 @@ class CompletedJobFinder {
                                                 CompletedJobList& list, FoldedJobs& folded);
 
   bool inOrder_ = false;
-  // The sort date of every record, under the hash of its task id.
-  std::unordered_multimap<std::uint64_t, Instant> dates_;
+  // The sort date of every record, under the hash of its task id: those of the rebuild in one
+  // sorted array (16 bytes a record where a map would take a node each), and those learnt
+  // since beside it. A date may outlast its record's move or removal, which only makes a
+  // search look at a few records that do not match.
+  std::vector<std::pair<std::uint64_t, Instant>> loadedDates_;
+  std::unordered_multimap<std::uint64_t, Instant> learntDates_;
   // The sort dates of the records that may join an incoming nozzle check, newest first, and
   // the bounds of their spans.
   std::multiset<Instant, std::greater<>> nozzleDates_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <exception>
+#include <numeric>
 #include <unordered_map>
 #include <utility>
 
@@ -163,26 +164,53 @@ void reverseKeepingEquals(Iterator begin, Iterator end, Before before) {
   }
 }
 
+// Moves every record to its place: the record at `from[i]` goes to `i`. Each cycle of the
+// permutation is followed once, with one record held aside.
+template <class List>
+void permute(List& records, std::vector<std::uint32_t>& from) {
+  for (std::uint32_t start = 0; start < from.size(); ++start) {
+    if (from[start] == start) continue;
+    auto held = std::move(records[start]);
+    std::uint32_t at = start;
+    while (from[at] != start) {
+      const std::uint32_t next = from[at];
+      records[at] = std::move(records[next]);
+      from[at] = at;
+      at = next;
+    }
+    records[at] = std::move(held);
+    from[at] = at;
+  }
+}
+
 // The list's display order, as a stable sort of the whole gives it. The rows come mostly in
 // order, one way or the other: a table rewritten whole is in order, and later saves append
 // their new rows, so one saved a job at a time holds them oldest first. Neither is sorted:
 // a range in reverse order is turned round, and only a tail after the ordered part that is
-// in neither order is sorted, then merged in.
+// in neither order is sorted, then merged in. The places are sorted, not the records: a
+// stable sort or merge borrows a buffer of half its range, which for records of a few
+// hundred bytes each would cost more than the list's own growth.
 template <class List, class Record = typename List::value_type>
 void sortRecords(List& records, bool (*before)(const Record&, const Record&)) {
-  const auto tail = std::is_sorted_until(records.begin(), records.end(), before);
-  if (tail == records.end()) return;
-  const auto after = [&](const Record& a, const Record& b) { return before(b, a); };
-  if (tail == records.begin() + 1 && std::is_sorted(records.begin(), records.end(), after)) {
-    reverseKeepingEquals(records.begin(), records.end(), before);
-    return;
-  }
-  if (std::is_sorted(tail, records.end(), after)) {
-    reverseKeepingEquals(tail, records.end(), before);
+  if (std::is_sorted(records.begin(), records.end(), before)) return;
+  std::vector<std::uint32_t> from(records.size());
+  std::iota(from.begin(), from.end(), std::uint32_t{0});
+  const auto placeBefore = [&](std::uint32_t a, std::uint32_t b) {
+    return before(records[a], records[b]);
+  };
+  const auto placeAfter = [&](std::uint32_t a, std::uint32_t b) { return placeBefore(b, a); };
+  const auto tail = std::is_sorted_until(from.begin(), from.end(), placeBefore);
+  if (tail == from.begin() + 1 && std::is_sorted(from.begin(), from.end(), placeAfter)) {
+    reverseKeepingEquals(from.begin(), from.end(), placeBefore);
   } else {
-    std::stable_sort(tail, records.end(), before);
+    if (std::is_sorted(tail, from.end(), placeAfter)) {
+      reverseKeepingEquals(tail, from.end(), placeBefore);
+    } else {
+      std::stable_sort(tail, from.end(), placeBefore);
+    }
+    std::inplace_merge(from.begin(), tail, from.end(), placeBefore);
   }
-  std::inplace_merge(records.begin(), tail, records.end(), before);
+  permute(records, from);
 }
 
 // How many rows the table holds, so that what a load fills is sized once, without copies

@@ -165,7 +165,17 @@ TEST_F(DatabaseSavesTest, ATableStoredOldestFirstLoadsInDisplayOrder) {
   CompletedJobList oldestFirst(newestFirst.rbegin(), newestFirst.rend());
   CompletedJobList mixed = newestFirst;
   std::swap(mixed[30], mixed[35]);
-  for (const auto* table : {&newestFirst, &oldestFirst, &mixed}) {
+  // Oldest first, then rows saved later that are older than some before them (an import, or
+  // a job the printer reported late), and a table in no order at all.
+  CompletedJobList oldestFirstThenOlder = oldestFirst;
+  for (const std::size_t at : {20, 3, 33}) oldestFirstThenOlder.push_back(oldestFirst[at]);
+  for (const std::size_t at : {33, 20, 3}) {
+    oldestFirstThenOlder.erase(oldestFirstThenOlder.begin() + static_cast<std::ptrdiff_t>(at));
+  }
+  CompletedJobList shuffled = newestFirst;
+  std::mt19937 random(11);
+  std::shuffle(shuffled.begin(), shuffled.end(), random);
+  for (const auto* table : {&newestFirst, &oldestFirst, &mixed, &oldestFirstThenOlder, &shuffled}) {
     database.replaceCompletedJobs({});
     database.replaceCompletedJobs(*table);
     CompletedJobList expected = *table;
