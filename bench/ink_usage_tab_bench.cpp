@@ -102,13 +102,14 @@ void BM_RebuildOnly(benchmark::State& state) {
 // The part of a rebuild that reads every job: the report and the cause bars.
 void BM_ReportAndCauseBars(benchmark::State& state) {
   auto& b = bench(state);
-  const auto& m = *b.harness.model;
+  auto& m = *b.harness.model;
   for (auto _ : state) {
-    auto report = InkUsageReport::make(m.completedJobs(), InkUsageRange::days30, false,
-                                       m.cartridgeCosts(), b.harness.clock.time);
-    auto bars = inkUseByCause(m.completedJobs(), m.maintenanceCounterSamples(),
-                              InkUsageRange::days30, false, b.harness.clock.time);
-    benchmark::DoNotOptimize(report);
+    // As the tab computes them: one pass, reading only the range's stretch of the history.
+    const JobOrder order = m.completedJobsInOrder() ? JobOrder::displayOrder : JobOrder::any;
+    auto tally = tallyInkUsage(m.completedJobs(), InkUsageRange::days30, false, m.cartridgeCosts(),
+                               b.harness.clock.time, order);
+    auto bars = inkUseByCause(tally, m.maintenanceCounterSamples(), b.harness.clock.time);
+    benchmark::DoNotOptimize(tally);
     benchmark::DoNotOptimize(bars);
   }
 }

@@ -161,7 +161,8 @@ InkUsageReport InkUsageReport::make(const CompletedJobList& jobs, InkUsageRange 
 }
 
 InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
-                            bool includeEstimates, const InkPriceTable& prices, Instant now) {
+                            bool includeEstimates, const InkPriceTable& prices, Instant now,
+                            JobOrder order) {
   InkUsageTally tally;
   InkUsageReport& report = tally.report;
   report.range = range;
@@ -177,6 +178,17 @@ InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
   if (window.start) {
     near.emplace(saturatingAdd(*window.start, -Microseconds(margin)),
                  saturatingAdd(window.end, Microseconds(margin)));
+  }
+  // In display order the jobs dated in that stretch lie together, and the undated last.
+  auto first = jobs.begin();
+  auto last = jobs.end();
+  if (near && order == JobOrder::displayOrder) {
+    first = std::partition_point(first, last, [&](const CompletedJobRecord& job) {
+      return jobSortDate(job) >= near->second;
+    });
+    last = std::partition_point(first, last, [&](const CompletedJobRecord& job) {
+      return jobSortDate(job) >= near->first;
+    });
   }
 
   std::array<std::size_t, inkSlotCount> inkOfSlot{};
@@ -197,10 +209,11 @@ InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
   // those of a job a few places on are asked for early; not for a bounded range, where most
   // jobs stop at their date.
   constexpr std::ptrdiff_t lookAhead = 8;
-  auto ahead = jobs.begin();
-  for (std::ptrdiff_t i = 0; i < lookAhead && ahead != jobs.end(); ++i) ++ahead;
-  for (const auto& job : jobs) {
-    if (ahead != jobs.end()) {
+  auto ahead = first;
+  for (std::ptrdiff_t i = 0; i < lookAhead && ahead != last; ++i) ++ahead;
+  for (auto at = first; at != last; ++at) {
+    const CompletedJobRecord& job = *at;
+    if (ahead != last) {
       if (!near) {
         prefetchFirst(ahead->inkUsedUl);
         prefetchFirst(ahead->cleanInkUsedUl);

@@ -88,8 +88,13 @@ struct InkUsageTally {
   friend bool operator==(const InkUsageTally&, const InkUsageTally&) = default;
 };
 
+// What the caller knows of the list's order. In display order (jobSortsBefore, newest first)
+// a bounded range reads only its own stretch of a long history.
+enum class JobOrder { any, displayOrder };
+
 // The same single pass as InkUsageReport::make.
 InkUsageTally tallyInkUsage(const CompletedJobList& jobs, InkUsageRange range,
-                            bool includeEstimates, const InkPriceTable& prices, Instant now);
+                            bool includeEstimates, const InkPriceTable& prices, Instant now,
+                            JobOrder order = JobOrder::any);
 
 }  // namespace tintwell

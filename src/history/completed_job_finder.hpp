@@ -37,6 +37,9 @@ class CompletedJobFinder {
   // `upsertFew`, until the next rebuild.
   void rebuild(const CompletedJobList& list);
 
+  // Whether the list was in display order (jobSortsBefore) at the rebuild; a fold keeps it so.
+  bool inOrder() const { return inOrder_; }
+
   // The positions of the records with this task id, in list order.
   std::vector<std::size_t> positions(std::string_view taskID, const CompletedJobList& list) const;
 

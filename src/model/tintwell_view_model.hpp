@@ -143,6 +143,9 @@ class TintwellViewModel {
   const PrinterSnapshot& snapshot() const { return state_.snapshot.get(); }
   const std::vector<JobEvent>& events() const { return state_.events.get(); }
   const CompletedJobList& completedJobs() const { return state_.completedJobs.get(); }
+  // Whether completedJobs() is in display order (jobSortsBefore), as the merges and the load
+  // leave it; known without a pass over the list while only folds have changed it.
+  bool completedJobsInOrder() { return jobFinder().inOrder(); }
   const std::vector<CartridgeChangeRecord>& cartridgeChanges() const {
     return state_.cartridgeChanges.get();
   }

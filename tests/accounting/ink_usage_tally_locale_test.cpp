@@ -37,6 +37,10 @@ void expectSameAsPlain(const CompletedJobList& jobs,
   EXPECT_EQ(tally.printMicroliters, print);
   EXPECT_EQ(tally.cleanMicroliters, clean);
   EXPECT_EQ(inkUseByCause(tally, samples, now), inkUseByCause(jobs, samples, range, include, now));
+  // A list in display order may read only the range's own stretch, with the same result.
+  if (std::is_sorted(jobs.begin(), jobs.end(), jobSortsBefore)) {
+    EXPECT_EQ(tallyInkUsage(jobs, range, include, prices, now, JobOrder::displayOrder), tally);
+  }
 }
 
 // Random histories around now and far from it, in runs of one day and shuffled, with texts in
@@ -88,6 +92,7 @@ TEST(InkUsageTally, MatchesThePlainComputationOnRandomHistories) {
       jobs.push_back(std::move(job));
     }
     if (round % 3 == 0) std::shuffle(jobs.begin(), jobs.end(), random);
+    if (round % 3 == 1) sortCompletedJobs(jobs);
     InkPriceTable prices;
     for (const InkCostKey key : allInkCostKeys) {
       if (pick(3) != 0) prices.emplace(rawValue(key), pick(4) == 0 ? 0.0 : 10 + pick(3000) / 100.0);
@@ -140,8 +145,12 @@ TEST(InkUsageTally, JobsAtTheRangesEdgesCountAsInThePlainComputation) {
     createdOnly.createdAt = start + 5min;
     jobs.push_back(createdOnly);
     for (int i = 0; i < 50; ++i) jobs.push_back(at(dayStart(2024, 5, 1) + std::chrono::hours(i)));
-    for (const bool include : {false, true})
+    CompletedJobList inDisplayOrder = jobs;
+    sortCompletedJobs(inDisplayOrder);
+    for (const bool include : {false, true}) {
       expectSameAsPlain(jobs, samples, range, include, prices, now);
+      expectSameAsPlain(inDisplayOrder, samples, range, include, prices, now);
+    }
   }
 }
 

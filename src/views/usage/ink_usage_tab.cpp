@@ -335,7 +335,8 @@ void InkUsageTab::recompute() {
                                               model::ModelProperty::maintenanceCounterSamples}),
       include, range_, reportingWindow(range_, now)};
   if (!reportInputs_ || !(*reportInputs_ == inputs)) {
-    auto tally = tallyInkUsage(allJobs, range_, include, model_.cartridgeCosts(), now);
+    const JobOrder order = model_.completedJobsInOrder() ? JobOrder::displayOrder : JobOrder::any;
+    auto tally = tallyInkUsage(allJobs, range_, include, model_.cartridgeCosts(), now, order);
     causeBars_ = inkUseByCause(tally, samples, now);
     report_ = std::move(tally.report);
     reportInputs_ = std::move(inputs);
