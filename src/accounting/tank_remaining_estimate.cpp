@@ -14,7 +14,7 @@ namespace {
 constexpr double defaultFluidTankMl = *catalogueEntry(CartridgeInventoryKey::moist).capacityMl;
 
 bool isNozzleCheck(const CompletedJobRecord& job) {
-  return job.processingMode && uppercased(*job.processingMode) == "NOZZLE_CHECK";
+  return job.processingMode && isUppercased(*job.processingMode, "NOZZLE_CHECK");
 }
 
 // Without a start every job counts; with one, only jobs dated at or after it.

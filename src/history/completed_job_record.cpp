@@ -266,7 +266,7 @@ void mergeInkData(const CompletedJobRecord& source, CompletedJobRecord& target) 
 }
 
 bool isNozzleCheckMode(const std::optional<std::string>& mode) {
-  return mode && uppercased(*mode) == "NOZZLE_CHECK";
+  return mode && isUppercased(*mode, "NOZZLE_CHECK");
 }
 
 std::optional<NozzleCheckSpan> NozzleCheckSpan::of(const CompletedJobRecord& record) {

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/number_text.hpp"
+#include "base/unicode_text.hpp"
 #include "printer/snapshot_display.hpp"
 #include "views/kit/display_text.hpp"
 #include "views/kit/text_helpers.hpp"
@@ -14,21 +15,6 @@ namespace {
 
 const QString separator = QStringLiteral(" \u00B7 ");
 const QString estimatePrefix = QStringLiteral("est. ");
-
-// Upper-cased equality with an upper-case ASCII word; the Unicode mapping runs only for text
-// that is not plain ASCII, so long lists stay cheap to filter.
-bool upperCasedEquals(std::string_view text, std::string_view upperWord) {
-  bool ascii = true;
-  for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (!ascii) return fromUtf8(text).toUpper() == fromUtf8(upperWord);
-  if (text.size() != upperWord.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != upperWord[i]) return false;
-  }
-  return true;
-}
 
 QString fixed3(double value) {
   return fromUtf8(formatFixed(value, 3));
@@ -47,11 +33,11 @@ QString jobsEmptyText() {
 }
 
 bool isNozzleCheck(const CompletedJobRecord& job) {
-  return job.processingMode && upperCasedEquals(*job.processingMode, "NOZZLE_CHECK");
+  return job.processingMode && isUppercased(*job.processingMode, "NOZZLE_CHECK");
 }
 
 bool isCancelled(const CompletedJobRecord& job) {
-  return upperCasedEquals(job.status, "CANCELLED");
+  return isUppercased(job.status, "CANCELLED");
 }
 
 std::vector<std::size_t> visibleJobs(const CompletedJobList& jobs, bool hidingNozzleChecks) {
