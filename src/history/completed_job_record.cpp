@@ -353,7 +353,9 @@ bool upsertCompletedJob(const CompletedJobRecord& record, CompletedJobList& list
 }
 
 CompletedJobList removingIgnoredJobs(CompletedJobList list) {
-  std::erase_if(list, [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); });
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); }),
+             list.end());
   return list;
 }
 

@@ -415,7 +415,11 @@ void TintwellDatabase::deleteSettingSecurelyLocked(std::string_view key) {
 
 CompletedJobList TintwellDatabase::loadCompletedJobs() {
   std::lock_guard guard(lock_);
-  return loadTable<tables::CompletedJobs>(connection_, baselines_->jobs, "loadCompletedJobs");
+  CompletedJobList jobs =
+      loadTable<tables::CompletedJobs>(connection_, baselines_->jobs, "loadCompletedJobs");
+  // The read filled the page cache with the whole table, which later saves do not need back.
+  sqlite3_db_release_memory(connection_.handle());
+  return jobs;
 }
 
 std::vector<CartridgeChangeRecord> TintwellDatabase::loadCartridgeChanges() {
