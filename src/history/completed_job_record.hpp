@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/compact_optional.hpp"
 #include "base/instant.hpp"
 #include "base/json_coding.hpp"
 #include "base/json_value.hpp"
@@ -40,11 +41,11 @@ struct CompletedJobRecord {
   std::string name;    // trimmed; may be empty
   std::string status;  // upper case: "FINISHED", "FAILED", "CANCELLED" or another
   std::optional<std::string> processingMode;
-  std::optional<Instant> createdAt;
-  std::optional<Instant> finishTime;
-  std::optional<std::int64_t> processingTime;  // seconds
-  std::optional<std::int64_t> estimateTime;
-  std::optional<std::int64_t> pdFileNum;
+  CompactOptional<Instant> createdAt;
+  CompactOptional<Instant> finishTime;
+  CompactOptional<std::int64_t> processingTime;  // seconds
+  CompactOptional<std::int64_t> estimateTime;
+  CompactOptional<std::int64_t> pdFileNum;
   InkAmounts inkUsedUl{};                          // per ink slot
   InkAmounts cleanInkUsedUl{};                     // per ink slot
   std::optional<std::vector<double>> moistUsedUl;  // element i: tank i + 1
