@@ -28,7 +28,8 @@ QWidget* dashboardPage(TabContext& context) {
 }
 
 QWidget* activityPage(TabContext& context) {
-  auto* tab = new views::activity::ActivityTab(context.model);
+  auto* tab =
+      new views::activity::ActivityTab(context.model, nullptr, views::FirstBuild::whenShown);
   tab->setAllowNotificationsAction(context.allowNotifications);
   return registered(tab, context);
 }
@@ -66,7 +67,7 @@ QWidget* makeTabPage(MainTab tab, TabContext& context) {
       page = dashboardPage(context);
       break;
     case MainTab::inkUsage:
-      // Built when first shown: these two read the whole history.
+      // The tabs that read the whole history are built when first shown.
       page = registered(new views::usage::InkUsageTab(context.model, context.clock, nullptr,
                                                       views::FirstBuild::whenShown),
                         context);
@@ -77,7 +78,8 @@ QWidget* makeTabPage(MainTab tab, TabContext& context) {
                         context);
       break;
     case MainTab::jobs:
-      page = registered(new views::jobs::JobsTab(context.model), context);
+      page = registered(
+          new views::jobs::JobsTab(context.model, nullptr, views::FirstBuild::whenShown), context);
       break;
     case MainTab::activity:
       page = activityPage(context);

@@ -32,7 +32,7 @@ constexpr int pickerMaximumWidth = 600;
 
 }  // namespace
 
-ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
+ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent, FirstBuild first)
     : QWidget(parent),
       model_(model),
       picker_(new SegmentedControl(this)),
@@ -83,7 +83,7 @@ ActivityTab::ActivityTab(model::TintwellViewModel& model, QWidget* parent)
   column->setSpacing(0);
   column->addLayout(top);
   column->addWidget(list_, 1);
-  rebuild();
+  if (first == FirstBuild::atOnce) rebuild();
 }
 
 ActivityTab::~ActivityTab() = default;

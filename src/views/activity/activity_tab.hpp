@@ -35,7 +35,8 @@ class ActivityTab : public QWidget, public ModelView {
   Q_OBJECT
 
  public:
-  explicit ActivityTab(model::TintwellViewModel& model, QWidget* parent = nullptr);
+  explicit ActivityTab(model::TintwellViewModel& model, QWidget* parent = nullptr,
+                       FirstBuild first = FirstBuild::atOnce);
   ~ActivityTab() override;
 
   model::ModelPropertySet dependencies() const override;

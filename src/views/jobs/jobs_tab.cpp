@@ -16,7 +16,7 @@
 
 namespace tintwell::views::jobs {
 
-JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
+JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent, FirstBuild first)
     : QWidget(parent),
       model_(model),
       rows_(new jobs::JobListModel(model, this)),
@@ -52,7 +52,7 @@ JobsTab::JobsTab(model::TintwellViewModel& model, QWidget* parent)
   stack_->setContentsMargins(0, 0, 0, 0);
   stack_->addWidget(emptyPage);
   stack_->addWidget(list_);
-  rebuild();
+  if (first == FirstBuild::atOnce) rebuild();
 }
 
 JobsTab::~JobsTab() = default;

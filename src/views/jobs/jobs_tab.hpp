@@ -27,7 +27,8 @@ class JobsTab : public QWidget, public ModelView {
   Q_OBJECT
 
  public:
-  explicit JobsTab(model::TintwellViewModel& model, QWidget* parent = nullptr);
+  explicit JobsTab(model::TintwellViewModel& model, QWidget* parent = nullptr,
+                   FirstBuild first = FirstBuild::atOnce);
   ~JobsTab() override;
 
   model::ModelPropertySet dependencies() const override;

@@ -18,6 +18,9 @@
 #include "app/windows/printer_setup_sheet.hpp"
 #include "app_windows_fixtures.hpp"
 #include "link/o1_socket_error.hpp"
+#include "views/activity/activity_tab.hpp"
+#include "views/jobs/job_list.hpp"
+#include "views/jobs/jobs_tab.hpp"
 #include "views/kit/disclosure_section.hpp"
 #include "views/settings/settings_view.hpp"
 #include "views/views_test_app.hpp"
@@ -73,6 +76,35 @@ TEST_F(MainWindowTest, ShowsSixTabsUnderOneToolbarOfRefreshSettingsAbout) {
     tips << action->toolTip();
   }
   EXPECT_EQ(tips, (QStringList{"Refresh", "Settings", "About"}));
+}
+
+TEST_F(MainWindowTest, TheTabsThatReadTheWholeHistoryAreBuiltWhenFirstShown) {
+  running = std::make_unique<test::StartedModel>("127.0.0.1:28900");
+  const auto job = [](const char* id) {
+    CompletedJobRecord record;
+    record.taskID = id;
+    record.status = "FINISHED";
+    return record;
+  };
+  running->model->mergeCompletedJobs({job("J1"), job("J2")});
+  MainWindow window(*running->model, running->harness.clock, {});
+  showAndSettle(window);
+  auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("mainTabs"));
+  auto* jobsTab = window.findChild<views::jobs::JobsTab*>();
+  auto* activityTab = window.findChild<views::activity::ActivityTab*>();
+  ASSERT_NE(jobsTab, nullptr);
+  ASSERT_NE(activityTab, nullptr);
+  EXPECT_EQ(jobsTab->rows().rowCount(), 0);
+  EXPECT_EQ(activityTab->feedBuilds(), 0U);
+
+  tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("jobsPage")));
+  test::settle();
+  EXPECT_EQ(jobsTab->rows().rowCount(), 2);
+  EXPECT_EQ(activityTab->feedBuilds(), 0U);
+
+  tabs->setCurrentWidget(window.findChild<QWidget*>(QStringLiteral("activityPage")));
+  test::settle();
+  EXPECT_EQ(activityTab->feedBuilds(), 1U);
 }
 
 TEST_F(MainWindowTest, WithNoStoredAddressTheSetupSheetOpensOnFirstShowAndAReachableLinkClosesIt) {
