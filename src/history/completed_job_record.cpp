@@ -353,9 +353,7 @@ bool upsertCompletedJob(const CompletedJobRecord& record, CompletedJobList& list
 }
 
 CompletedJobList removingIgnoredJobs(CompletedJobList list) {
-  list.erase(std::remove_if(list.begin(), list.end(),
-                            [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); }),
-             list.end());
+  std::erase_if(list, [](const CompletedJobRecord& r) { return isIgnoredTaskID(r.taskID); });
   return list;
 }
 

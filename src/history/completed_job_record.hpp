@@ -1,9 +1,8 @@
 #pragma once
 
 #include <array>
-#include <boost/container/deque.hpp>
-#include <boost/container/options.hpp>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -91,11 +90,8 @@ struct CompletedJobRecord {
 };
 
 // The job history, newest first. A deque: a job added or removed near the newest end moves
-// only the records between it and that end, not the whole history. Records are kept 32 to a
-// block, where the standard deque gives each record of this size an allocation of its own.
-using CompletedJobList =
-    boost::container::deque<CompletedJobRecord, void,
-                            boost::container::deque_options_t<boost::container::block_size<32>>>;
+// only the records between it and that end, not the whole history.
+using CompletedJobList = std::deque<CompletedJobRecord>;
 
 struct CompletedJobUpsertStats {
   int added = 0;

@@ -333,11 +333,9 @@ TEST(MergeFewJobs, GivesTheListCountsAndTableOfTheWholeListMerge) {
     for (int i = pick(25); i > 0; --i) held.push_back(makeJob(idPool));
     // A table holds each task id once.
     std::set<std::string> ids;
-    held.erase(std::remove_if(held.begin(), held.end(),
-                              [&](const auto& r) {
-                                return isIgnoredTaskID(r.taskID) || !ids.insert(r.taskID).second;
-                              }),
-               held.end());
+    std::erase_if(held, [&](const auto& r) {
+      return isIgnoredTaskID(r.taskID) || !ids.insert(r.taskID).second;
+    });
     sortCompletedJobs(held);
     ModelHarness h;
     // Stored in the order the table of another run may hold.
